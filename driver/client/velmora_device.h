@@ -1,0 +1,70 @@
+// The program's handle on the video driver stand-in: the counterpart of opening the driver's device
+// and of DeviceIoControl on it. Each VelmoraDevice is one connection to velmorad (one handle); one
+// Control call is one synchronous request and one reply.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// Error numbers keep the Windows values the driver contract uses.
+inline constexpr uint32_t kErrorSuccess = 0;
+inline constexpr uint32_t kErrorInvalidHandle = 6;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
+inline constexpr uint32_t kErrorSemTimeout = 121;
+inline constexpr uint32_t kErrorOperationAborted = 995;
+
+// Control codes (device type 0x9C41, buffered, read and write access).
+inline constexpr uint32_t IOCTL_EXCHANGE_FRAME = 0x9C41E400;
+inline constexpr uint32_t IOCTL_WAIT_FOR_CLIENT = 0x9C41E404;
+inline constexpr uint32_t IOCTL_ATTACH = 0x9C41E408;
+inline constexpr uint32_t IOCTL_DETACH = 0x9C41E40C;
+inline constexpr uint32_t IOCTL_PROCESSING_ON = 0x9C41E410;
+inline constexpr uint32_t IOCTL_PROCESSING_OFF = 0x9C41E414;
+
+// The 36-byte header at the start of every request and reply buffer (nine little-endian words).
+struct DeviceHeader {
+    uint32_t headerSize;
+    uint32_t sessionId;
+    uint32_t clientProcessId;
+    uint32_t clientSessionId;
+    uint32_t clientKey;
+    uint32_t frameStatus;
+    uint32_t frameCount;
+    uint32_t offerTag;
+    uint32_t payloadLength;
+};
+static_assert(sizeof(DeviceHeader) == 36);
+
+// The device path: $XDG_RUNTIME_DIR/velmorad (or the path in $VELMORAD_SOCKET when set).
+std::string DevicePath();
+
+class VelmoraDevice {
+public:
+    VelmoraDevice() = default;
+    ~VelmoraDevice();
+    VelmoraDevice(const VelmoraDevice&) = delete;
+    VelmoraDevice& operator=(const VelmoraDevice&) = delete;
+    VelmoraDevice(VelmoraDevice&& other) noexcept;
+    VelmoraDevice& operator=(VelmoraDevice&& other) noexcept;
+
+    // Connects to the daemon and checks that it runs as this user (or root). False on failure.
+    bool Open(const std::string& path = DevicePath());
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // One control request: sends `inputLength` bytes of `input`, receives at most `outputCapacity`
+    // bytes into `output` and stores their count in `bytesReturned`. Returns kErrorSuccess or the
+    // driver's error number (a broken connection gives kErrorOperationAborted).
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputLength, void* output,
+                     uint32_t outputCapacity, uint32_t* bytesReturned);
+
+private:
+    int m_fd = -1;
+    // Transport state (for example a shared memory window for frames) is owned by the handle.
+    struct Transport;
+    Transport* m_transport = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Zorvik needs on Debian 12 (run as root, or with sudo).
+set -euo pipefail
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
+    libqt6svg6-dev qt6-image-formats-plugins libgl1-mesa-dev libxkbcommon-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libv4l-dev v4l-utils
+    libpython3.11 python3
+    xvfb xauth x11-utils imagemagick
+    fonts-dejavu-core
+    libopencv-dev
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything twice (AddressSanitizer + UndefinedBehaviorSanitizer,
+# then the normal build) and runs every test of both; the last lines are the normal build's ctest
+# summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+
+run_ctest() {  # run_ctest BUILD_DIR [ctest args...]
+    local dir=$1
+    shift
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$jobs" "$@")
+    else
+        (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+    fi
+}
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+bash scripts/build.sh build-asan Asan -DZORVIK_BUILD_BENCH=OFF
+run_ctest build-asan -LE nosanitizer
+
+bash scripts/build.sh build RelWithDebInfo
+run_ctest build
