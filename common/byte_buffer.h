@@ -1,6 +1,7 @@
 // CByteBuffer: a reference-counted byte buffer with a capacity and a length; every frame buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 

@@ -2,6 +2,7 @@
 // stand-in and the tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Planar 4:2:0 (width x height, `length` bytes) to 24-bit BGR stored bottom-up (width*height*3).
