@@ -1,0 +1,8 @@
+#include "zorvik/engine/world_seam.h"
+
+CWorldError::CWorldError(std::string text)
+    : m_text(std::make_shared<const std::string>(std::move(text))) {}
+
+const char* CWorldError::what() const noexcept {
+    return m_text->c_str();
+}
