@@ -1,6 +1,6 @@
-// FilterSwitches: the one shared record of the pipeline's switches. The user-interface thread writes
-// each field; reader threads read them on every frame without a lock, so each is an atomic used
-// with relaxed ordering (a plain byte's behaviour without the data race).
+// FilterSwitches: the one shared record of the pipeline's switches. The user-interface thread
+// writes each field; reader threads read them on every frame without a lock, so each is an atomic
+// used with relaxed ordering (a plain byte's behaviour without the data race).
 #pragma once
 
 #include <atomic>

@@ -12,7 +12,7 @@ enum FrameLayout : uint32_t {
 };
 
 struct FrameFormat {
-    uint32_t length;      // payload length in bytes
+    uint32_t length;  // payload length in bytes
     uint32_t width;
     uint32_t height;
     uint32_t layout;      // FrameLayout

@@ -7,15 +7,17 @@
 
 // Planar 4:2:0 (width x height, `length` bytes) to 24-bit BGR stored bottom-up (width*height*3).
 // The chroma planes start at 4*(length/6) and 5*(length/6).
-void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width,
-                            uint32_t height, uint8_t* bgr);
+void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
+                            uint8_t* bgr);
 
 // 24-bit BGR stored bottom-up to planar 4:2:0; U and V from the sums over each 2x2 block.
 void BgrBottomUpToPlanar420(const uint8_t* bgr, uint32_t width, uint32_t height, uint8_t* planar);
 
 // Single-pixel BT.601 conversions of the filters (arithmetic shifts, results clamped / stored as
 // bytes).
-inline uint8_t ClampToByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint8_t ClampToByte(int v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 inline void YuvToRgb(int y, int u, int v, int& r, int& g, int& b) {
     const int c = y - 16, d = u - 128, e = v - 128;
     r = ClampToByte((298 * c + 409 * e + 128) >> 8);

@@ -1,0 +1,50 @@
+// CFrameProcessor: the per-frame pipeline of one device reader. Every received frame passes through
+// ProcessFrame before it goes back to the driver: format lookup, the hold of marked frames, the
+// face tracker, the picture filters, the face rectangles, the hand-off to the engine or the zoom
+// crop, the debug thumbnails and the mark.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "common/byte_buffer.h"
+#include "common/ref_object.h"
+#include "zorvik/pipeline/filter_switches.h"
+#include "zorvik/pipeline/frame_format.h"
+#include "zorvik/pipeline/tracker/tick_source.h"
+#include "zorvik/pipeline/tracking_info.h"
+
+// The driver's frame status that asks the program to answer with its held frame.
+inline constexpr uint32_t kFrameStatusHoldFrame = 0xC0000120;
+
+class CFrameProcessor {
+public:
+    // `ticks` is the face tracker's clock; null means the system clock.
+    explicit CFrameProcessor(CRefPtr<FilterSwitches> switches,
+                             std::shared_ptr<ITickSource> ticks = nullptr);
+    ~CFrameProcessor();
+    CFrameProcessor(const CFrameProcessor&) = delete;
+    CFrameProcessor& operator=(const CFrameProcessor&) = delete;
+
+    // Processes the receive payload `in` (`length` bytes, which selects the frame format) into the
+    // return payload `out`, which receives exactly `length` bytes. `in` may be changed.
+    // `frameStatus` is word 5 of the driver's reply header; `readerId` is passed on to the engine.
+    // Throws CBadParam "Bad Image mode" before writing anything when the length is not a usable
+    // format.
+    void ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* in, uint32_t length,
+                      uint32_t readerId);
+
+    // The TrackingInfo of the last frame that went through the filters.
+    const TrackingInfo& LastTrackingInfo() const { return m_trackingInfo; }
+
+private:
+    bool AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, const uint8_t* in,
+                             const FrameFormat& format);
+    void HoldCopyOf(const uint8_t* frame, uint32_t length);
+
+    CRefPtr<FilterSwitches> m_switches;
+    CRefPtr<CByteBuffer> m_heldFrame;
+    bool m_hold = false;
+    std::shared_ptr<ITickSource> m_ticks;
+    TrackingInfo m_trackingInfo;
+};
