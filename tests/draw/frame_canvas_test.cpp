@@ -1,0 +1,70 @@
+#include "zorvik/engine/draw/frame_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include "common/exceptions.h"
+#include "tests/draw/draw_test_support.h"
+
+namespace {
+// Quadrants of a 640 x 480 frame: red top-left, green top-right, blue bottom-left, white else.
+uint32_t Quadrants(uint32_t x, uint32_t y) {
+    const bool right = x >= 320, bottom = y >= 240;
+    return bottom ? (right ? 0xffffffu : 0x0000ffu) : (right ? 0x00ff00u : 0xff0000u);
+}
+}  // namespace
+
+TEST(FrameCanvas, BeginSetsScalesWithTheirFloorAndTheZoomRectangle) {
+    CanvasFixture vga(640, 480, Quadrants);
+    EXPECT_FLOAT_EQ(vga.canvas.scriptFromFrame.x, 0.5f);
+    EXPECT_FLOAT_EQ(vga.canvas.frameFromScript.y, 2.0f);
+    EXPECT_FLOAT_EQ(vga.canvas.zoomRect.width, 320.0f);
+    EXPECT_EQ(vga.canvas.work.size(), QSize(640, 480));
+    EXPECT_TRUE(vga.canvas.output.isNull());
+
+    FrameCanvas tiny;
+    std::vector<uint8_t> payload(160 * 120 * 3);
+    const FrameFormat& f = *FindFrameFormatBySize(160, 120, kLayoutBgrBottomUp);
+    ASSERT_TRUE(BeginCanvas(tiny, f, payload.data(), RectF{0, 0, 1.0f, 100000.0f}));
+    EXPECT_FLOAT_EQ(tiny.frameFromScript.x, 0.01f);
+    EXPECT_FLOAT_EQ(tiny.scriptFromFrame.y, 0.01f);
+}
+
+TEST(FrameCanvas, ScaleBufferZoomsAndMakesTheOutput) {
+    struct Case {
+        double x, y, w, h;
+        uint8_t blank;
+        uint32_t topLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {0, 0, 320, 240, 0, 0xff0000, 0xffffff},  // whole frame: an exact copy
+        {0, 0, 160, 120, 2, 0xff0000, 0xff0000},  // top-left quadrant fills everything
+        {160, 120, 160, 120, 0, 0xffffff, 0xffffff},
+        {0, 0, 320, 240, 1, 0x000000, 0x000000},  // blank exactly 1: black output
+    };
+    for (const Case& c : cases) {
+        CanvasFixture vga(640, 480, Quadrants);
+        scaleBuffer(vga.canvas, c.x, c.y, c.w, c.h, c.blank);
+        ASSERT_EQ(vga.canvas.output.size(), QSize(640, 480));
+        EXPECT_EQ(Rgb(vga.canvas.output, 5, 5), c.topLeft) << c.x << " blank " << int(c.blank);
+        EXPECT_EQ(Rgb(vga.canvas.output, 634, 474), c.bottomRight) << c.x;
+        EXPECT_FLOAT_EQ(vga.canvas.zoomRect.x, static_cast<float>(c.x));
+        EXPECT_FLOAT_EQ(vga.canvas.zoomRect.width, static_cast<float>(c.w));
+        if (c.blank == 1) {
+            EXPECT_EQ(Rgb(vga.canvas.work, 5, 5), 0xff0000u) << "the work picture is still zoomed";
+        }
+    }
+    CanvasFixture exact(320, 240,
+                        [](uint32_t x, uint32_t y) { return (x * 37 + y * 101) * 2654435761u; });
+    scaleBuffer(exact.canvas, 0, 0, 320, 240, 0);
+    EXPECT_EQ(exact.canvas.output, exact.canvas.frame) << "an identity zoom copies exactly";
+}
+
+TEST(FrameCanvas, ScaleBufferOutsideADrawStepFails) {
+    FrameCanvas empty;
+    try {
+        scaleBuffer(empty, 0, 0, 320, 240, 0);
+        FAIL();
+    } catch (const CAppException& e) {
+        EXPECT_STREQ(e.what(), "Failed DrawImage while scaling the buffer.");
+    }
+}

@@ -1,0 +1,44 @@
+// The pictures and numbers of one draw step, which the engine fills before the scripts draw and
+// every drawing operation reads. Pictures are null between frames.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+
+#include "zorvik/pipeline/frame_format.h"
+#include "zorvik/pipeline/tracking_info.h"
+
+struct ScaleXY {
+    float x = 1.0f;
+    float y = 1.0f;
+};
+
+struct FrameCanvas {
+    QImage frame;                         // the frame as the filters left it (Format_RGB32)
+    QImage work;                          // frame-sized; scaleBuffer fills it with the zoomed frame
+    QImage output;                        // made by scaleBuffer; every item is drawn on it
+    const FrameFormat* format = nullptr;  // of the frame being drawn
+    RectF bufferRect;                     // frame pixels: 0, 0, width, height
+    ScaleXY scriptFromFrame;              // 320 / width, 240 / height, at least 0.01
+    ScaleXY frameFromScript;              // width / 320, height / 240, at least 0.01
+    // Script coordinates. The engine stores the geometry's calculated zoom rectangle here when a
+    // frame begins; scaleBuffer overwrites it with the script's rectangle, and items that follow
+    // the zoom read it (so getCalculatedZoom reads it from here too).
+    RectF zoomRect;
+};
+
+// Begins a draw step: the frame picture from the payload, an empty (black) work picture of the
+// frame's size, the format, buffer rectangle and both scales (each raised to 0.01). The zoom
+// rectangle becomes the buffer rectangle in script coordinates. Throws like CreateBitMapFromBuffer
+// and returns false when a picture could not be made (the canvas is then empty).
+bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
+                 const RectF& bufferRect);
+
+// Ends a draw step: frees the three pictures.
+void EndCanvas(FrameCanvas& canvas);
+
+// The zoom step (basic_anim's scaleBuffer): stores (x, y, w, h) as the zoom rectangle, draws that
+// part of the frame bilinearly over the whole work picture and makes the output picture, black when
+// `blank` is exactly 1, else a copy of the work picture. Throws CAppException with the text the
+// script sees.
+void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank);

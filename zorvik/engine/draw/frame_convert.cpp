@@ -1,0 +1,133 @@
+#include "zorvik/engine/draw/frame_convert.h"
+
+#include "common/exceptions.h"
+#include "zorvik/pipeline/layout_convert.h"
+
+namespace {
+constexpr int kDotsPerMeterAt72Dpi = 2835;  // 72 / 0.0254, rounded
+
+void BgrBottomUpToPicture(const uint8_t* bgr, uint32_t width, uint32_t height, QImage& picture) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = bgr + static_cast<size_t>(height - 1 - y) * width * 3;
+        auto* out = reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y)));
+        for (uint32_t x = 0; x < width; ++x) {
+            out[x] = 0xff000000u | (uint32_t{in[3 * x + 2]} << 16) |
+                     (uint32_t{in[3 * x + 1]} << 8) | in[3 * x];
+        }
+    }
+}
+
+// The planar top row is the picture's top row (the bottom-up buffer of the 24-bit layout keeps it
+// last, the picture first).
+void PlanarToPicture(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
+                     QImage& picture) {
+    const uint8_t* uPlane = planar + 4 * (length / 6);
+    const uint8_t* vPlane = planar + 5 * (length / 6);
+    const uint32_t halfWidth = width / 2;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* yRow = planar + static_cast<size_t>(y) * width;
+        const uint8_t* uRow = uPlane + static_cast<size_t>(y / 2) * halfWidth;
+        const uint8_t* vRow = vPlane + static_cast<size_t>(y / 2) * halfWidth;
+        auto* out = reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y)));
+        for (uint32_t x = 0; x < width; ++x) {
+            int r, g, b;
+            YuvToRgb(yRow[x], uRow[x / 2], vRow[x / 2], r, g, b);
+            out[x] = 0xff000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+        }
+    }
+}
+
+void PictureToBgrBottomUp(const QImage& picture, uint32_t width, uint32_t height, uint8_t* bgr) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto* in =
+            reinterpret_cast<const uint32_t*>(picture.constScanLine(static_cast<int>(y)));
+        uint8_t* out = bgr + static_cast<size_t>(height - 1 - y) * width * 3;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = in[x];
+            out[3 * x] = static_cast<uint8_t>(p);
+            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+}
+
+inline int LumaOf(int r, int g, int b) {
+    return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+}
+
+void PictureToPlanar(const QImage& picture, uint32_t width, uint32_t height, uint8_t* planar) {
+    uint8_t* uPlane = planar + static_cast<size_t>(width) * height;
+    uint8_t* vPlane = uPlane + static_cast<size_t>(width) * height / 4;
+    const uint32_t halfWidth = width / 2;
+    for (uint32_t by = 0; by < height / 2; ++by) {
+        const auto* top = reinterpret_cast<const uint32_t*>(picture.constScanLine(int(2 * by)));
+        const auto* bottom =
+            reinterpret_cast<const uint32_t*>(picture.constScanLine(int(2 * by + 1)));
+        uint8_t* yTop = planar + static_cast<size_t>(2 * by) * width;
+        uint8_t* yBottom = yTop + width;
+        uint8_t* uRow = uPlane + static_cast<size_t>(by) * halfWidth;
+        uint8_t* vRow = vPlane + static_cast<size_t>(by) * halfWidth;
+        for (uint32_t bx = 0; bx < halfWidth; ++bx) {
+            int sumR = 0, sumG = 0, sumB = 0;
+            const uint32_t block[4] = {top[2 * bx], top[2 * bx + 1], bottom[2 * bx],
+                                       bottom[2 * bx + 1]};
+            uint8_t* yOut[4] = {yTop + 2 * bx, yTop + 2 * bx + 1, yBottom + 2 * bx,
+                                yBottom + 2 * bx + 1};
+            for (int i = 0; i < 4; ++i) {
+                const int r = (block[i] >> 16) & 0xff, g = (block[i] >> 8) & 0xff,
+                          b = block[i] & 0xff;
+                *yOut[i] = static_cast<uint8_t>(LumaOf(r, g, b));
+                sumR += r;
+                sumG += g;
+                sumB += b;
+            }
+            uRow[bx] =
+                static_cast<uint8_t>(((112 * sumB - 74 * sumG - 38 * sumR + 512) >> 10) + 128);
+            vRow[bx] =
+                static_cast<uint8_t>(((112 * sumR - 94 * sumG - 18 * sumB + 512) >> 10) + 128);
+        }
+    }
+}
+}  // namespace
+
+QImage MakeCanvasImage(int width, int height, QImage::Format format) {
+    QImage image(width, height, format);
+    image.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
+    image.setDotsPerMeterY(kDotsPerMeterAt72Dpi);
+    return image;
+}
+
+QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels) {
+    if (format.layout != kLayoutBgrBottomUp && format.layout != kLayoutPlanar420) {
+        throw CAppException(
+            "ERROR CreateBitMapFromBuffer() CreateBitMapFromBuffer() Unknown image encoding.");
+    }
+    QImage picture = MakeCanvasImage(static_cast<int>(format.width),
+                                     static_cast<int>(format.height), QImage::Format_RGB32);
+    if (picture.isNull()) {
+        return picture;
+    }
+    if (format.layout == kLayoutBgrBottomUp) {
+        BgrBottomUpToPicture(pixels, format.width, format.height, picture);
+    } else {
+        PlanarToPicture(pixels, format.length, format.width, format.height, picture);
+    }
+    return picture;
+}
+
+void CopyBitmapToBuffer(const QImage& picture, const FrameFormat& format, uint8_t* pixels) {
+    if (picture.isNull() || picture.depth() != 32 ||
+        picture.width() != static_cast<int>(format.width) ||
+        picture.height() != static_cast<int>(format.height)) {
+        throw CAppException(
+            "ERROR CopyBitmapToBuffer() CopyBitmapToBuffer() The picture does not fit the frame.");
+    }
+    if (format.layout == kLayoutBgrBottomUp) {
+        PictureToBgrBottomUp(picture, format.width, format.height, pixels);
+    } else if (format.layout == kLayoutPlanar420) {
+        PictureToPlanar(picture, format.width, format.height, pixels);
+    } else {
+        throw CAppException(
+            "ERROR CopyBitmapToBuffer() CopyBitmapToBuffer() Unknown image encoding.");
+    }
+}

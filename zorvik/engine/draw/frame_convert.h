@@ -1,0 +1,23 @@
+// Conversion between a video frame (either layout of the frame format table) and the engine's
+// frame picture. Frame pictures are QImage::Format_RGB32 (bytes blue, green, red, 0xff per pixel,
+// top row first): the 24-bit colour of the frame, in the format Qt's raster engine draws fastest.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+
+#include "zorvik/pipeline/frame_format.h"
+
+// Canvas pictures carry 72 dots per inch, so that a font's point size equals its pixel size.
+QImage MakeCanvasImage(int width, int height, QImage::Format format);
+
+// The frame picture of one payload. Layout 0 (24-bit, bottom-up) and layout 1 (planar 4:2:0, exact
+// integer conversion) are read; any other layout throws CAppException "ERROR
+// CreateBitMapFromBuffer() CreateBitMapFromBuffer() Unknown image encoding.". The picture owns its
+// pixels; the payload is not touched. A null picture means the pixel memory could not be had.
+QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels);
+
+// Writes `picture` (its colour; any 32-bit format) into a payload of `format`: 24-bit bottom-up for
+// layout 0, planar 4:2:0 for layout 1 (exact integer conversion, U and V from 2x2 sums). Throws
+// CAppException when the picture is null or not of the frame's size, or the layout is unknown.
+void CopyBitmapToBuffer(const QImage& picture, const FrameFormat& format, uint8_t* pixels);
