@@ -21,7 +21,8 @@ uint8_t* AllocateBytes(uint32_t count) {
 }
 }  // namespace
 
-CByteBuffer::CByteBuffer(uint32_t capacity) : m_data(AllocateBytes(capacity)), m_capacity(capacity) {}
+CByteBuffer::CByteBuffer(uint32_t capacity)
+    : m_data(AllocateBytes(capacity)), m_capacity(capacity) {}
 
 CByteBuffer::CByteBuffer(const void* source, uint32_t count)
     : m_data(AllocateBytes(count)), m_capacity(count), m_length(count) {
@@ -30,7 +31,9 @@ CByteBuffer::CByteBuffer(const void* source, uint32_t count)
     }
 }
 
-CByteBuffer::~CByteBuffer() { std::free(m_data); }
+CByteBuffer::~CByteBuffer() {
+    std::free(m_data);
+}
 
 CRefPtr<CByteBuffer> CByteBuffer::Clone() const {
     CRefPtr<CByteBuffer> copy = MakeRef<CByteBuffer>(m_capacity);

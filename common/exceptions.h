@@ -20,18 +20,18 @@ private:
 class CGLE : public CAppException {
 public:
     CGLE() noexcept = default;
-    CGLE(const char* message, uint32_t errorCode) noexcept
-        : CAppException(message), m_errorCode(errorCode) {}
+    CGLE(const char* message, uint32_t errorCode)
+    noexcept : CAppException(message), m_errorCode(errorCode) {}
     uint32_t ErrorCode() const noexcept { return m_errorCode; }
 
 private:
     uint32_t m_errorCode = 0;
 };
 
-#define ZORVIK_DECLARE_EXCEPTION(Name)                                        \
-    class Name : public CAppException {                                       \
-    public:                                                                   \
-        Name() noexcept = default;                                            \
+#define ZORVIK_DECLARE_EXCEPTION(Name)                                          \
+    class Name : public CAppException {                                         \
+    public:                                                                     \
+        Name() noexcept = default;                                              \
         explicit Name(const char* message) noexcept : CAppException(message) {} \
     }
 
