@@ -1,0 +1,71 @@
+// Runtime libraries that cannot serve: one that does not exist, and stand-ins that lack one name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "common/python/python_runtime.h"
+
+namespace {
+
+std::string LoadFailure() {
+    try {
+        LoadPythonDLL();
+    } catch (const CGLE& error) {
+        EXPECT_NE(error.ErrorCode(), 0u);
+        return error.what();
+    }
+    return "";
+}
+
+// Entries bound from the start of the table up to the first empty one.
+int LeadingBoundCount() {
+    int bound = 0;
+    for (const PythonEntryPointState& entry : PythonEntryPointStates()) {
+        if (!entry.bound) {
+            break;
+        }
+        ++bound;
+    }
+    return bound;
+}
+
+TEST(PythonBindingRefusal, MissingLibraryLeavesRuntimeUnloaded) {
+    setenv(kPythonLibraryVariable, "/nonexistent/libpython-nowhere.so", 1);
+    EXPECT_EQ(LoadFailure(), "LoadPythonDLLFailed to load /nonexistent/libpython-nowhere.so.");
+    EXPECT_FALSE(IsPythonDLLLoaded());
+    // The handle stayed empty, so a later call tries again.
+    unsetenv(kPythonLibraryVariable);
+    EXPECT_NO_THROW(LoadPythonDLL());
+    EXPECT_TRUE(IsPythonDLLLoaded());
+    UnloadPythonDLL();
+}
+
+struct LackingCase {
+    const char* library;
+    const char* missing;
+    int boundBefore;  // entries bound ahead of the missing one
+};
+
+TEST(PythonBindingRefusal, LibraryThatLacksOneNameIsRefused) {
+    const std::vector<LackingCase> cases = {
+        {ZORVIK_STUB_WITHOUT_Py_InitializeEx, "Py_InitializeEx", 0},
+        {ZORVIK_STUB_WITHOUT_PyExc_OSError, "PyExc_OSError", 30},
+        {ZORVIK_STUB_WITHOUT_PyList_Type, "PyList_Type", 34},
+    };
+    for (const LackingCase& c : cases) {
+        setenv(kPythonLibraryVariable, c.library, 1);
+        EXPECT_EQ(LoadFailure(), std::string("LoadPythonDLLFailed to load ") + c.missing + ".");
+        EXPECT_EQ(LeadingBoundCount(), c.boundBefore) << c.missing;
+        EXPECT_STREQ(PythonEntryPointStates()[c.boundBefore].name, c.missing);
+        // The library stays loaded with its entries: a later call returns at once.
+        EXPECT_TRUE(IsPythonDLLLoaded());
+        EXPECT_EQ(LoadFailure(), "");
+        UnloadPythonDLL();
+    }
+    unsetenv(kPythonLibraryVariable);
+}
+
+}  // namespace
