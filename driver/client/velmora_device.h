@@ -10,7 +10,9 @@ namespace velmora {
 
 // Error numbers keep the Windows values the driver contract uses.
 inline constexpr uint32_t kErrorSuccess = 0;
+inline constexpr uint32_t kErrorInvalidFunction = 1;  // a control code the driver does not know
 inline constexpr uint32_t kErrorInvalidHandle = 6;
+inline constexpr uint32_t kErrorNotEnoughMemory = 8;  // the handle's frame window cannot grow
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorSemTimeout = 121;
 inline constexpr uint32_t kErrorOperationAborted = 995;

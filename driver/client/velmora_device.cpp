@@ -1,0 +1,152 @@
+#include "driver/client/velmora_device.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "driver/client/velmora_transport.h"
+#include "driver/client/velmora_wire.h"
+
+namespace velmora {
+
+// One handle's transport: the shared window and the lock that keeps each control call one
+// request and its reply even when several threads use the handle.
+struct VelmoraDevice::Transport {
+    std::mutex callLock;
+    SharedWindow window;
+    bool windowSent = false;
+    uint8_t replyBuffer[wire::kMaxReplyMessage];
+};
+
+std::string DevicePath() {
+    if (const char* socket = std::getenv("VELMORAD_SOCKET"); socket != nullptr && *socket) {
+        return socket;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+        return std::string(runtime) + "/velmorad";
+    }
+    return "/run/user/" + std::to_string(::getuid()) + "/velmorad";
+}
+
+VelmoraDevice::~VelmoraDevice() {
+    Close();
+}
+
+VelmoraDevice::VelmoraDevice(VelmoraDevice&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_transport(std::exchange(other.m_transport, nullptr)) {}
+
+VelmoraDevice& VelmoraDevice::operator=(VelmoraDevice&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_transport = std::exchange(other.m_transport, nullptr);
+    }
+    return *this;
+}
+
+bool VelmoraDevice::Open(const std::string& path) {
+    Close();
+    sockaddr_un address;
+    unsigned addressLength = 0;
+    if (!FillUnixAddress(path, &address, &addressLength)) {
+        return false;
+    }
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd.IsValid() ||
+        ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), addressLength) != 0) {
+        return false;
+    }
+    PeerCredentials daemon;
+    if (!ReadPeerCredentials(fd.Get(), &daemon) || !IsTrustedPeer(daemon)) {
+        return false;
+    }
+    m_transport = new Transport;
+    m_fd = fd.Release();
+    return true;
+}
+
+void VelmoraDevice::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    delete m_transport;
+    m_transport = nullptr;
+}
+
+uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t inputLength,
+                                void* output, uint32_t outputCapacity, uint32_t* bytesReturned) {
+    if (bytesReturned != nullptr) {
+        *bytesReturned = 0;
+    }
+    if (m_fd < 0 || m_transport == nullptr) {
+        return kErrorInvalidHandle;
+    }
+    if (inputLength > wire::kMaxTransfer || outputCapacity > wire::kMaxTransfer ||
+        (input == nullptr && inputLength > 0) || (output == nullptr && outputCapacity > 0)) {
+        return kErrorInvalidParameter;
+    }
+    Transport& transport = *m_transport;
+    std::lock_guard lock(transport.callLock);
+
+    wire::RequestHead head{wire::kRequestMagic, code, inputLength, outputCapacity, 0, 0};
+    const bool inputInWindow = inputLength > wire::kInlineLimit;
+    const bool needsWindow = inputInWindow || outputCapacity > wire::kInlineLimit;
+    int passFd = -1;
+    if (needsWindow) {
+        if (!transport.window.Reserve(std::max(inputLength, outputCapacity))) {
+            return kErrorNotEnoughMemory;
+        }
+        if (!transport.windowSent) {
+            head.flags |= wire::kCarriesWindow;
+            passFd = transport.window.Fd();
+        }
+    }
+    if (transport.window.IsValid()) {
+        head.windowSize = static_cast<uint32_t>(transport.window.MappedSize());
+    }
+    if (inputInWindow) {
+        head.flags |= wire::kInputInWindow;
+        std::memcpy(transport.window.Data(), input, inputLength);
+    }
+    if (SendPacket(m_fd, &head, sizeof(head), inputInWindow ? nullptr : input,
+                   inputInWindow ? 0 : inputLength, passFd, false) != PacketStatus::kOk) {
+        return kErrorOperationAborted;
+    }
+    if (passFd >= 0) {
+        transport.windowSent = true;
+    }
+
+    size_t length = 0;
+    if (ReceivePacket(m_fd, transport.replyBuffer, sizeof(transport.replyBuffer), &length,
+                      nullptr) != PacketStatus::kOk ||
+        length < sizeof(wire::ReplyHead)) {
+        return kErrorOperationAborted;
+    }
+    wire::ReplyHead reply;
+    std::memcpy(&reply, transport.replyBuffer, sizeof(reply));
+    const size_t inlineBytes = length - sizeof(reply);
+    const bool outputInWindow = (reply.flags & wire::kOutputInWindow) != 0;
+    if (reply.magic != wire::kReplyMagic || reply.bytesReturned > outputCapacity ||
+        (outputInWindow ? (inlineBytes != 0 || reply.bytesReturned > transport.window.MappedSize())
+                        : inlineBytes != reply.bytesReturned)) {
+        return kErrorOperationAborted;
+    }
+    if (reply.bytesReturned > 0) {
+        const uint8_t* source =
+            outputInWindow ? transport.window.Data() : transport.replyBuffer + sizeof(reply);
+        std::memcpy(output, source, reply.bytesReturned);
+    }
+    if (bytesReturned != nullptr) {
+        *bytesReturned = reply.bytesReturned;
+    }
+    return reply.error;
+}
+
+}  // namespace velmora
