@@ -1,0 +1,226 @@
+#include "zorvik/engine/draw/bicubic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+constexpr float kA = -0.5f;
+
+float Cubic(float x) {
+    x = std::fabs(x);
+    if (x <= 1.0f) {
+        return ((kA + 2.0f) * x - (kA + 3.0f)) * x * x + 1.0f;
+    }
+    if (x < 2.0f) {
+        return ((kA * x - 5.0f * kA) * x + 8.0f * kA) * x - 4.0f * kA;
+    }
+    return 0.0f;
+}
+
+// The filter taps of one axis: for each destination index, `count` weights starting at `first`.
+struct AxisTaps {
+    std::vector<int> first;
+    int count = 0;
+    std::vector<float> weights;  // destination-major, `count` per destination index
+};
+
+AxisTaps MakeTaps(double sourceStart, double sourceLength, int size, double extent, int lowest,
+                  int highest) {
+    const double scale = sourceLength / extent;
+    const double widen = std::max(scale, 1.0);
+    const double support = 2.0 * widen;
+    AxisTaps taps;
+    taps.count = static_cast<int>(std::ceil(support)) * 2 + 1;
+    taps.first.resize(size);
+    taps.weights.assign(static_cast<size_t>(size) * taps.count, 0.0f);
+    for (int i = 0; i < size; ++i) {
+        const double centre = sourceStart + (i + 0.5) * scale;  // in source pixel units
+        const int left = static_cast<int>(std::floor(centre - support));
+        const int first = std::clamp(left, lowest, std::max(lowest, highest - taps.count + 1));
+        taps.first[i] = first;
+        float* w = &taps.weights[static_cast<size_t>(i) * taps.count];
+        float sum = 0.0f;
+        for (int j = left; j <= left + taps.count; ++j) {
+            const float weight = Cubic(static_cast<float>((j + 0.5 - centre) / widen));
+            if (weight == 0.0f) {
+                continue;
+            }
+            const int clamped = std::clamp(j, lowest, highest);
+            const int slot = clamped - first;
+            if (slot >= 0 && slot < taps.count) {
+                w[slot] += weight;
+                sum += weight;
+            }
+        }
+        if (sum != 0.0f) {
+            for (int k = 0; k < taps.count; ++k) {
+                w[k] /= sum;
+            }
+        }
+    }
+    return taps;
+}
+
+inline uint32_t PackPremultiplied(float a, float r, float g, float b) {
+    a = std::clamp(a, 0.0f, 255.0f);
+    r = std::clamp(r, 0.0f, a);
+    g = std::clamp(g, 0.0f, a);
+    b = std::clamp(b, 0.0f, a);
+    return (uint32_t(a + 0.5f) << 24) | (uint32_t(r + 0.5f) << 16) | (uint32_t(g + 0.5f) << 8) |
+           uint32_t(b + 0.5f);
+}
+
+// Pixel bounds of a rectangle inside an image: the first and last whole pixel it touches.
+void PixelBounds(double start, double length, int imageSize, int& lowest, int& highest) {
+    lowest = std::clamp(static_cast<int>(std::floor(start)), 0, imageSize - 1);
+    highest = std::clamp(static_cast<int>(std::ceil(start + length)) - 1, lowest, imageSize - 1);
+}
+
+QImage AsPremultiplied(const QImage& image) {
+    if (image.format() == QImage::Format_RGB32 ||
+        image.format() == QImage::Format_ARGB32_Premultiplied) {
+        return image;
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+}  // namespace
+
+QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, QSizeF extent) {
+    QImage result(size, QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull() || sourceImage.isNull() || rect.isEmpty() || extent.isEmpty()) {
+        return result;
+    }
+    const QImage source = AsPremultiplied(sourceImage);
+    int x0, x1, y0, y1;
+    PixelBounds(rect.x(), rect.width(), source.width(), x0, x1);
+    PixelBounds(rect.y(), rect.height(), source.height(), y0, y1);
+    const AxisTaps tx = MakeTaps(rect.x(), rect.width(), size.width(), extent.width(), x0, x1);
+    const AxisTaps ty = MakeTaps(rect.y(), rect.height(), size.height(), extent.height(), y0, y1);
+
+    // Horizontal pass over the rows the vertical taps need, into premultiplied floats.
+    const int rows = y1 - y0 + 1;
+    const int width = size.width();
+    std::vector<float> horizontal(static_cast<size_t>(rows) * width * 4);
+    for (int row = 0; row < rows; ++row) {
+        const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(y0 + row));
+        float* out = &horizontal[static_cast<size_t>(row) * width * 4];
+        for (int i = 0; i < width; ++i) {
+            const float* w = &tx.weights[static_cast<size_t>(i) * tx.count];
+            const uint32_t* p = in + tx.first[i];
+            const int n = std::min(tx.count, x1 - tx.first[i] + 1);
+            float a = 0, r = 0, g = 0, b = 0;
+            for (int k = 0; k < n; ++k) {
+                const uint32_t px = p[k];
+                a += w[k] * float(px >> 24);
+                r += w[k] * float((px >> 16) & 0xff);
+                g += w[k] * float((px >> 8) & 0xff);
+                b += w[k] * float(px & 0xff);
+            }
+            out[4 * i] = a;
+            out[4 * i + 1] = r;
+            out[4 * i + 2] = g;
+            out[4 * i + 3] = b;
+        }
+    }
+    // Vertical pass.
+    std::vector<float> sums(static_cast<size_t>(width) * 4);
+    for (int j = 0; j < size.height(); ++j) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        const float* w = &ty.weights[static_cast<size_t>(j) * ty.count];
+        for (int k = 0; k < ty.count; ++k) {
+            const int row = ty.first[j] + k - y0;
+            if (w[k] == 0.0f || row < 0 || row >= rows) {
+                continue;
+            }
+            const float* in = &horizontal[static_cast<size_t>(row) * width * 4];
+            for (int i = 0; i < width * 4; ++i) {
+                sums[i] += w[k] * in[i];
+            }
+        }
+        auto* out = reinterpret_cast<uint32_t*>(result.scanLine(j));
+        for (int i = 0; i < width; ++i) {
+            out[i] =
+                PackPremultiplied(sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3]);
+        }
+    }
+    return result;
+}
+
+void DrawBicubic(QImage& target, const QImage& sourceImage, const QRectF& sourceRect,
+                 const QTransform& toTarget, float opacity) {
+    if (target.isNull() || sourceImage.isNull() || sourceRect.isEmpty() || opacity <= 0.0f ||
+        !toTarget.isInvertible()) {
+        return;
+    }
+    QImage source = AsPremultiplied(sourceImage);
+    QRectF rect = sourceRect;
+    QTransform map = toTarget;
+    // Shrinking: filter down first so that the 4 x 4 kernel below never skips source pixels.
+    const double kx = std::hypot(map.m11(), map.m12()), ky = std::hypot(map.m21(), map.m22());
+    if (kx < 1.0 || ky < 1.0) {
+        const int w = std::max(1, static_cast<int>(std::ceil(rect.width() * std::min(kx, 1.0))));
+        const int h = std::max(1, static_cast<int>(std::ceil(rect.height() * std::min(ky, 1.0))));
+        source = ResizeBicubic(source, rect, QSize(w, h), QSizeF(w, h));
+        map = QTransform(rect.width() / w, 0, 0, rect.height() / h, 0, 0) * map;
+        rect = QRectF(0, 0, w, h);
+    }
+    const QTransform inverse = map.inverted();
+    const QRectF bounds = map.mapRect(QRectF(0, 0, rect.width(), rect.height()));
+    const int left = std::max(0, static_cast<int>(std::floor(bounds.left())));
+    const int top = std::max(0, static_cast<int>(std::floor(bounds.top())));
+    const int right = std::min(target.width(), static_cast<int>(std::ceil(bounds.right())));
+    const int bottom = std::min(target.height(), static_cast<int>(std::ceil(bounds.bottom())));
+    int sx0, sx1, sy0, sy1;
+    PixelBounds(rect.x(), rect.width(), source.width(), sx0, sx1);
+    PixelBounds(rect.y(), rect.height(), source.height(), sy0, sy1);
+    const float w = static_cast<float>(rect.width()), h = static_cast<float>(rect.height());
+    const float ox = static_cast<float>(rect.x()) - 0.5f, oy = static_cast<float>(rect.y()) - 0.5f;
+    const int alphaScale = static_cast<int>(opacity * 256.0f + 0.5f);
+
+    for (int py = top; py < bottom; ++py) {
+        auto* out = reinterpret_cast<uint32_t*>(target.scanLine(py));
+        const QPointF start = inverse.map(QPointF(left + 0.5, py + 0.5));
+        float u = static_cast<float>(start.x()), v = static_cast<float>(start.y());
+        const float du = static_cast<float>(inverse.m11()), dv = static_cast<float>(inverse.m12());
+        for (int px = left; px < right; ++px, u += du, v += dv) {
+            if (u < 0.0f || v < 0.0f || u >= w || v >= h) {
+                continue;
+            }
+            const float fx = ox + u, fy = oy + v;
+            const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+            const float tx = fx - ix, ty = fy - iy;
+            const float wx[4] = {Cubic(1 + tx), Cubic(tx), Cubic(1 - tx), Cubic(2 - tx)};
+            const float wy[4] = {Cubic(1 + ty), Cubic(ty), Cubic(1 - ty), Cubic(2 - ty)};
+            float a = 0, r = 0, g = 0, b = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int row = std::clamp(iy - 1 + k, sy0, sy1);
+                const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(row));
+                float ra = 0, rr = 0, rg = 0, rb = 0;
+                for (int m = 0; m < 4; ++m) {
+                    const uint32_t p = in[std::clamp(ix - 1 + m, sx0, sx1)];
+                    ra += wx[m] * float(p >> 24);
+                    rr += wx[m] * float((p >> 16) & 0xff);
+                    rg += wx[m] * float((p >> 8) & 0xff);
+                    rb += wx[m] * float(p & 0xff);
+                }
+                a += wy[k] * ra;
+                r += wy[k] * rr;
+                g += wy[k] * rg;
+                b += wy[k] * rb;
+            }
+            const uint32_t s = PackPremultiplied(a, r, g, b);
+            // Source-over with the opacity, in 8-bit premultiplied arithmetic.
+            const uint32_t sa = ((s >> 24) * alphaScale) >> 8;
+            const uint32_t keep = 255 - sa;
+            const uint32_t d = out[px];
+            uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t sc = (((s >> shift) & 0xff) * alphaScale) >> 8;
+                const uint32_t dc = (d >> shift) & 0xff;
+                result |= std::min<uint32_t>(255, sc + (dc * keep + 127) / 255) << shift;
+            }
+            out[px] = target.format() == QImage::Format_RGB32 ? (result | 0xff000000u) : result;
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#include "zorvik/engine/draw/draw_bitmap.h"
+
+#include <QPainter>
+
+#include "common/exceptions.h"
+#include "zorvik/engine/draw/bicubic.h"
+#include "zorvik/engine/draw/item_matrix.h"
+
+float OpacityOfAlpha(uint8_t alpha) {
+    return alpha < 100 ? alpha * 0.01f : 1.0f;
+}
+
+void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source,
+                const DrawOptions& options, QTransform& matrix, bool pictureScale) {
+    try {
+        if (pictureScale) {
+            matrix =
+                QTransform(canvas.scriptFromFrame.x, 0, 0, canvas.scriptFromFrame.y, 0, 0) * matrix;
+        }
+        if (options.followZoom != 0) {
+            AppendFollowZoom(matrix, canvas.zoomRect);
+        }
+        matrix *= QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
+        if (canvas.output.isNull() || picture.isNull()) {
+            throw CAppException("Failed DrawImage while drawing a bitmap.");
+        }
+        const float opacity = OpacityOfAlpha(options.alpha);
+        if (options.highQuality != 0) {
+            DrawBicubic(canvas.output, picture, source, matrix, opacity);
+            return;
+        }
+        QPainter painter(&canvas.output);
+        if (!painter.isActive()) {
+            throw CAppException("Failed DrawImage while drawing a bitmap.");
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setTransform(matrix);
+        painter.setOpacity(opacity);
+        painter.drawImage(QRectF(0, 0, source.width(), source.height()), picture, source);
+    } catch (const CAppException&) {
+        throw;
+    } catch (...) {
+        throw CAppException("Caught an exception while drawing bitmap.");
+    }
+}
+
+void drawBufferAnimItem(FrameCanvas& canvas, float x, float y, float w, float h,
+                        const DrawOptions& options, uint8_t zoomed, QTransform& matrix) {
+    const ScaleXY f = canvas.frameFromScript;
+    const QRectF source(x * f.x, y * f.y, w * f.x, h * f.y);
+    DrawBitmap(canvas, zoomed != 0 ? canvas.work : canvas.frame, source, options, matrix, true);
+}
