@@ -1,0 +1,143 @@
+#include "common/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/text_convert.h"
+#include "common/user_folders.h"
+
+namespace {
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// The longest script path the read buffer (250 bytes with its terminator) takes.
+constexpr size_t kMaxScriptPath = 249;
+
+// The scalar settings in file order, with their line formats (reading and writing alike).
+struct ScalarLine {
+    const char* format;
+    int SettingsRecord::*number;
+    bool SettingsRecord::*flag;
+};
+const ScalarLine kScalarLines[] = {
+    {"tips_show = %d\n", nullptr, &SettingsRecord::tips_show},
+    {"tip_index = %d\n", &SettingsRecord::tip_index, nullptr},
+    {"face_tracking = %d\n", nullptr, &SettingsRecord::face_tracking},
+    {"zoom_level = %d\n", &SettingsRecord::zoom_level, nullptr},
+    {"show_face_location = %d\n", nullptr, &SettingsRecord::show_face_location},
+    {"noise_filter = %d\n", nullptr, &SettingsRecord::noise_filter},
+    {"solarize = %d\n", nullptr, &SettingsRecord::solarize},
+    {"inverse = %d\n", nullptr, &SettingsRecord::inverse},
+    {"edge_detection = %d\n", nullptr, &SettingsRecord::edge_detection},
+    {"auto_popup = %d\n", nullptr, &SettingsRecord::auto_popup},
+    {"first_run = %d\n", nullptr, &SettingsRecord::first_run},
+};
+constexpr size_t kScalarCount = std::size(kScalarLines);
+const char* const kScriptWriteFormat = "script = (%d, \"%s\")\n";
+// %n after the closing quote tells a complete line from a path cut at the buffer's end.
+const char* const kScriptReadFormat = "script = (%d, \"%249[^\"]\")%n\n";
+const char* const kDebugControlsFormat = "debug_controls = %d\n";
+
+int ScalarValue(const SettingsRecord& record, const ScalarLine& line) {
+    return line.number ? record.*line.number : (record.*line.flag ? 1 : 0);
+}
+
+void StoreScalar(SettingsRecord& record, const ScalarLine& line, int value) {
+    if (line.number) {
+        record.*line.number = value;
+    } else {
+        record.*line.flag = value != 0;
+    }
+}
+
+void ReadScripts(FILE* file, SettingsRecord& record) {
+    for (;;) {
+        int age = 0;
+        char path[kMaxScriptPath + 1] = {};
+        int lineEnd = -1;
+        int assigned = std::fscanf(file, kScriptReadFormat, &age, path, &lineEnd);
+        if (assigned < 1) {
+            return;
+        }
+        bool pathCut = assigned == 2 && lineEnd < 0 && std::strlen(path) == kMaxScriptPath;
+        if (pathCut) {
+            return;
+        }
+        record.scripts.push_back({age, path});
+    }
+}
+
+bool CanBeReadBack(const SettingsScript& script) {
+    return script.path.size() <= kMaxScriptPath && script.path.find('"') == std::string::npos &&
+           script.path.find('\0') == std::string::npos;
+}
+
+bool PrintSettings(FILE* file, const SettingsRecord& record) {
+    bool ok = true;
+    for (const ScalarLine& line : kScalarLines) {
+        ok = ok && std::fprintf(file, line.format, ScalarValue(record, line)) >= 0;
+    }
+    for (const SettingsScript& script : record.scripts) {
+        if (CanBeReadBack(script)) {
+            ok = ok && std::fprintf(file, kScriptWriteFormat, script.age, script.path.c_str()) >= 0;
+        }
+    }
+    if (record.debug_controls) {
+        ok = ok && std::fprintf(file, kDebugControlsFormat, 1) >= 0;
+    }
+    return ok;
+}
+}  // namespace
+
+std::u16string GetSettingsFilePath() {
+    return GetUserDataFolder() + u"/settings.txt";
+}
+
+void ReadSettings(SettingsRecord& record) {
+    FilePtr file(std::fopen(WideToUtf8(GetSettingsFilePath()).c_str(), "r"));
+    if (!file) {
+        return;
+    }
+    int values[kScalarCount];
+    for (size_t i = 0; i < kScalarCount; ++i) {
+        values[i] = ScalarValue(record, kScalarLines[i]);
+        std::fscanf(file.get(), kScalarLines[i].format, &values[i]);
+    }
+    ReadScripts(file.get(), record);
+    int debugControls = record.debug_controls ? 1 : 0;
+    std::fscanf(file.get(), kDebugControlsFormat, &debugControls);
+
+    for (size_t i = 0; i < kScalarCount; ++i) {
+        StoreScalar(record, kScalarLines[i], values[i]);
+    }
+    record.debug_controls = debugControls != 0;
+}
+
+bool WriteSettings(const SettingsRecord& record) {
+    std::string target = WideToUtf8(GetSettingsFilePath());
+    std::string temporary = target + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    FilePtr file(fdopen(fd, "w"));
+    if (!file) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    bool ok = PrintSettings(file.get(), record) && std::fflush(file.get()) == 0 &&
+              fsync(fileno(file.get())) == 0;
+    ok = std::fclose(file.release()) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+    }
+    return ok;
+}
