@@ -1,0 +1,156 @@
+#include "zorvik/engine/draw/image_registry.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "common/exceptions.h"
+#include "zorvik/engine/draw/frame_convert.h"
+
+void CImageRegistry::loadImage(const std::string& name, const void* item,
+                               const FrameFormat* format) {
+    try {
+        auto found = m_images.find(name);
+        if (found == m_images.end()) {
+            const int frameWidth = format ? static_cast<int>(format->width) : 0;
+            const int frameHeight = format ? static_cast<int>(format->height) : 0;
+            auto container = std::make_unique<CBitMapContainer>();
+            container->LoadBitMap(name, std::max(320, frameWidth), std::max(240, frameHeight),
+                                  m_tick());
+            found = m_images.emplace(name, std::move(container)).first;
+        }
+        found->second->SetClient(item, m_tick());
+    } catch (const CGLE&) {
+        throw;
+    } catch (...) {
+        throw CAppException("Caught an exception while creating new animItem.");
+    }
+}
+
+void CImageRegistry::unloadImage(const std::string& name, const void* item) {
+    const auto found = m_images.find(name);
+    if (found == m_images.end()) {
+        throw CAppException("Failed unload_image(): called with wrong bitmap name.");
+    }
+    try {
+        found->second->ReleaseClient(item);
+        if (!found->second->HasClients()) {
+            m_images.erase(found);
+        }
+    } catch (const CGLE&) {
+        throw;
+    } catch (...) {
+        throw CAppException("Caught an exception while removing animItem.");
+    }
+}
+
+QSize CImageRegistry::getImgSize(const std::string& name) const {
+    const auto found = m_images.find(name);
+    if (found == m_images.end()) {
+        throw CAppException(
+            "ERROR CMovique::get_imgSize() get_imgSize() called with wrong bitmap name.");
+    }
+    try {
+        return found->second->Frame(0).size();
+    } catch (...) {
+        throw CAppException("Caught an exception while quering image size.");
+    }
+}
+
+uint32_t CImageRegistry::createSnapAnimItem(const FrameCanvas& canvas, float x, float y, float w,
+                                            float h, float sx, float sy, uint8_t zoomed) {
+    try {
+        const QImage& source = zoomed != 0 ? canvas.work : canvas.frame;
+        const ScaleXY f = canvas.frameFromScript;
+        const float dw = w * sx * f.x, dh = h * f.y * sy;
+        const int width = static_cast<int>(dw + 0.99f), height = static_cast<int>(dh + 0.99f);
+        if (width <= 0 || height <= 0) {
+            throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
+                       EINVAL);
+        }
+        QImage snapshot = MakeCanvasImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (snapshot.isNull()) {
+            throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
+                       ENOMEM);
+        }
+        snapshot.fill(0u);
+        if (source.isNull()) {
+            throw CAppException("Failed DrawImage while drawing a snap animItem.");
+        }
+        {
+            QPainter painter(&snapshot);
+            if (!painter.isActive()) {
+                throw CAppException("Failed DrawImage while drawing a snap animItem.");
+            }
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QRectF(0, 0, dw, dh), source,
+                              QRectF(x * f.x, y * f.y, w * f.x, h * f.y));
+        }
+        const uint32_t handle = m_nextSnapshot++;
+        m_snapshots.emplace(handle, std::move(snapshot));
+        return handle;
+    } catch (const CAppException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
+                   ENOMEM);
+    } catch (...) {
+        throw CAppException("Caught an exception while creating new snapAnimItem.");
+    }
+}
+
+void CImageRegistry::releaseSnapAnimItem(uint32_t handle) {
+    if (m_snapshots.erase(handle) == 0) {
+        throw CAppException(
+            "ERROR CMovique::remove_snapAnimItem() remove_snapAnimItem() called with wrong snap "
+            "handle.");
+    }
+}
+
+void CImageRegistry::drawImgAnimItem(FrameCanvas& canvas, const std::string& name,
+                                     const DrawOptions& options, uint8_t sharedClock,
+                                     QTransform& matrix, const void* item) {
+    const auto found = m_images.find(name);
+    if (found == m_images.end()) {
+        throw CAppException(
+            "ERROR CMovique::draw_imgAnimItem() Draw_imgAnimItem() called with wrong bitmap name.");
+    }
+    const QImage* picture = nullptr;
+    try {
+        picture = &found->second->GetBitmap(item, sharedClock != 0, m_tick());
+    } catch (...) {
+        throw CAppException("Caught an exception while drawing new image animItem.");
+    }
+    DrawBitmap(canvas, *picture, QRectF(0, 0, picture->width(), picture->height()), options, matrix,
+               false);
+}
+
+void CImageRegistry::drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle,
+                                      const DrawOptions& options, QTransform& matrix) {
+    const auto found = m_snapshots.find(handle);
+    if (found == m_snapshots.end()) {
+        throw CAppException(
+            "ERROR CMovique::draw_snapAnimItem() Draw_snapanimItem() called with wrong snap "
+            "handle.");
+    }
+    const QImage& snapshot = found->second;
+    DrawBitmap(canvas, snapshot, QRectF(0, 0, snapshot.width(), snapshot.height()), options, matrix,
+               true);
+}
+
+void CImageRegistry::Clear() {
+    m_images.clear();
+    m_snapshots.clear();
+}
+
+const CBitMapContainer* CImageRegistry::FindImage(const std::string& name) const {
+    const auto found = m_images.find(name);
+    return found == m_images.end() ? nullptr : found->second.get();
+}
+
+const QImage* CImageRegistry::FindSnapshot(uint32_t handle) const {
+    const auto found = m_snapshots.find(handle);
+    return found == m_snapshots.end() ? nullptr : &found->second;
+}

@@ -1,0 +1,53 @@
+// The pictures scripts keep between frames: loaded picture files by name (each a
+// CBitMapContainer) and snapshots of the live frame by handle. One per engine, engine thread only.
+// Every operation throws CAppException with the text the script sees (CGLE where a system error
+// code is reported instead).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QTransform>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "zorvik/engine/draw/bitmap_container.h"
+#include "zorvik/engine/draw/draw_bitmap.h"
+#include "zorvik/engine/draw/frame_canvas.h"
+
+class CImageRegistry {
+public:
+    using TickSource = uint32_t (*)();
+    explicit CImageRegistry(TickSource tick = TickCount) : m_tick(tick) {}
+
+    // Loads `name` on first use, limited to max(320, frame width) x max(240, frame height) of
+    // `format` (320 x 240 without one), and makes `item` a user with its clock starting now.
+    void loadImage(const std::string& name, const void* item, const FrameFormat* format);
+    // Removes `item` as a user; the picture goes with its last user.
+    void unloadImage(const std::string& name, const void* item);
+    // The size of the first frame.
+    QSize getImgSize(const std::string& name) const;
+    // Copies (x, y, w, h), script coordinates, of the frame (or the zoomed frame when `zoomed` is
+    // nonzero), enlarged by (sx, sy), into a new snapshot; returns its handle (0, 1, 2, ...).
+    uint32_t createSnapAnimItem(const FrameCanvas& canvas, float x, float y, float w, float h,
+                                float sx, float sy, uint8_t zoomed);
+    void releaseSnapAnimItem(uint32_t handle);
+
+    void drawImgAnimItem(FrameCanvas& canvas, const std::string& name, const DrawOptions& options,
+                         uint8_t sharedClock, QTransform& matrix, const void* item);
+    void drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle, const DrawOptions& options,
+                          QTransform& matrix);
+
+    // Tearing down the script world: every picture and every snapshot goes; handles keep counting.
+    void Clear();
+
+    const CBitMapContainer* FindImage(const std::string& name) const;
+    const QImage* FindSnapshot(uint32_t handle) const;
+
+private:
+    TickSource m_tick;
+    std::map<std::string, std::unique_ptr<CBitMapContainer>> m_images;
+    std::map<uint32_t, QImage> m_snapshots;
+    uint32_t m_nextSnapshot = 0;
+};
