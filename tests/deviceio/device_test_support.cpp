@@ -1,0 +1,201 @@
+#include "device_test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "zorvik/pipeline/device/session_id.h"
+#include "zorvik/pipeline/engine_link.h"
+
+PrivateRuntimeDir::PrivateRuntimeDir() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorvik-dio-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    m_path = pattern;
+    chmod(m_path.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
+    setenv("VELMORAD_SOCKET", SocketPath().c_str(), 1);
+}
+
+PrivateRuntimeDir::~PrivateRuntimeDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+namespace {
+std::mutex g_eventsMutex;
+std::condition_variable g_eventsChanged;
+std::vector<CameraEvent> g_events;
+}  // namespace
+
+void camera_events::Handler(uint32_t code, uint32_t processId) {
+    {
+        std::lock_guard lock(g_eventsMutex);
+        g_events.push_back({code, processId});
+    }
+    g_eventsChanged.notify_all();
+}
+
+std::vector<CameraEvent> camera_events::Received() {
+    std::lock_guard lock(g_eventsMutex);
+    return g_events;
+}
+
+std::vector<CameraEvent> camera_events::WaitUntil(
+    const std::function<bool(const std::vector<CameraEvent>&)>& done) {
+    std::unique_lock lock(g_eventsMutex);
+    g_eventsChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done(g_events); });
+    return g_events;
+}
+
+bool camera_events::Contains(const std::vector<CameraEvent>& events, uint32_t code) {
+    for (const CameraEvent& e : events) {
+        if (e.code == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+std::mutex g_engineMutex;
+std::vector<std::string> g_engineCalls;
+uint32_t g_nextReaderId = 1;
+uint32_t g_activeScripts = 0;
+
+void Record(std::string call) {
+    std::lock_guard lock(g_engineMutex);
+    g_engineCalls.push_back(std::move(call));
+}
+
+bool FakeIsActive() {
+    std::lock_guard lock(g_engineMutex);
+    return g_activeScripts > 0;
+}
+uint32_t FakeAddReader() {
+    uint32_t id;
+    {
+        std::lock_guard lock(g_engineMutex);
+        id = g_nextReaderId++;
+    }
+    Record("add " + std::to_string(id));
+    return id;
+}
+void FakeRemoveReader(uint32_t id) {
+    Record("remove " + std::to_string(id));
+}
+void FakeLoadScript(const char* path) {
+    {
+        std::lock_guard lock(g_engineMutex);
+        ++g_activeScripts;
+    }
+    Record(std::string("load ") + path);
+}
+void FakeShutdownScript(const char* path) {
+    {
+        std::lock_guard lock(g_engineMutex);
+        if (g_activeScripts) {
+            --g_activeScripts;
+        }
+    }
+    Record(std::string("shutdown ") + path);
+}
+}  // namespace
+
+void fake_engine::Register() {
+    EngineLink link;
+    link.isActive = &FakeIsActive;
+    link.addReader = &FakeAddReader;
+    link.removeReader = &FakeRemoveReader;
+    link.loadScript = &FakeLoadScript;
+    link.shutdownScript = &FakeShutdownScript;
+    SetEngineLink(link);
+}
+
+void fake_engine::Unregister() {
+    ClearEngineLink();
+}
+
+std::vector<std::string> fake_engine::Calls() {
+    std::lock_guard lock(g_engineMutex);
+    return g_engineCalls;
+}
+
+bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+namespace {
+bool InOtherSession(pid_t pid) {
+    uint32_t session = 0;
+    return ProcessIdToSessionId(static_cast<uint32_t>(pid), &session) &&
+           session != CurrentSessionId();
+}
+}  // namespace
+
+pid_t StartOtherSessionProcess(bool* ownChild, std::string* why) {
+    *ownChild = false;
+    if (InOtherSession(1)) {
+        return 1;
+    }
+    // Recording a login session for a child needs the right to set its login uid.
+    int ready[2];
+    if (pipe(ready) != 0) {
+        *why = "no pipe";
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        const int fd = open("/proc/self/loginuid", O_WRONLY);
+        const bool set = fd >= 0 && write(fd, "4242", 4) == 4;
+        if (fd >= 0) {
+            close(fd);
+        }
+        const char answer = set ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        close(ready[1]);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char answer = 'n';
+    (void)!read(ready[0], &answer, 1);
+    close(ready[0]);
+    if (child < 0) {
+        *why = "cannot fork";
+        return -1;
+    }
+    *ownChild = true;
+    if (answer != 'y' || !InOtherSession(child)) {
+        EndProcess(child);
+        *ownChild = false;
+        *why = "no process of another session is available here";
+        return -1;
+    }
+    return child;
+}
+
+void EndProcess(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}

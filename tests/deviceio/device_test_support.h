@@ -1,0 +1,58 @@
+// Helpers of the device I/O tests: a private runtime folder, the camera events received, and a
+// stand-in engine behind the pipeline's engine link.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A private $XDG_RUNTIME_DIR (mode 0700) removed at the end; VELMORAD_SOCKET points into it.
+class PrivateRuntimeDir {
+public:
+    PrivateRuntimeDir();
+    ~PrivateRuntimeDir();
+    PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+    PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string SocketPath() const { return m_path + "/velmorad"; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+struct CameraEvent {
+    uint32_t code;
+    uint32_t processId;
+    bool operator==(const CameraEvent&) const = default;
+};
+
+// The camera-event handler of the tests records every event here.
+namespace camera_events {
+void Handler(uint32_t code, uint32_t processId);
+std::vector<CameraEvent> Received();
+// Waits (generously) until `done` holds for the events received; returns them.
+std::vector<CameraEvent> WaitUntil(
+    const std::function<bool(const std::vector<CameraEvent>&)>& done);
+bool Contains(const std::vector<CameraEvent>& events, uint32_t code);
+}  // namespace camera_events
+
+// An engine stand-in registered through the engine link: scripts make it active, readers get ids
+// from 1 on; every call is recorded ("add 1", "remove 1", "load PATH", "shutdown PATH").
+namespace fake_engine {
+void Register();
+void Unregister();
+std::vector<std::string> Calls();
+}  // namespace fake_engine
+
+// Waits (generously) until `condition` holds, polling; true when it did.
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = 60000);
+
+// A child process whose session differs from the program's (a login session recorded for it, or
+// init's), or -1 with `why` set when this machine offers none. The child is ended by the caller.
+pid_t StartOtherSessionProcess(bool* ownChild, std::string* why);
+void EndProcess(pid_t pid);

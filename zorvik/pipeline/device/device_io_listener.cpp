@@ -1,0 +1,178 @@
+#include "zorvik/pipeline/device/device_io_listener.h"
+
+#include <cstring>
+#include <exception>
+
+#include "common/exceptions.h"
+#include "zorvik/pipeline/device/device_io_reader.h"
+#include "zorvik/pipeline/device/driver_link.h"
+#include "zorvik/pipeline/device/session_id.h"
+#include "zorvik/pipeline/engine_link.h"
+
+namespace {
+// The pause after the device could not be opened or the wait failed, before opening it afresh.
+constexpr uint32_t kReopenPauseMs = 2500;
+// The pause before each wait request: at most one offer is taken per pause.
+constexpr uint32_t kOfferPauseMs = 500;
+}  // namespace
+
+CDeviceIOListener::CDeviceIOListener() = default;
+
+void CDeviceIOListener::SetUp() {
+    m_sessionId = CurrentSessionId();
+    m_switches = MakeRef<FilterSwitches>();
+    m_request = MakeInitialWaitRequest(m_sessionId);
+}
+
+bool CDeviceIOListener::IsProcessingActive() const {
+    return ::IsProcessingActive(*m_switches);
+}
+
+bool CDeviceIOListener::OpenDevice() {
+    m_waitHandle.Close();
+    {
+        std::lock_guard lock(m_controlLock);
+        m_controlHandle.Close();
+        if (!m_waitHandle.Open()) {
+            return false;
+        }
+        if (!m_controlHandle.Open()) {
+            m_waitHandle.Close();
+            return false;
+        }
+    }
+    SendControl(velmora::IOCTL_ATTACH);
+    SendControl(IsProcessingActive() ? velmora::IOCTL_PROCESSING_ON
+                                     : velmora::IOCTL_PROCESSING_OFF);
+    return true;
+}
+
+void CDeviceIOListener::SendControl(uint32_t code, const void* payload, uint32_t length) {
+    if (length > kMaxControlPayload) {
+        return;
+    }
+    uint8_t request[kHeaderSize + kMaxControlPayload];
+    const DeviceHeader header = MakeControlHeader(m_sessionId, length);
+    std::memcpy(request, &header, kHeaderSize);
+    if (length) {
+        std::memcpy(request + kHeaderSize, payload, length);
+    }
+    std::lock_guard lock(m_controlLock);
+    if (m_controlHandle.IsOpen()) {
+        uint32_t bytesReturned = 0;
+        m_controlHandle.Control(code, request, kHeaderSize + length, nullptr, 0, &bytesReturned);
+    }
+}
+
+void CDeviceIOListener::UpdateProcessing(bool wasActive) {
+    const bool active = IsProcessingActive();
+    if (wasActive && !active) {
+        SendControl(velmora::IOCTL_PROCESSING_OFF);
+    } else if (!wasActive && active) {
+        SendControl(velmora::IOCTL_PROCESSING_ON);
+    }
+}
+
+void CDeviceIOListener::StartScript(const std::string& path) {
+    const bool wasActive = IsProcessingActive();
+    EngineLoadScript(path.c_str());
+    UpdateProcessing(wasActive);
+}
+
+void CDeviceIOListener::StopScript(const std::string& path) {
+    const bool wasActive = IsProcessingActive();
+    EngineShutdownScript(path.c_str());
+    UpdateProcessing(wasActive);
+}
+
+void CDeviceIOListener::Stop() {
+    SendControl(velmora::IOCTL_DETACH);
+    m_stop.store(true, std::memory_order_relaxed);
+    m_wake.Set();
+    Wait();
+    while (CLockedListNode* node = m_readers.Pop()) {
+        auto* reader = static_cast<CDeviceIOReader*>(node->Payload());
+        reader->RequestStop();
+        reader->Wait();
+        reader->Release();
+    }
+}
+
+uint32_t CDeviceIOListener::Run() {
+    while (!StopRequested()) {
+        if (!OpenDevice()) {
+            Pause(kReopenPauseMs);
+            continue;
+        }
+        try {
+            Listen();
+        } catch (const std::exception&) {
+            Pause(kReopenPauseMs);
+        }
+    }
+    CloseHandles();
+    return 0;
+}
+
+void CDeviceIOListener::Listen() {
+    while (!StopRequested()) {
+        Pause(kOfferPauseMs);
+        if (StopRequested()) {
+            return;
+        }
+        DeviceHeader offer{};
+        uint32_t bytesReturned = 0;
+        const uint32_t error =
+            m_waitHandle.Control(velmora::IOCTL_WAIT_FOR_CLIENT, &m_request, kHeaderSize, &offer,
+                                 kHeaderSize, &bytesReturned);
+        if (error == velmora::kErrorSuccess) {
+            AnswerOffer(offer);
+            continue;
+        }
+        m_request = MakeInitialWaitRequest(m_sessionId);
+        if (error == velmora::kErrorSemTimeout) {
+            continue;
+        }
+        if (error == velmora::kErrorOperationAborted) {
+            throw CGLE(
+                "ERROR CDeviceIOListener::DoIO()  _DeviceIoControl() READ returned a shutdown "
+                "signal.",
+                error);
+        }
+        throw CGLE("ERROR CDeviceIOListener::DoIO()  Failed _DeviceIoControl() READ", error);
+    }
+}
+
+void CDeviceIOListener::AnswerOffer(const DeviceHeader& offer) {
+    m_request.offerTag = offer.offerTag;
+    if (ProcessIdToSessionId(offer.clientProcessId, &m_request.clientSessionId) &&
+        m_request.clientSessionId == m_sessionId) {
+        m_request.clientProcessId = offer.clientProcessId;
+        m_request.clientKey = offer.clientKey;
+        StartReader(offer);
+        return;
+    }
+    m_request.clientProcessId = kNoClient;
+    m_request.clientSessionId = kNoClient;
+    m_request.clientKey = kNoClient;
+}
+
+void CDeviceIOListener::StartReader(const DeviceHeader& offer) {
+    CRefPtr<CDeviceIOReader> reader = MakeRef<CDeviceIOReader>(m_switches, offer.clientProcessId,
+                                                               offer.clientKey, offer.offerTag);
+    // Linked before it starts, so that a reader that ends at once still finds itself in the list
+    // and reports the last application gone.
+    m_readers.Push(&reader->ListNode());
+    try {
+        reader->_Start();
+    } catch (...) {
+        m_readers.Remove(&reader->ListNode());
+        throw;
+    }
+}
+
+void CDeviceIOListener::CloseHandles() {
+    m_waitHandle.Close();
+    std::lock_guard lock(m_controlLock);
+    m_controlHandle.Close();
+}

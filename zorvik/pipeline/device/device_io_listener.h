@@ -1,0 +1,65 @@
+// CDeviceIOListener: the one thread that keeps the driver's device open, answers its offers and
+// starts a CDeviceIOReader for every video application of the program's own session. It also owns
+// the control handle through which the driver learns whether the program wants frames.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/event.h"
+#include "common/locked_list.h"
+#include "common/thread.h"
+#include "driver/client/velmora_device.h"
+#include "zorvik/pipeline/filter_switches.h"
+
+class CDeviceIOListener : public CThread {
+public:
+    CDeviceIOListener();
+    // Reads the program's session id and makes the switches record (zeroed).
+    void SetUp();
+
+    FilterSwitches& Switches() const { return *m_switches; }
+    bool IsProcessingActive() const;
+
+    // Opens the wait handle and the control handle afresh, attaches and tells the driver whether
+    // frames are processed. False when the device cannot be opened.
+    bool OpenDevice();
+    // Sends a control request with up to 250 payload bytes; failures are ignored, and nothing is
+    // sent while the control handle is closed.
+    void SendControl(uint32_t code, const void* payload = nullptr, uint32_t length = 0);
+    // Tells the driver when IsProcessingActive differs from `wasActive`.
+    void UpdateProcessing(bool wasActive);
+
+    // The engine's blocking script commands, with the processing update around them.
+    void StartScript(const std::string& path);
+    void StopScript(const std::string& path);
+
+    // Detaches from the driver, ends the listener thread and every reader and waits for them.
+    void Stop();
+
+protected:
+    uint32_t Run() override;
+
+private:
+    void Listen();
+    void AnswerOffer(const velmora::DeviceHeader& offer);
+    void StartReader(const velmora::DeviceHeader& offer);
+    void CloseHandles();
+    void Pause(uint32_t milliseconds) { m_wake.Wait(milliseconds); }
+    bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+
+    std::atomic<bool> m_stop{false};
+    CEvent m_wake;
+    velmora::VelmoraDevice m_waitHandle;
+    // The control handle is used by the listener, the user-interface thread and script threads;
+    // the lock keeps a request from meeting the handle while the listener reopens it.
+    std::mutex m_controlLock;
+    velmora::VelmoraDevice m_controlHandle;
+    CRefPtr<FilterSwitches> m_switches;
+    uint32_t m_sessionId = 0;
+    CLockedList m_readers;
+    // The wait request, kept between offers: it carries the answer to the previous offer.
+    velmora::DeviceHeader m_request{};
+};

@@ -1,0 +1,126 @@
+#include "zorvik/pipeline/device/device_io_reader.h"
+
+#include <exception>
+
+#include "common/exceptions.h"
+#include "zorvik/pipeline/device/camera_events.h"
+#include "zorvik/pipeline/device/driver_link.h"
+#include "zorvik/pipeline/device/session_id.h"
+#include "zorvik/pipeline/engine_link.h"
+
+namespace {
+// How long a reader that failed waits before it ends.
+constexpr uint32_t kFailurePauseMs = 10000;
+}  // namespace
+
+CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, uint32_t clientProcessId,
+                                 uint32_t clientKey, uint32_t offerTag)
+    : m_listNode(this),
+      m_frameProcessor(switches),
+      m_switches(std::move(switches)),
+      m_clientKey(clientKey),
+      m_clientProcessId(clientProcessId),
+      m_sessionId(CurrentSessionId()),
+      m_offerTag(offerTag) {}
+
+void CDeviceIOReader::RequestStop() {
+    m_stop.store(true, std::memory_order_relaxed);
+    m_wake.Set();
+}
+
+uint32_t CDeviceIOReader::Run() {
+    m_device.Close();
+    if (m_device.Open()) {
+        m_engineReaderId = EngineAddReader();
+        try {
+            ExchangeLoop();
+        } catch (const std::exception&) {
+            // A failed exchange has already signalled the wake event, so this pause is short; a
+            // frame the filters refused keeps the reader from taking the next offer at once.
+            Pause(kFailurePauseMs);
+        }
+        m_device.Close();
+        EngineRemoveReader(m_engineReaderId);
+    } else {
+        Pause(kFailurePauseMs);
+    }
+    if (m_listNode.Detach() == 0) {
+        SendCameraEvent(kCameraEventStopped, m_clientProcessId);
+    }
+    return 0;
+}
+
+void CDeviceIOReader::ExchangeLoop() {
+    while (!StopRequested()) {
+        SizeBuffers();
+        BuildReturnBuffer();
+        HandleReceivedFrame();
+        Exchange();
+    }
+}
+
+void CDeviceIOReader::SizeBuffers() {
+    const uint32_t size = NextBufferSize(m_currentSize, m_receive.Get());
+    if (size != m_currentSize) {
+        m_currentSize = size;
+        m_receive = MakeRef<CByteBuffer>(size);
+        m_return = MakeRef<CByteBuffer>(size);
+    }
+}
+
+void CDeviceIOReader::BuildReturnBuffer() {
+    DeviceHeader header = MakeControlHeader(m_sessionId, 0);
+    header.clientProcessId = m_clientProcessId;
+    header.clientKey = m_clientKey;
+    header.frameCount = m_countdown;
+    header.offerTag = m_offerTag;
+    WriteHeader(*m_return, header);
+    m_return->SetLength(kHeaderSize);
+}
+
+void CDeviceIOReader::HandleReceivedFrame() {
+    const uint32_t received = m_receive->Length();
+    // A reply too short to hold a header carries nothing to count or process.
+    if (received < kHeaderSize) {
+        return;
+    }
+    const DeviceHeader reply = ReadHeader(*m_receive);
+    CountDown(reply.frameCount);
+    if (!IsProcessingActive(*m_switches) || reply.payloadLength == 0) {
+        return;
+    }
+    const uint32_t length = received - kHeaderSize;
+    m_frameProcessor.ProcessFrame(reply.frameStatus, m_return->Data() + kHeaderSize,
+                                  m_receive->Data() + kHeaderSize, length, m_engineReaderId);
+    DeviceHeader header = ReadHeader(*m_return);
+    header.payloadLength = length;
+    // Processing turned off while the frame was being filtered: hand the camera frame through.
+    if (!IsProcessingActive(*m_switches)) {
+        header.payloadLength = 0;
+    }
+    WriteHeader(*m_return, header);
+    m_return->SetLength(kHeaderSize + header.payloadLength);
+}
+
+void CDeviceIOReader::CountDown(uint32_t reportedFrames) {
+    if (m_countdown == 0) {
+        return;
+    }
+    m_countdown -= reportedFrames;
+    if (m_countdown == 0 && m_switches->cameraEventsEnabled) {
+        SendCameraEvent(kCameraEventStarted, m_clientProcessId);
+    }
+}
+
+void CDeviceIOReader::Exchange() {
+    uint32_t bytesReturned = 0;
+    const uint32_t error =
+        m_device.Control(velmora::IOCTL_EXCHANGE_FRAME, m_return->Data(), m_return->Length(),
+                         m_receive->Data(), m_receive->Capacity(), &bytesReturned);
+    if (error != velmora::kErrorSuccess) {
+        m_receive->SetLength(0);
+        RequestStop();
+        throw CGLE("ERROR CDeviceIOReader::DoIO()  Failed _DeviceIoControl() READ", error);
+    }
+    m_receive->SetLength(bytesReturned);
+}
