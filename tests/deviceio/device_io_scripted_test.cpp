@@ -391,13 +391,14 @@ TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
         const size_t before = (c.eventAfterReply && k > c.eventAfterReply) ? 1 : 0;
         EXPECT_EQ(eventsAtRequest[k], before) << "request " << k;
     }
-    // Each return header carries the countdown as it stood before that exchange.
+    // Each return header carries the countdown as it stood when it was built: before the reply
+    // of the previous exchange was counted.
     const auto requests = WithCode(driver->Log(), velmora::IOCTL_EXCHANGE_FRAME);
     uint32_t countdown = 10;
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i].Header().frameCount, countdown) << "request " << i + 1;
-        if (countdown != 0) {
-            countdown -= c.frameCounts[std::min(i, c.frameCounts.size() - 1)];
+        if (i > 0 && countdown != 0) {
+            countdown -= c.frameCounts[std::min(i - 1, c.frameCounts.size() - 1)];
         }
     }
     EXPECT_EQ(fake_engine::Calls(), (std::vector<std::string>{"add 1", "remove 1"}));
