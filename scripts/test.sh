@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything twice (AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the normal build) and runs every test of both; the last lines are the normal build's ctest
-# summary.
+# Installs what is missing, builds everything with AddressSanitizer + UndefinedBehaviorSanitizer
+# and runs every test, builds with ThreadSanitizer and runs the threaded tests (label threads),
+# then builds normally and runs every test; the last lines are the normal build's ctest summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -21,6 +21,10 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash scripts/build.sh build-asan Asan -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-asan -LE nosanitizer
+
+# The threaded tests once more under ThreadSanitizer.
+bash scripts/build.sh build-tsan Tsan -DZORVIK_BUILD_BENCH=OFF
+run_ctest build-tsan -L threads
 
 bash scripts/build.sh build RelWithDebInfo
 run_ctest build
