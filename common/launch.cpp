@@ -1,0 +1,214 @@
+#include "common/launch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/app_paths.h"
+#include "common/text_convert.h"
+
+extern char** environ;
+
+namespace {
+bool IsExecutableFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+// The file that runs for argv[0]: itself when it holds a "/", else the first match in PATH.
+std::optional<std::string> FindProgram(const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    if (name.find('/') != std::string::npos) {
+        return IsExecutableFile(name) ? std::optional(name) : std::nullopt;
+    }
+    const char* pathVariable = std::getenv("PATH");
+    std::string_view search = pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        size_t colon = search.find(':');
+        std::string folder(search.substr(0, colon));
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (IsExecutableFile(candidate)) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        search.remove_prefix(colon + 1);
+    }
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    ~Pipe() {
+        CloseRead();
+        CloseWrite();
+    }
+    void CloseRead() {
+        if (read >= 0) {
+            close(read);
+            read = -1;
+        }
+    }
+    void CloseWrite() {
+        if (write >= 0) {
+            close(write);
+            write = -1;
+        }
+    }
+};
+
+// Runs in the grandchild, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void ExecProgram(const char* file, char* const* argv, int errorFd, int maxFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        sigaction(signal, &defaults, nullptr);
+    }
+    // Only stdin, stdout and stderr pass to the program.
+    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < maxFd; ++fd) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    execve(file, argv, environ);
+    int error = errno;
+    ssize_t ignored = write(errorFd, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+int HighestFdLimit() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+    }
+    return 65536;
+}
+}  // namespace
+
+std::optional<std::vector<std::string>> SplitCommandLine(std::string_view commandLine) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (size_t i = 0; i < commandLine.size(); ++i) {
+        char c = commandLine[i];
+        if (c == '\\' && i + 1 < commandLine.size() &&
+            (commandLine[i + 1] == '"' || commandLine[i + 1] == '\\')) {
+            current += commandLine[++i];
+            inArgument = true;
+        } else if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (inArgument) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted) {
+        return std::nullopt;
+    }
+    if (inArgument) {
+        arguments.push_back(std::move(current));
+    }
+    return arguments;
+}
+
+bool LaunchProcess(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return false;
+    }
+    std::optional<std::string> file = FindProgram(argv[0]);
+    if (!file) {
+        return false;
+    }
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    int maxFd = HighestFdLimit();
+
+    // The program is started by a short-lived child, so it becomes the child of init (or of a
+    // subreaper) and nobody here has to wait for it. Its exec failure comes back through the
+    // pipe; a successful exec closes the pipe (close-on-exec) unwritten.
+    Pipe errors;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return false;
+    }
+    errors.read = ends[0];
+    errors.write = ends[1];
+    pid_t child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        pid_t grandchild = fork();
+        if (grandchild == 0) {
+            ExecProgram(file->c_str(), arguments.data(), errors.write, maxFd);
+        }
+        if (grandchild < 0) {
+            int error = errno;
+            ssize_t ignored = write(errors.write, &error, sizeof error);
+            (void)ignored;
+        }
+        _exit(0);
+    }
+    errors.CloseWrite();
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // ECHILD: the program ignores SIGCHLD, so the child was reaped by the system.
+    bool childOk = waited < 0 ? errno == ECHILD : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int execError = 0;
+    ssize_t count;
+    while ((count = read(errors.read, &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    return childOk && count == 0;
+}
+
+bool LaunchProcess(std::u16string_view commandLine) {
+    std::optional<std::vector<std::string>> argv = SplitCommandLine(WideToUtf8(commandLine));
+    return argv && LaunchProcess(*argv);
+}
+
+bool OpenUrl(std::u16string_view address) {
+    if (address.empty()) {
+        return false;
+    }
+    return LaunchProcess(std::vector<std::string>{"xdg-open", WideToUtf8(address)});
+}
+
+bool OpenHelp() {
+    std::optional<std::u16string> page = CalcApplicationPath(kHelpPage);
+    if (!page) {
+        return false;
+    }
+    std::string path = WideToUtf8(*page);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return LaunchProcess(std::vector<std::string>{"xdg-open", path});
+}

@@ -1,0 +1,30 @@
+// Starting other programs, web pages and the help without a shell: a command line is split into
+// an argument vector by simple quoting rules, so no path or text in it can run a command.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits a command line into arguments: blanks (space, tab, line break) separate them; text in
+// double quotes keeps its blanks (the quotes are dropped, `"a b"c` is one argument `a bc`, `""`
+// an empty one); a backslash before a double quote or a backslash stands for that character,
+// any other backslash is itself. None when a quote is left open.
+std::optional<std::vector<std::string>> SplitCommandLine(std::string_view commandLine);
+
+// Starts the program argv[0] (found through PATH when it holds no "/") with these arguments, the
+// caller's environment and current folder, none of the caller's other open files, default signal
+// handling; never waits for it and leaves no zombie behind. True when the program was started.
+bool LaunchProcess(const std::vector<std::string>& argv);
+// The same for a command line split by SplitCommandLine. Build command lines from paths with
+// quotes, or better pass an argument vector: a path may contain blanks.
+bool LaunchProcess(std::u16string_view commandLine);
+
+// Opens the address in the user's default browser (xdg-open, the address as one argument).
+bool OpenUrl(std::u16string_view address);
+
+// The help: the HTML page help/index.html in the application folder, in the default browser.
+inline constexpr std::u16string_view kHelpPage = u"help/index.html";
+// False when the page's path cannot be built, the page is missing or the browser cannot start.
+bool OpenHelp();
