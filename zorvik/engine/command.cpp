@@ -1,0 +1,7 @@
+#include "zorvik/engine/command.h"
+
+CCommand::~CCommand() {
+    if (m_completion) {
+        m_completion->Set();
+    }
+}

@@ -1,0 +1,11 @@
+#include "zorvik/engine/failure_report.h"
+
+#include <ostream>
+
+CFailureReport::CFailureReport(std::ostream& out) : m_out(out) {}
+
+void CFailureReport::Report(const std::string& text) {
+    if (m_reported.insert(text).second) {
+        m_out << "zorvik: " << text << std::endl;
+    }
+}

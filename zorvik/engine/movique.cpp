@@ -1,0 +1,340 @@
+#include "zorvik/engine/movique.h"
+
+#include <cstring>
+#include <exception>
+
+#include "common/exceptions.h"
+#include "zorvik/engine/draw/frame_convert.h"
+
+namespace {
+
+const char kReaderOutOfRange[] = "ERROR CMovique::_Draw() _DRAW(): Reader index out of range.";
+const char kBitmapFailed[] = "ERROR CMovique::_Draw() _Draw() Failed Bitmap::FromHBITMAP().";
+const char kNoWorldObject[] = "ERROR CMovique::_Draw() The reader has no world object.";
+const char kNoOutputPicture[] = "ERROR CMovique::_Draw() The world made no output bitmap.";
+const char kNoWorld[] = "ERROR CMovique::StartWorld() No script world is available.";
+
+// Frees the pictures of a draw step however the step ends.
+class CCanvasScope {
+public:
+    explicit CCanvasScope(FrameCanvas& canvas) : m_canvas(canvas) {}
+    ~CCanvasScope() { EndCanvas(m_canvas); }
+    CCanvasScope(const CCanvasScope&) = delete;
+    CCanvasScope& operator=(const CCanvasScope&) = delete;
+
+private:
+    FrameCanvas& m_canvas;
+};
+
+}  // namespace
+
+CMovique::CMovique(WorldFactory world, const EngineCallbacks& callbacks, std::ostream& failures)
+    : m_failures(failures), m_worldFactory(world), m_callbacks(callbacks) {}
+
+CMovique::~CMovique() {
+    ReleaseThreadResources();
+    m_textInputs.clear();
+    m_fileInputs.clear();
+    EndCanvas(m_canvas);
+    // The queue, a member, is destroyed after this body: commands still in it wake their callers.
+}
+
+void CMovique::Stop() {
+    m_stopEvent.Set();
+    Wait();
+}
+
+bool CMovique::IsActive() const {
+    return m_scriptCount.load(std::memory_order_relaxed) != 0 ||
+           m_worldReady.load(std::memory_order_relaxed);
+}
+
+uint32_t CMovique::Run() {
+    for (;;) {
+        const int woken = WaitForEither(m_stopEvent, m_queue.GetEvent(), kInfinite);
+        if (woken == 0) {
+            break;
+        }
+        if (woken != 1) {
+            return static_cast<uint32_t>(woken);
+        }
+        // The emptiness test is repeated after each command, so commands placed meanwhile are
+        // taken in the same pass.
+        while (!m_queue.IsEmpty()) {
+            CRefPtr<CCommand> command = m_queue.PopCmd();
+            if (command) {
+                Execute(*command);
+            }
+        }  // dropping the command wakes its caller
+    }
+    ReleaseThreadResources();
+    return 0;
+}
+
+// The world and its reader objects belong to the engine thread: they go when it ends.
+void CMovique::ReleaseThreadResources() {
+    if (IsWorldReady()) {
+        ReleaseWorld();
+    }
+    for (auto& [id, reader] : m_readers) {
+        reader.reset();
+    }
+    ClearItems();
+    m_world.reset();
+}
+
+void CMovique::Execute(CCommand& command) {
+    try {
+        Dispatch(command);
+    } catch (const std::exception& failure) {
+        const char* text = failure.what();
+        m_failures.Report(text && *text ? text : "A command of the engine failed.");
+    } catch (...) {
+        m_failures.Report("A command of the engine failed.");
+    }
+}
+
+void CMovique::Dispatch(CCommand& command) {
+    void* args = command.GetArgs();
+    switch (command.GetId()) {
+        case kCmdLoadScript: {
+            const std::string path = static_cast<ScriptPathArgs*>(args)->path;
+            LoadScript(path);
+            break;
+        }
+        case kCmdShutdownScript: {
+            const std::string path = static_cast<ScriptPathArgs*>(args)->path;
+            ShutdownScript(path);
+            break;
+        }
+        case kCmdAddReader:
+            AddReader(static_cast<AddReaderArgs*>(args)->slot);
+            break;
+        case kCmdRemoveReader:
+            RemoveReader(static_cast<RemoveReaderArgs*>(args)->readerId);
+            break;
+        case kCmdDrawFrame:
+            Draw(*static_cast<DrawFrameArgs*>(args));
+            break;
+        default:
+            break;
+    }
+}
+
+void CMovique::LoadScript(const std::string& path) {
+    m_scripts.insert(path);
+    m_scriptCount.store(m_scripts.size(), std::memory_order_relaxed);
+    if (IsWorldReady()) {
+        try {
+            m_world->LoadScript(path);
+        } catch (const std::exception&) {
+            ForgetScript(path);
+        }
+    } else if (!m_readers.empty()) {
+        EnsureWorld();
+    }
+}
+
+void CMovique::ShutdownScript(const std::string& path) {
+    if (!m_scripts.count(path)) {
+        return;
+    }
+    if (IsWorldReady()) {
+        try {
+            m_world->ShutdownScript(path);
+        } catch (const std::exception&) {
+            // Tolerated: the script is forgotten either way.
+        }
+    }
+    ForgetScript(path);
+}
+
+void CMovique::ForgetScript(const std::string& path) {
+    m_scripts.erase(path);
+    m_scriptCount.store(m_scripts.size(), std::memory_order_relaxed);
+}
+
+void CMovique::AddReader(uint32_t* slot) {
+    const uint32_t id = m_nextReaderId++;
+    if (slot) {
+        *slot = id;
+    }
+    auto entry = m_readers.emplace(id, nullptr).first;
+    if (IsWorldReady()) {
+        try {
+            entry->second = m_world->AddReader();
+        } catch (const std::exception&) {
+            m_readers.erase(entry);  // later frames of this reader find no entry
+        }
+    } else if (!m_scripts.empty()) {
+        EnsureWorld();
+    }
+}
+
+void CMovique::RemoveReader(uint32_t readerId) {
+    auto entry = m_readers.find(readerId);
+    if (entry == m_readers.end()) {
+        return;
+    }
+    if (!IsWorldReady()) {
+        m_readers.erase(entry);
+        return;
+    }
+    if (entry->second) {
+        try {
+            m_world->RemoveReader(*entry->second);
+        } catch (const std::exception&) {
+            // Tolerated: the reader goes either way.
+        }
+    }
+    m_readers.erase(entry);
+    ReleaseWorldIfIdle();
+}
+
+void CMovique::Draw(const DrawFrameArgs& record) {
+    try {
+        _Draw(record);
+    } catch (...) {
+        PassFrameThrough(record);
+        throw;
+    }
+}
+
+void CMovique::_Draw(const DrawFrameArgs& record) {
+    if (!IsWorldReady()) {
+        PassFrameThrough(record);
+        return;
+    }
+    auto entry = m_readers.find(record.readerId);
+    if (entry == m_readers.end()) {
+        throw CAppException(kReaderOutOfRange);
+    }
+    const FrameFormat& format = *record.format;
+    CCanvasScope canvasScope(m_canvas);
+    // BeginCanvas sets the two scale pairs (each at least 0.01) before it makes the pictures.
+    const bool pictures = BeginCanvas(m_canvas, format, record.picture, record.info.bufferRect);
+    m_geometry = ComputeFrameGeometry(record.info, m_canvas.scriptFromFrame);
+    m_canvas.zoomRect = m_geometry.calculatedZoom;
+    m_picture = record.picture;
+    m_outputPicture = record.output;
+    if (!pictures) {
+        throw CWin32(kBitmapFailed);
+    }
+    if (!entry->second) {
+        throw CAppException(kNoWorldObject);
+    }
+    m_world->Draw(*entry->second);
+    if (m_canvas.output.isNull()) {
+        throw CAppException(kNoOutputPicture);
+    }
+    CopyBitmapToBuffer(m_canvas.output, format, record.output);
+    EndCanvas(m_canvas);
+    if (!AskScriptsActive()) {
+        m_scripts.clear();
+        m_scriptCount.store(0, std::memory_order_relaxed);
+        ReleaseWorld();
+    }
+}
+
+void CMovique::PassFrameThrough(const DrawFrameArgs& record) {
+    if (record.format && record.picture && record.output && record.picture != record.output) {
+        std::memcpy(record.output, record.picture, record.format->length);
+    }
+}
+
+FrameGeometry CMovique::Geometry() const {
+    FrameGeometry geometry = m_geometry;
+    geometry.calculatedZoom = m_canvas.zoomRect;
+    return geometry;
+}
+
+bool CMovique::ReaderHasWorldObject(uint32_t readerId) const {
+    auto entry = m_readers.find(readerId);
+    return entry != m_readers.end() && entry->second != nullptr;
+}
+
+void CMovique::StartWorld() {
+    if (IsWorldReady()) {
+        return;
+    }
+    try {
+        if (!m_world && m_worldFactory) {
+            m_world = m_worldFactory(*this);
+        }
+        if (!m_world) {
+            throw CAppException(kNoWorld);
+        }
+        m_world->Start();
+    } catch (...) {
+        ClearItems();
+        throw;
+    }
+    m_worldReady.store(true, std::memory_order_relaxed);
+}
+
+void CMovique::EnsureWorld() {
+    try {
+        StartWorld();
+    } catch (const std::exception& failure) {
+        // The world stays down and the next trigger tries again; say once why.
+        m_failures.Report(failure.what());
+        return;
+    }
+    for (auto& [id, reader] : m_readers) {
+        try {
+            reader = m_world->AddReader();
+        } catch (const std::exception&) {
+            // The reader keeps no world object.
+        }
+    }
+    for (auto path = m_scripts.begin(); path != m_scripts.end();) {
+        try {
+            m_world->LoadScript(*path);
+            ++path;
+        } catch (const std::exception&) {
+            path = m_scripts.erase(path);
+        }
+    }
+    m_scriptCount.store(m_scripts.size(), std::memory_order_relaxed);
+    ReleaseWorldIfIdle();
+}
+
+bool CMovique::AskScriptsActive() {
+    if (!m_world) {
+        return false;
+    }
+    try {
+        return m_world->IsScriptsActive();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CMovique::ReleaseWorldIfIdle() {
+    const bool keep =
+        !m_readers.empty() && (!m_scripts.empty() || (IsWorldReady() && AskScriptsActive()));
+    if (!keep) {
+        ReleaseWorld();
+    }
+}
+
+void CMovique::ReleaseWorld() {
+    for (auto& [id, reader] : m_readers) {
+        if (reader) {
+            try {
+                m_world->RemoveReader(*reader);
+            } catch (const std::exception&) {
+                // Tolerated.
+            }
+            reader.reset();
+        }
+    }
+    ClearItems();
+}
+
+void CMovique::ClearItems() {
+    m_worldReady.store(false, std::memory_order_relaxed);
+    m_images.clear();
+    m_snapshots.clear();
+    m_flashMovies.clear();
+}

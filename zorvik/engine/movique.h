@@ -1,0 +1,148 @@
+// CMovique: the animation engine. One object per program with its own thread, which runs every
+// command that other threads place in its queue. It keeps the scripts the user has started and the
+// readers (one per video application being served), brings the script world up while both exist,
+// and draws every frame through the world. It also keeps the objects that scripts create.
+//
+// Everything below "engine thread" is called on the engine thread only (by the command loop, or by
+// basic_anim functions while the world draws); a CMovique whose thread was never started may be
+// driven directly by its owner instead.
+#pragma once
+
+#include <QImage>
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "common/event.h"
+#include "common/ref_object.h"
+#include "common/thread.h"
+#include "zorvik/engine/cmd_queue.h"
+#include "zorvik/engine/command_args.h"
+#include "zorvik/engine/draw/frame_canvas.h"
+#include "zorvik/engine/failure_report.h"
+#include "zorvik/engine/frame_geometry.h"
+#include "zorvik/engine/world_seam.h"
+
+// Callbacks from start-up; each only posts work to the user-interface thread.
+struct EngineCallbacks {
+    void (*installFlash)() = nullptr;
+    void (*showMessage)(const char* caption, const char* text) = nullptr;  // UTF-8
+    // Script dialogs: action 1 opens the dialog, action 2 closes it.
+    void (*textInput)(int action, CRefObject* dialog) = nullptr;
+    void (*fileInput)(int action, CRefObject* dialog) = nullptr;
+};
+
+class CMovique : public CThread {
+public:
+    // `world` makes the script world on the engine thread when it is first needed; null means the
+    // world can never start (frames then pass through undrawn). Failures of commands are reported
+    // on `failures` (standard error in the program).
+    CMovique(WorldFactory world, const EngineCallbacks& callbacks, std::ostream& failures);
+    ~CMovique() override;
+
+    // --- any thread ---
+
+    CCmdQueue& Queue() { return m_queue; }
+    // Places a command and waits until the engine thread has run it (or the engine is destroyed).
+    void PlaceBlockingCmd(uint32_t id, void* args) { m_queue.PlaceBlockingCmd(id, args); }
+    // Ends the engine thread after the command it runs, and waits for it.
+    void Stop();
+    // True while scripts are started or the world is up. No lock: a momentary value.
+    bool IsActive() const;
+
+    const EngineCallbacks& Callbacks() const { return m_callbacks; }
+
+    // --- engine thread: the commands ---
+
+    void LoadScript(const std::string& path);
+    void ShutdownScript(const std::string& path);
+    void AddReader(uint32_t* slot);
+    void RemoveReader(uint32_t readerId);
+    // Draws one frame and writes the output picture. When the world is not ready, or drawing
+    // fails, the output picture receives the picture as the filters left it (a failure then
+    // passes on to the caller).
+    void Draw(const DrawFrameArgs& record);
+
+    // --- engine thread: the world ---
+
+    // Brings the world up and registers every reader and script with it; never throws.
+    void EnsureWorld();
+    // Releases the world unless a reader is served and a script is started or still active.
+    void ReleaseWorldIfIdle();
+    // Removes every reader from the world and clears the items scripts made.
+    void ReleaseWorld();
+    // Clears the world-ready flag and the images, snapshots and Flash movies.
+    void ClearItems();
+    bool IsWorldReady() const { return m_worldReady.load(std::memory_order_relaxed); }
+
+    // --- engine thread: what the world and basic_anim use while a frame is drawn ---
+
+    // The pictures, scales and zoom rectangle of the frame being drawn.
+    FrameCanvas& Canvas() { return m_canvas; }
+    // The frame's geometry; its calculated zoom is the canvas's zoom rectangle.
+    FrameGeometry Geometry() const;
+    uint8_t* OutputPicture() const { return m_outputPicture; }
+
+    // Registries of the objects scripts create. Handles count from 0 and are never reused.
+    std::map<uint32_t, QImage>& Snapshots() { return m_snapshots; }
+    uint32_t TakeSnapshotHandle() { return m_nextSnapshotHandle++; }
+    std::map<uint32_t, CRefPtr<CRefObject>>& TextInputDialogs() { return m_textInputs; }
+    uint32_t TakeTextInputHandle() { return m_nextTextInputHandle++; }
+    std::map<uint32_t, CRefPtr<CRefObject>>& FileInputDialogs() { return m_fileInputs; }
+    uint32_t TakeFileInputHandle() { return m_nextFileInputHandle++; }
+    // Image containers by image name, and Flash movies by the identity of the script's item.
+    std::map<std::string, CRefPtr<CRefObject>>& Images() { return m_images; }
+    std::map<uintptr_t, CRefPtr<CRefObject>>& FlashMovies() { return m_flashMovies; }
+
+    // The scripts set and the reader ids (for inspection).
+    const std::set<std::string>& Scripts() const { return m_scripts; }
+    bool HasReader(uint32_t readerId) const { return m_readers.count(readerId) != 0; }
+    bool ReaderHasWorldObject(uint32_t readerId) const;
+
+protected:
+    uint32_t Run() override;
+
+private:
+    void Execute(CCommand& command);
+    void Dispatch(CCommand& command);
+    void _Draw(const DrawFrameArgs& record);
+    void PassFrameThrough(const DrawFrameArgs& record);
+    void StartWorld();
+    bool AskScriptsActive();
+    void ForgetScript(const std::string& path);
+    void ReleaseThreadResources();
+
+    CCmdQueue m_queue;
+    CEvent m_stopEvent;  // auto-reset
+    CFailureReport m_failures;
+
+    WorldFactory m_worldFactory;
+    std::unique_ptr<IScriptWorld> m_world;
+    std::atomic<bool> m_worldReady{false};
+
+    FrameCanvas m_canvas;
+    FrameGeometry m_geometry;
+    uint8_t* m_picture = nullptr;
+    uint8_t* m_outputPicture = nullptr;
+
+    uint32_t m_nextReaderId = 0;
+    uint32_t m_nextSnapshotHandle = 0;
+    uint32_t m_nextTextInputHandle = 0;
+    uint32_t m_nextFileInputHandle = 0;
+
+    std::set<std::string> m_scripts;
+    std::atomic<size_t> m_scriptCount{0};  // m_scripts.size() for other threads
+    std::map<uint32_t, std::unique_ptr<IWorldReader>> m_readers;
+
+    std::map<uint32_t, CRefPtr<CRefObject>> m_textInputs;
+    std::map<uint32_t, CRefPtr<CRefObject>> m_fileInputs;
+    std::map<std::string, CRefPtr<CRefObject>> m_images;
+    std::map<uint32_t, QImage> m_snapshots;
+    std::map<uintptr_t, CRefPtr<CRefObject>> m_flashMovies;
+
+    EngineCallbacks m_callbacks;
+};
