@@ -1,0 +1,137 @@
+#include "zorvik/engine/draw/blue_screen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "common/exceptions.h"
+
+namespace {
+// The frame's pixels as bytes blue, green, red, alpha (Format_RGB32 is that byte order here).
+const uint8_t* PixelBytes(const QImage& frame) {
+    return frame.constBits();
+}
+bool IsUsableFrame(const QImage& frame) {
+    return !frame.isNull() && frame.depth() == 32 &&
+           frame.bytesPerLine() == static_cast<qsizetype>(frame.width()) * 4;
+}
+}  // namespace
+
+CBlueScreen::CBlueScreen(const QImage& frame, uint8_t tolerance) : m_tolerance(tolerance) {
+    if (!IsUsableFrame(frame)) {
+        throw CAppException("Error while creating the bluescreen.");
+    }
+    m_width = frame.width();
+    m_height = frame.height();
+    const uint8_t* pixels = PixelBytes(frame);
+    const size_t bytes = static_cast<size_t>(m_width) * m_height * 4;
+    m_minimum.assign(pixels, pixels + bytes);
+    m_maximum.assign(pixels, pixels + bytes);
+    m_learningLeft = 3;
+}
+
+uint8_t CBlueScreen::AlphaOfDistance(int distance, int tolerance) {
+    const int twice = 2 * distance;
+    if (tolerance == 0) {
+        return distance > 0 ? 255 : 0;  // no ramp: any change is foreground
+    }
+    if (twice > 3 * tolerance) {
+        return 255;
+    }
+    if (twice < tolerance) {
+        return 0;
+    }
+    const float ramp = static_cast<float>(twice - tolerance) / static_cast<float>(2 * tolerance);
+    return static_cast<uint8_t>(ramp * 255.0f);
+}
+
+void CBlueScreen::Learn(const uint8_t* pixels) {
+    const size_t bytes = m_minimum.size();
+    uint8_t* minimum = m_minimum.data();
+    uint8_t* maximum = m_maximum.data();
+    for (size_t i = 0; i < bytes; ++i) {
+        minimum[i] = std::min(minimum[i], pixels[i]);
+        maximum[i] = std::max(maximum[i], pixels[i]);
+    }
+    if (--m_learningLeft == 0) {
+        m_state = kReady;
+    }
+}
+
+void CBlueScreen::CreateForegroundBitmap(const uint8_t* pixels) {
+    m_foreground = QImage();
+    QImage foreground(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
+    if (foreground.isNull()) {
+        throw CWin32(
+            "ERROR CBlueScreen::CreateForegroundBitmap() CreateForegroundBitmap() Failed creation "
+            "of tmp_bitmap.");
+    }
+    uint8_t alphaOf[256];
+    for (int d = 0; d < 256; ++d) {
+        alphaOf[d] = AlphaOfDistance(d, m_tolerance);
+    }
+    const uint8_t* minimum = m_minimum.data();
+    const uint8_t* maximum = m_maximum.data();
+    const size_t count = static_cast<size_t>(m_width) * m_height;
+    auto* out = reinterpret_cast<uint32_t*>(foreground.bits());
+    for (size_t p = 0; p < count; ++p) {
+        const uint8_t* in = pixels + 4 * p;
+        int largest = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int i = static_cast<int>(4 * p) + c;
+            const int above = in[c] - maximum[i], below = minimum[i] - in[c];
+            largest = std::max(largest, std::max(above, below));
+        }
+        // Premultiplied, which is how the raster engine composites it anyway.
+        const uint32_t a = alphaOf[largest];
+        const uint32_t b = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255,
+                       r = (in[2] * a + 127) / 255;
+        out[p] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    m_foreground = std::move(foreground);
+}
+
+const QImage* CBlueScreen::Foreground(const QImage& frame) {
+    if (m_state == kFailed) {
+        return nullptr;
+    }
+    if (frame.width() != m_width || frame.height() != m_height || !IsUsableFrame(frame)) {
+        m_state = kFailed;
+        return nullptr;
+    }
+    const uint8_t* pixels = PixelBytes(frame);
+    if (m_state == kLearning) {
+        Learn(pixels);
+        if (m_state == kLearning) {
+            return nullptr;
+        }
+    }
+    CreateForegroundBitmap(pixels);
+    return &m_foreground;
+}
+
+std::unique_ptr<CBlueScreen> createBlueScreen(const FrameCanvas& canvas, uint8_t tolerance) {
+    try {
+        return std::make_unique<CBlueScreen>(canvas.frame, tolerance);
+    } catch (const std::bad_alloc&) {
+        throw CGLE("ERROR createBlueScreen() Out of memory.", ENOMEM);
+    } catch (...) {
+        throw CAppException("Error while creating the bluescreen.");
+    }
+}
+
+void drawBSAnimItem(FrameCanvas& canvas, CBlueScreen& keyer, const DrawOptions& options,
+                    QTransform& matrix) {
+    const QImage* foreground = nullptr;
+    try {
+        foreground = keyer.Foreground(canvas.frame);
+    } catch (...) {
+        throw CAppException("Caught an exception while drawing bluescreen animItem.");
+    }
+    if (foreground == nullptr) {
+        return;
+    }
+    DrawBitmap(canvas, *foreground, QRectF(0, 0, foreground->width(), foreground->height()),
+               options, matrix, false);
+}
