@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 class Payload : public CRefObject {};
@@ -67,6 +70,33 @@ TEST(LockedListTest, DetachReportsWhatIsLeftOrMinusOne) {
     EXPECT_EQ(a.node.Detach(), -1);
     popped->Payload()->Release();
     EXPECT_EQ(a.payload->UseCount(), 1);
+}
+
+// Readers detach themselves while the stopping thread pops them: each node's reference must be
+// dropped exactly once, by whichever side took the node out.
+TEST(LockedListTest, DetachRacingPopReleasesEachPayloadOnce) {
+    CLockedList list;
+    std::vector<Item> items(8);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::thread> readers;
+        for (Item& item : items) {
+            list.Push(&item.node);
+        }
+        for (Item& item : items) {
+            readers.emplace_back([&item] { item.node.Detach(); });
+        }
+        while (CLockedListNode* node = list.Pop()) {
+            node->Payload()->Release();
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        for (Item& item : items) {
+            ASSERT_EQ(item.payload->UseCount(), 1);
+            ASSERT_FALSE(item.node.IsLinked());
+        }
+        ASSERT_EQ(list.Count(), 0u);
+    }
 }
 
 TEST(LockedListTest, DestroyedListReleasesWhatItStillHolds) {
