@@ -7,10 +7,11 @@
 
 namespace {
 // One lock guards the state of every event, so that a thread can wait for two events at once.
-// It is held only for a few instructions at a time.
+// It is held only for a few instructions at a time. Never destroyed, so events may still be used
+// by objects that static destruction ends.
 std::mutex& EventMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 using Clock = std::chrono::steady_clock;

@@ -50,9 +50,10 @@ void CUiTaskRunner::Abort() {
 }
 
 namespace {
+// Never destroyed: workers may still return from RunOnUiThread while the program exits.
 CUiTaskRunner& ProgramUiTasks() {
-    static CUiTaskRunner runner;
-    return runner;
+    static CUiTaskRunner* runner = new CUiTaskRunner;
+    return *runner;
 }
 }  // namespace
 
