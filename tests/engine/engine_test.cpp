@@ -305,17 +305,21 @@ TEST_F(EngineCore, GeometryAndScalesInScriptCoordinates) {
 TEST_F(EngineCore, ReleasingTheWorldClearsScriptItemsButNotDialogs) {
     engine->LoadScript("a.py");
     AddReader();
-    engine->Snapshots()[engine->TakeSnapshotHandle()] = QImage(2, 2, QImage::Format_RGB32);
-    engine->Images()["a.png"] = MakeRef<CRefObject>();
+    uint32_t snapshot = 99;
+    script.onDraw = [&](CMovique& e) {
+        snapshot = e.Pictures().createSnapAnimItem(e.Canvas(), 0, 0, 160, 120, 1, 1, 0);
+    };
+    TestFrame frame;
+    ASSERT_EQ(DrawFails(frame, 0), "");
+    ASSERT_NE(engine->Pictures().FindSnapshot(snapshot), nullptr);
     engine->FlashMovies()[1] = MakeRef<CRefObject>();
     engine->TextInputDialogs()[engine->TakeTextInputHandle()] = MakeRef<CRefObject>();
+
     engine->RemoveReader(0);
     EXPECT_FALSE(engine->IsWorldReady());
-    EXPECT_TRUE(engine->Snapshots().empty());
-    EXPECT_TRUE(engine->Images().empty());
+    EXPECT_EQ(engine->Pictures().FindSnapshot(snapshot), nullptr);
     EXPECT_TRUE(engine->FlashMovies().empty());
     EXPECT_EQ(engine->TextInputDialogs().size(), 1u);
-    EXPECT_EQ(engine->TakeSnapshotHandle(), 1u);  // handles are never reused
 }
 
 }  // namespace

@@ -116,6 +116,25 @@ TEST_F(EngineThread, ThrowingCommandIsReportedOnceAndTheEngineGoesOn) {
               "zorvik: ERROR CMovique::_Draw() _DRAW(): Reader index out of range.\n");
 }
 
+TEST_F(EngineThread, BlockingCommandPlacedOnTheEngineThreadFailsInsteadOfWaitingForEver) {
+    LoadScript(*engine, "a.py");
+    const uint32_t id = AddReader(*engine);
+    std::string refused;
+    script.onDraw = [&](CMovique& e) {
+        try {
+            AddReader(e);
+        } catch (const CAppException& failure) {
+            refused = failure.what();
+        }
+    };
+    TestFrame frame;
+    DrawFrame(*engine, frame, id);
+    EXPECT_EQ(refused,
+              "ERROR CMovique::PlaceBlockingCmd() A blocking command was placed on the engine "
+              "thread.");
+    EXPECT_EQ(frame.PixelAt(frame.output, 1, 1), 0xFF0000u);
+}
+
 TEST_F(EngineThread, ConcurrentCallersEachGetTheirOwnReaderId) {
     constexpr int kThreads = 4, kEach = 100;
     std::vector<std::vector<uint32_t>> ids(kThreads);

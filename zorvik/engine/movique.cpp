@@ -12,6 +12,8 @@ const char kReaderOutOfRange[] = "ERROR CMovique::_Draw() _DRAW(): Reader index 
 const char kBitmapFailed[] = "ERROR CMovique::_Draw() _Draw() Failed Bitmap::FromHBITMAP().";
 const char kNoWorldObject[] = "ERROR CMovique::_Draw() The reader has no world object.";
 const char kNoOutputPicture[] = "ERROR CMovique::_Draw() The world made no output bitmap.";
+const char kOnEngineThread[] =
+    "ERROR CMovique::PlaceBlockingCmd() A blocking command was placed on the engine thread.";
 const char kNoWorld[] = "ERROR CMovique::StartWorld() No script world is available.";
 
 // Frees the pictures of a draw step however the step ends.
@@ -39,6 +41,13 @@ CMovique::~CMovique() {
     // The queue, a member, is destroyed after this body: commands still in it wake their callers.
 }
 
+void CMovique::PlaceBlockingCmd(uint32_t id, void* args) {
+    if (m_engineThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        throw CAppException(kOnEngineThread);
+    }
+    m_queue.PlaceBlockingCmd(id, args);
+}
+
 void CMovique::Stop() {
     m_stopEvent.Set();
     Wait();
@@ -50,12 +59,14 @@ bool CMovique::IsActive() const {
 }
 
 uint32_t CMovique::Run() {
+    m_engineThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     for (;;) {
         const int woken = WaitForEither(m_stopEvent, m_queue.GetEvent(), kInfinite);
         if (woken == 0) {
             break;
         }
         if (woken != 1) {
+            m_engineThread.store(std::thread::id(), std::memory_order_relaxed);
             return static_cast<uint32_t>(woken);
         }
         // The emptiness test is repeated after each command, so commands placed meanwhile are
@@ -68,6 +79,7 @@ uint32_t CMovique::Run() {
         }  // dropping the command wakes its caller
     }
     ReleaseThreadResources();
+    m_engineThread.store(std::thread::id(), std::memory_order_relaxed);  // ids are reused
     return 0;
 }
 
@@ -334,7 +346,6 @@ void CMovique::ReleaseWorld() {
 
 void CMovique::ClearItems() {
     m_worldReady.store(false, std::memory_order_relaxed);
-    m_images.clear();
-    m_snapshots.clear();
+    m_pictures.Clear();
     m_flashMovies.clear();
 }

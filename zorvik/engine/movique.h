@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "common/event.h"
 #include "common/ref_object.h"
@@ -23,6 +24,7 @@
 #include "zorvik/engine/cmd_queue.h"
 #include "zorvik/engine/command_args.h"
 #include "zorvik/engine/draw/frame_canvas.h"
+#include "zorvik/engine/draw/image_registry.h"
 #include "zorvik/engine/failure_report.h"
 #include "zorvik/engine/frame_geometry.h"
 #include "zorvik/engine/world_seam.h"
@@ -48,7 +50,8 @@ public:
 
     CCmdQueue& Queue() { return m_queue; }
     // Places a command and waits until the engine thread has run it (or the engine is destroyed).
-    void PlaceBlockingCmd(uint32_t id, void* args) { m_queue.PlaceBlockingCmd(id, args); }
+    // On the engine thread itself it would wait for ever: it throws CAppException instead.
+    void PlaceBlockingCmd(uint32_t id, void* args);
     // Ends the engine thread after the command it runs, and waits for it.
     void Stop();
     // True while scripts are started or the world is up. No lock: a momentary value.
@@ -75,7 +78,7 @@ public:
     void ReleaseWorldIfIdle();
     // Removes every reader from the world and clears the items scripts made.
     void ReleaseWorld();
-    // Clears the world-ready flag and the images, snapshots and Flash movies.
+    // Clears the world-ready flag and the pictures, snapshots and Flash movies.
     void ClearItems();
     bool IsWorldReady() const { return m_worldReady.load(std::memory_order_relaxed); }
 
@@ -88,14 +91,13 @@ public:
     uint8_t* OutputPicture() const { return m_outputPicture; }
 
     // Registries of the objects scripts create. Handles count from 0 and are never reused.
-    std::map<uint32_t, QImage>& Snapshots() { return m_snapshots; }
-    uint32_t TakeSnapshotHandle() { return m_nextSnapshotHandle++; }
+    // The loaded pictures and the snapshots:
+    CImageRegistry& Pictures() { return m_pictures; }
     std::map<uint32_t, CRefPtr<CRefObject>>& TextInputDialogs() { return m_textInputs; }
     uint32_t TakeTextInputHandle() { return m_nextTextInputHandle++; }
     std::map<uint32_t, CRefPtr<CRefObject>>& FileInputDialogs() { return m_fileInputs; }
     uint32_t TakeFileInputHandle() { return m_nextFileInputHandle++; }
-    // Image containers by image name, and Flash movies by the identity of the script's item.
-    std::map<std::string, CRefPtr<CRefObject>>& Images() { return m_images; }
+    // Flash movies by the identity of the script's item.
     std::map<uintptr_t, CRefPtr<CRefObject>>& FlashMovies() { return m_flashMovies; }
 
     // The scripts set and the reader ids (for inspection).
@@ -118,6 +120,7 @@ private:
 
     CCmdQueue m_queue;
     CEvent m_stopEvent;  // auto-reset
+    std::atomic<std::thread::id> m_engineThread{};
     CFailureReport m_failures;
 
     WorldFactory m_worldFactory;
@@ -130,7 +133,6 @@ private:
     uint8_t* m_outputPicture = nullptr;
 
     uint32_t m_nextReaderId = 0;
-    uint32_t m_nextSnapshotHandle = 0;
     uint32_t m_nextTextInputHandle = 0;
     uint32_t m_nextFileInputHandle = 0;
 
@@ -140,8 +142,7 @@ private:
 
     std::map<uint32_t, CRefPtr<CRefObject>> m_textInputs;
     std::map<uint32_t, CRefPtr<CRefObject>> m_fileInputs;
-    std::map<std::string, CRefPtr<CRefObject>> m_images;
-    std::map<uint32_t, QImage> m_snapshots;
+    CImageRegistry m_pictures;
     std::map<uintptr_t, CRefPtr<CRefObject>> m_flashMovies;
 
     EngineCallbacks m_callbacks;
