@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/app_paths.h"
 #include "common/text_convert.h"
 
 extern char** environ;
@@ -99,40 +98,6 @@ int HighestFdLimit() {
 }
 }  // namespace
 
-std::optional<std::vector<std::string>> SplitCommandLine(std::string_view commandLine) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (size_t i = 0; i < commandLine.size(); ++i) {
-        char c = commandLine[i];
-        if (c == '\\' && i + 1 < commandLine.size() &&
-            (commandLine[i + 1] == '"' || commandLine[i + 1] == '\\')) {
-            current += commandLine[++i];
-            inArgument = true;
-        } else if (c == '"') {
-            quoted = !quoted;
-            inArgument = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-            if (inArgument) {
-                arguments.push_back(std::move(current));
-                current.clear();
-                inArgument = false;
-            }
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (quoted) {
-        return std::nullopt;
-    }
-    if (inArgument) {
-        arguments.push_back(std::move(current));
-    }
-    return arguments;
-}
-
 bool LaunchProcess(const std::vector<std::string>& argv) {
     if (argv.empty()) {
         return false;
@@ -191,24 +156,4 @@ bool LaunchProcess(const std::vector<std::string>& argv) {
 bool LaunchProcess(std::u16string_view commandLine) {
     std::optional<std::vector<std::string>> argv = SplitCommandLine(WideToUtf8(commandLine));
     return argv && LaunchProcess(*argv);
-}
-
-bool OpenUrl(std::u16string_view address) {
-    if (address.empty()) {
-        return false;
-    }
-    return LaunchProcess(std::vector<std::string>{"xdg-open", WideToUtf8(address)});
-}
-
-bool OpenHelp() {
-    std::optional<std::u16string> page = CalcApplicationPath(kHelpPage);
-    if (!page) {
-        return false;
-    }
-    std::string path = WideToUtf8(*page);
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    return LaunchProcess(std::vector<std::string>{"xdg-open", path});
 }

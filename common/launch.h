@@ -1,5 +1,5 @@
-// Starting other programs, web pages and the help without a shell: a command line is split into
-// an argument vector by simple quoting rules, so no path or text in it can run a command.
+// Starting other programs without a shell: a command line is split into an argument vector by
+// simple quoting rules, so no path or text in it can run a command.
 #pragma once
 
 #include <optional>
@@ -20,11 +20,3 @@ bool LaunchProcess(const std::vector<std::string>& argv);
 // The same for a command line split by SplitCommandLine. Build command lines from paths with
 // quotes, or better pass an argument vector: a path may contain blanks.
 bool LaunchProcess(std::u16string_view commandLine);
-
-// Opens the address in the user's default browser (xdg-open, the address as one argument).
-bool OpenUrl(std::u16string_view address);
-
-// The help: the HTML page help/index.html in the application folder, in the default browser.
-inline constexpr std::u16string_view kHelpPage = u"help/index.html";
-// False when the page's path cannot be built, the page is missing or the browser cannot start.
-bool OpenHelp();

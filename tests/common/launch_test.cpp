@@ -1,4 +1,5 @@
 #include "common/launch.h"
+#include "common/browser.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
