@@ -1,12 +1,11 @@
 #include "common/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "common/file_replace.h"
 #include "common/text_convert.h"
 #include "common/user_folders.h"
 
@@ -78,20 +77,28 @@ bool CanBeReadBack(const SettingsScript& script) {
            script.path.find('\0') == std::string::npos;
 }
 
-bool PrintSettings(FILE* file, const SettingsRecord& record) {
-    bool ok = true;
+// One line printed with its format (at most one number and one path of kMaxScriptPath bytes).
+template <typename... Values>
+void AppendLine(std::string& text, const char* format, Values... values) {
+    char line[kMaxScriptPath + 64];
+    int length = std::snprintf(line, sizeof line, format, values...);
+    text.append(line, static_cast<size_t>(std::clamp(length, 0, int(sizeof line) - 1)));
+}
+
+std::string FormatSettings(const SettingsRecord& record) {
+    std::string text;
     for (const ScalarLine& line : kScalarLines) {
-        ok = ok && std::fprintf(file, line.format, ScalarValue(record, line)) >= 0;
+        AppendLine(text, line.format, ScalarValue(record, line));
     }
     for (const SettingsScript& script : record.scripts) {
         if (CanBeReadBack(script)) {
-            ok = ok && std::fprintf(file, kScriptWriteFormat, script.age, script.path.c_str()) >= 0;
+            AppendLine(text, kScriptWriteFormat, script.age, script.path.c_str());
         }
     }
     if (record.debug_controls) {
-        ok = ok && std::fprintf(file, kDebugControlsFormat, 1) >= 0;
+        AppendLine(text, kDebugControlsFormat, 1);
     }
-    return ok;
+    return text;
 }
 }  // namespace
 
@@ -120,24 +127,5 @@ void ReadSettings(SettingsRecord& record) {
 }
 
 bool WriteSettings(const SettingsRecord& record) {
-    std::string target = WideToUtf8(GetSettingsFilePath());
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    FilePtr file(fdopen(fd, "w"));
-    if (!file) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool ok = PrintSettings(file.get(), record) && std::fflush(file.get()) == 0 &&
-              fsync(fileno(file.get())) == 0;
-    ok = std::fclose(file.release()) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-    }
-    return ok;
+    return ReplaceFileContent(WideToUtf8(GetSettingsFilePath()), FormatSettings(record));
 }

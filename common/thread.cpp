@@ -17,6 +17,9 @@ void CThread::ThreadProc(CThread* self) {
 }
 
 void CThread::_Start() {
+    if (IsStarted()) {
+        return;
+    }
     AddRef();
     std::unique_lock lock(m_waitMutex);
     try {
