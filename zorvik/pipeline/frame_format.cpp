@@ -39,7 +39,9 @@ constexpr std::array<FrameFormat, 38> MakeTable() {
 constexpr std::array<FrameFormat, 38> kTable = MakeTable();
 }  // namespace
 
-std::span<const FrameFormat> FrameFormatTable() { return kTable; }
+std::span<const FrameFormat> FrameFormatTable() {
+    return kTable;
+}
 
 const FrameFormat* FindFrameFormat(uint32_t length) {
     for (const FrameFormat& row : kTable) {

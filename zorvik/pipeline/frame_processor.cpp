@@ -4,20 +4,53 @@
 
 #include "common/exceptions.h"
 #include "zorvik/pipeline/engine_link.h"
+#include "zorvik/pipeline/filters/debug_thumbnails.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
+#include "zorvik/pipeline/filters/invert.h"
+#include "zorvik/pipeline/filters/solarize.h"
+#include "zorvik/pipeline/pixel.h"
 
 namespace {
 constexpr const char* kBadImageMode = "Bad Image mode";
+
+RectF ToRectF(double left, double top, double right, double bottom) {
+    return RectF{static_cast<float>(left), static_cast<float>(top),
+                 static_cast<float>(right - left), static_cast<float>(bottom - top)};
+}
+RectF ToRectF(const RectU& r) {
+    return ToRectF(r.left, r.top, r.right, r.bottom);
+}
+RectF ToRectF(const RectD& r) {
+    return ToRectF(r.left, r.top, r.right, r.bottom);
+}
+
+// A double edge cut toward zero.
+uint32_t Cut(double value) {
+    return value <= 0 ? 0 : static_cast<uint32_t>(value);
+}
 }  // namespace
 
 CFrameProcessor::CFrameProcessor(CRefPtr<FilterSwitches> switches,
                                  std::shared_ptr<ITickSource> ticks)
-    : m_switches(std::move(switches)), m_ticks(ticks ? std::move(ticks) : MakeSystemTickSource()) {}
+    : m_switches(std::move(switches)), m_tracker(std::move(ticks)) {}
 
 CFrameProcessor::~CFrameProcessor() = default;
 
+CFrameProcessor::Switches CFrameProcessor::ReadSwitches() const {
+    const FilterSwitches& s = *m_switches;
+    return Switches{s.faceTracking,   s.showFaceLocation, s.noiseFilter,  s.solarize,
+                    s.inverse,        s.edgeDetection,    s.debugSwitch1, s.debugSwitch2,
+                    IsEngineActive(), s.zoomLevel};
+}
+
 void CFrameProcessor::HoldCopyOf(const uint8_t* frame, uint32_t length) {
-    m_heldFrame = MakeRef<CByteBuffer>(frame, length);
+    // The held frame is only ever read here: its buffer is reused while the format stays.
+    if (m_heldFrame && m_heldFrame->Capacity() == length && m_heldFrame->UseCount() == 1) {
+        std::memcpy(m_heldFrame->Data(), frame, length);
+        m_heldFrame->SetLength(length);
+    } else {
+        m_heldFrame = MakeRef<CByteBuffer>(frame, length);
+    }
 }
 
 bool CFrameProcessor::AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, const uint8_t* in,
@@ -34,6 +67,42 @@ bool CFrameProcessor::AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, co
     return true;
 }
 
+uint8_t* CFrameProcessor::NoiseFiltered(const uint8_t* in, const FrameFormat& format,
+                                        bool showMotion) {
+    if (!m_noiseOutput || m_noiseOutput->Capacity() != format.length) {
+        m_noiseOutput = MakeRef<CByteBuffer>(format.length);
+    }
+    NoiseFilter(m_noiseOutput->Data(), ConstFrameView{in, format}, m_noise, showMotion);
+    m_noiseOutput->SetLength(format.length);
+    return m_noiseOutput->Data();
+}
+
+void CFrameProcessor::DrawFaceRectangles(FrameView work, const Switches& switches) const {
+    const TrackerResult& t = m_trackerResult;
+    if (switches.debugSwitch2) {
+        DrawRect(work, kColourBlack, t.fast.left, t.fast.top, t.fast.right, t.fast.bottom);
+        DrawRect(work, kColourBlue, t.slow.left, t.slow.top, t.slow.right, t.slow.bottom);
+        DrawRect(work, kColourGreen, t.zoomTarget.left, t.zoomTarget.top, t.zoomTarget.right,
+                 t.zoomTarget.bottom);
+        DrawRect(work, kColourRed, Cut(t.zoom.left), Cut(t.zoom.top), Cut(t.zoom.right),
+                 Cut(t.zoom.bottom));
+    }
+    if (switches.showFaceLocation) {
+        DrawRect(work, kColourBlue, t.slow.left, t.slow.top, t.slow.right, t.slow.bottom);
+    }
+}
+
+void CFrameProcessor::BuildTrackingInfo(const FrameFormat& format, bool tracking) {
+    m_trackingInfo = TrackingInfo{};
+    m_trackingInfo.active = tracking ? 1 : 0;
+    m_trackingInfo.bufferRect = ToRectF(0, 0, format.width, format.height);
+    if (tracking) {
+        m_trackingInfo.zoomRect = ToRectF(m_trackerResult.zoom);
+        m_trackingInfo.slowFaceRect = ToRectF(m_trackerResult.slow);
+        m_trackingInfo.fastFaceRect = ToRectF(m_trackerResult.fast);
+    }
+}
+
 void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* in, uint32_t length,
                                    uint32_t readerId) {
     const FrameFormat* found = FindFrameFormat(length);
@@ -47,15 +116,43 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
     if (format.layout != kLayoutBgrBottomUp && format.layout != kLayoutPlanar420) {
         throw CBadParam(kBadImageMode);
     }
-    const bool engineActive = IsEngineActive();
+    const Switches switches = ReadSwitches();
 
-    m_trackingInfo = TrackingInfo{};
-    m_trackingInfo.bufferRect = {0, 0, static_cast<float>(format.width),
-                                 static_cast<float>(format.height)};
-    if (engineActive) {
-        DrawFrame(readerId, m_trackingInfo, in, out, format);
+    m_trackerResult = TrackerResult{};
+    if (switches.faceTracking) {
+        m_trackerResult = m_tracker.Track(ConstFrameView{in, format}, switches.zoomLevel);
+    }
+
+    uint8_t* work = in;
+    if (switches.noiseFilter) {
+        work = NoiseFiltered(in, format, switches.debugSwitch1);
+    }
+    const FrameView workView{work, format};
+    if (switches.edgeDetection) {
+        EdgeDetect(workView, m_edgeState);
+    }
+    if (switches.solarize) {
+        Solarize(workView);
+    }
+    if (switches.inverse) {
+        Invert(workView);
+    }
+    if (switches.faceTracking) {
+        DrawFaceRectangles(workView, switches);
+    }
+
+    BuildTrackingInfo(format, switches.faceTracking);
+    if (switches.engineActive) {
+        DrawFrame(readerId, m_trackingInfo, work, out, format);
+    } else if (switches.faceTracking) {
+        ZoomCrop(AsConst(workView), out, m_trackerResult.zoom, m_zoomState);
     } else {
-        std::memcpy(out, in, format.length);
+        std::memcpy(out, work, format.length);
+    }
+
+    if (switches.faceTracking && switches.debugSwitch1) {
+        DrawDebugThumbnails(FrameView{out, format}, m_trackerResult.map, m_tracker.ReferenceMap(),
+                            m_thumbnail);
     }
     MarkFrame(out, format.length);
     if (m_hold) {

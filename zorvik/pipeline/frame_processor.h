@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/byte_buffer.h"
 #include "common/ref_object.h"
 #include "zorvik/pipeline/filter_switches.h"
+#include "zorvik/pipeline/filters/edge_detect.h"
+#include "zorvik/pipeline/filters/noise_filter.h"
+#include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/frame_format.h"
+#include "zorvik/pipeline/tracker/face_tracker.h"
 #include "zorvik/pipeline/tracker/tick_source.h"
 #include "zorvik/pipeline/tracking_info.h"
 
@@ -36,15 +41,33 @@ public:
 
     // The TrackingInfo of the last frame that went through the filters.
     const TrackingInfo& LastTrackingInfo() const { return m_trackingInfo; }
+    // The tracker's results for the last tracked frame.
+    const TrackerResult& LastTrackerResult() const { return m_trackerResult; }
+    const CFaceTracker& FaceTracker() const { return m_tracker; }
 
 private:
+    struct Switches {
+        bool faceTracking, showFaceLocation, noiseFilter, solarize, inverse, edgeDetection,
+            debugSwitch1, debugSwitch2, engineActive;
+        uint32_t zoomLevel;
+    };
+    Switches ReadSwitches() const;
     bool AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, const uint8_t* in,
                              const FrameFormat& format);
     void HoldCopyOf(const uint8_t* frame, uint32_t length);
+    uint8_t* NoiseFiltered(const uint8_t* in, const FrameFormat& format, bool showMotion);
+    void DrawFaceRectangles(FrameView work, const Switches& switches) const;
+    void BuildTrackingInfo(const FrameFormat& format, bool tracking);
 
     CRefPtr<FilterSwitches> m_switches;
     CRefPtr<CByteBuffer> m_heldFrame;
     bool m_hold = false;
-    std::shared_ptr<ITickSource> m_ticks;
+    CFaceTracker m_tracker;
+    TrackerResult m_trackerResult;
+    NoiseState m_noise;
+    CRefPtr<CByteBuffer> m_noiseOutput;  // the noise filter's working picture, kept per format
+    EdgeDetectState m_edgeState;
+    ZoomCropState m_zoomState;
+    std::vector<uint8_t> m_thumbnail;
     TrackingInfo m_trackingInfo;
 };

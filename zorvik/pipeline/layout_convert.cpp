@@ -1,7 +1,7 @@
 #include "zorvik/pipeline/layout_convert.h"
 
-void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width,
-                            uint32_t height, uint8_t* bgr) {
+void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
+                            uint8_t* bgr) {
     const uint8_t* yPlane = planar;
     const uint8_t* uPlane = planar + 4 * (length / 6);
     const uint8_t* vPlane = planar + 5 * (length / 6);

@@ -1,0 +1,20 @@
+// EdgeDetect: the sum of the absolute horizontal and vertical differences of each sample's two
+// neighbours, doubled. Layout 0 treats every colour byte alike (neighbours 3 bytes and one row
+// away); layout 1 works on Y (16..235, black 16) and gives signed chroma gradients around 128. The
+// border pixels of the frame become black.
+#pragma once
+
+#include <vector>
+
+#include "zorvik/pipeline/frame_view.h"
+
+// Row copies kept between frames.
+struct EdgeDetectState {
+    std::vector<uint8_t> rows;
+};
+
+void EdgeDetect(FrameView image, EdgeDetectState& state);
+
+// The plain form (a whole scratch frame, borders through StorePixel): the reference the fast form
+// must match byte for byte.
+void EdgeDetectReference(FrameView image);

@@ -1,0 +1,9 @@
+// Hot kernels are compiled twice, for AVX2 and for the baseline instruction set, and the wider one
+// is chosen at load time on processors that have it; the program itself stays portable.
+#pragma once
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define ZORVIK_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define ZORVIK_VECTOR_KERNEL
+#endif

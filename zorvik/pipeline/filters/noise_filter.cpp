@@ -1,0 +1,271 @@
+#include "zorvik/pipeline/filters/noise_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "zorvik/pipeline/filters/kernel_attributes.h"
+
+namespace {
+
+// The state restarts from `in` at the first frame and at every change of format.
+void PrepareState(ConstFrameView in, NoiseState& state) {
+    if (state.accumulated && state.accumulated->Capacity() == in.Length()) {
+        return;
+    }
+    state.accumulated = MakeRef<CByteBuffer>(in.data, in.Length());
+    const uint32_t pixels = static_cast<uint32_t>(in.Pixels());
+    state.average = MakeRef<CByteBuffer>(pixels);
+    state.motion = MakeRef<CByteBuffer>(pixels);
+    std::memset(state.average->Data(), 0, pixels);
+    std::memset(state.motion->Data(), 0, pixels);
+}
+
+// The blend weight of an element of brightness m whose last brightness was *average and whose
+// motion was *motion; updates both.
+inline int UpdateWeight(int m, uint8_t& average, uint8_t& motion) {
+    const int diff = std::abs(m - average);
+    average = static_cast<uint8_t>(m);
+    const int d = (std::max<int>(motion, diff) * 7) >> 3;
+    motion = static_cast<uint8_t>(d);
+    const int k = std::min(d, 16);
+    return 50 + ((206 * k) >> 4);
+}
+
+inline uint8_t Blend(uint8_t acc, uint8_t fresh, int alpha) {
+    return static_cast<uint8_t>((acc * (256 - alpha) + fresh * alpha) >> 8);
+}
+
+inline void ApplyWeight(uint8_t& acc, uint8_t fresh, int alpha, bool showMotion) {
+    acc = showMotion ? static_cast<uint8_t>(std::min(alpha, 255)) : Blend(acc, fresh, alpha);
+}
+
+void ReferenceBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
+    uint8_t* acc = state.accumulated->Data();
+    uint8_t* average = state.average->Data();
+    uint8_t* motion = state.motion->Data();
+    const uint32_t pixels = static_cast<uint32_t>(in.Pixels());
+    auto pixelSum = [&](uint32_t p) {
+        return in.data[3 * p] + in.data[3 * p + 1] + in.data[3 * p + 2];
+    };
+    int ring[5] = {0, 0, 0, 0, 0};
+    uint32_t oldest = 0;
+    for (uint32_t j = 0; j + 2 < pixels; ++j) {
+        ring[oldest] = pixelSum(j + 2);
+        oldest = (oldest + 1) % 5;
+        const int m = (ring[0] + ring[1] + ring[2] + ring[3] + ring[4]) >> 4;
+        const int alpha = UpdateWeight(m, average[j], motion[j]);
+        for (uint32_t c = 0; c < 3; ++c) {
+            ApplyWeight(acc[3 * j + c], in.data[3 * j + c], alpha, showMotion);
+        }
+    }
+    std::memcpy(acc + 3 * (pixels - 2), in.data + 3 * (pixels - 2), 6);
+}
+
+void ReferencePlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
+    uint8_t* acc = state.accumulated->Data();
+    uint8_t* average = state.average->Data();
+    uint8_t* motion = state.motion->Data();
+    const uint32_t w = in.Width(), pixels = static_cast<uint32_t>(in.Pixels());
+    const uint32_t blocks = pixels / 4;
+    const uint32_t uBase = pixels, vBase = pixels * 5 / 4;
+    for (uint32_t i = 0; i + 1 < blocks; ++i) {
+        const uint32_t r = i / (w / 2);
+        const uint32_t t = r * w + 2 * i;
+        const uint32_t samples[6] = {t, t + 1, t + w, t + w + 1, uBase + i, vBase + i};
+        const int m = (in.data[t] + in.data[t + 1] + in.data[t + w] + in.data[t + w + 1]) >> 2;
+        const int alpha = UpdateWeight(m, average[i], motion[i]);
+        for (uint32_t s : samples) {
+            ApplyWeight(acc[s], in.data[s], alpha, showMotion);
+        }
+    }
+    const uint32_t i = blocks - 1, t = (i / (w / 2)) * w + 2 * i;
+    for (uint32_t s : {t, t + 1, t + w, t + w + 1, uBase + i, vBase + i}) {
+        acc[s] = in.data[s];
+    }
+}
+
+// ---- The fast form: the same arithmetic in passes over runs of elements that vectorise. ----
+
+// acc * keep + fresh * alpha with keep + alpha = 256 never exceeds 255 * 256: sixteen bits hold it.
+inline uint8_t Blend16(uint32_t acc, uint32_t fresh, uint32_t keep, uint32_t alpha) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(acc * keep + fresh * alpha) >> 8);
+}
+
+// Sums of the three bytes of `count` pixels.
+ZORVIK_VECTOR_KERNEL void PixelSums(uint16_t* __restrict sums, const uint8_t* __restrict bgr,
+                                    uint32_t count) {
+    for (uint32_t p = 0; p < count; ++p) {
+        sums[p] = static_cast<uint16_t>(bgr[3 * p] + bgr[3 * p + 1] + bgr[3 * p + 2]);
+    }
+}
+
+// Blend weights of `count` elements from their brightness sums (brightness = sum >> shift).
+ZORVIK_VECTOR_KERNEL void Weights(uint16_t* __restrict weights, const uint16_t* __restrict window,
+                                  uint8_t* __restrict average, uint8_t* __restrict motion,
+                                  uint32_t count, int shift) {
+    for (uint32_t e = 0; e < count; ++e) {
+        const int m = window[e] >> shift;
+        const int a = average[e];
+        const int diff = m > a ? m - a : a - m;
+        average[e] = static_cast<uint8_t>(m);
+        const int held = motion[e] > diff ? motion[e] : diff;
+        const int d = (held * 7) >> 3;
+        motion[e] = static_cast<uint8_t>(d);
+        const int k = d < 16 ? d : 16;
+        weights[e] = static_cast<uint16_t>(50 + ((206 * k) >> 4));
+    }
+}
+
+// Five-pixel window sums over pixel sums: out[e] = s[e] + ... + s[e + 4].
+ZORVIK_VECTOR_KERNEL void WindowSums(uint16_t* __restrict out, const uint16_t* __restrict s,
+                                     uint32_t count) {
+    for (uint32_t e = 0; e < count; ++e) {
+        out[e] = static_cast<uint16_t>(s[e] + s[e + 1] + s[e + 2] + s[e + 3] + s[e + 4]);
+    }
+}
+
+// Blends `count` pixels of three bytes, one weight per pixel.
+ZORVIK_VECTOR_KERNEL void BlendPixels3(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                       const uint16_t* __restrict weights, uint32_t count) {
+    for (uint32_t p = 0; p < count; ++p) {
+        const uint32_t alpha = weights[p], keep = 256 - alpha;
+        for (uint32_t c = 0; c < 3; ++c) {
+            acc[3 * p + c] = Blend16(acc[3 * p + c], fresh[3 * p + c], keep, alpha);
+        }
+    }
+}
+
+// Blends `count` pixel pairs of a Y row, one weight per pair.
+ZORVIK_VECTOR_KERNEL void BlendPairs(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                     const uint16_t* __restrict weights, uint32_t count) {
+    for (uint32_t p = 0; p < count; ++p) {
+        const uint32_t alpha = weights[p], keep = 256 - alpha;
+        acc[2 * p] = Blend16(acc[2 * p], fresh[2 * p], keep, alpha);
+        acc[2 * p + 1] = Blend16(acc[2 * p + 1], fresh[2 * p + 1], keep, alpha);
+    }
+}
+
+ZORVIK_VECTOR_KERNEL void BlendSamples(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                       const uint16_t* __restrict weights, uint32_t count) {
+    for (uint32_t p = 0; p < count; ++p) {
+        const uint32_t alpha = weights[p];
+        acc[p] = Blend16(acc[p], fresh[p], 256 - alpha, alpha);
+    }
+}
+
+// Block brightness sums of a pair of Y rows: top[2b] + top[2b+1] + bottom[2b] + bottom[2b+1].
+ZORVIK_VECTOR_KERNEL void BlockSums(uint16_t* __restrict sums, const uint8_t* __restrict top,
+                                    const uint8_t* __restrict bottom, uint32_t count) {
+    for (uint32_t b = 0; b < count; ++b) {
+        sums[b] =
+            static_cast<uint16_t>(top[2 * b] + top[2 * b + 1] + bottom[2 * b] + bottom[2 * b + 1]);
+    }
+}
+
+inline uint8_t Grey(uint16_t weight) {
+    return static_cast<uint8_t>(std::min<int>(weight, 255));
+}
+
+constexpr uint32_t kRun = 1024;  // elements per pass: the working rows stay in the L1 cache
+
+void FastBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
+    uint8_t* acc = state.accumulated->Data();
+    uint8_t* average = state.average->Data();
+    uint8_t* motion = state.motion->Data();
+    const uint32_t pixels = static_cast<uint32_t>(in.Pixels());
+    const uint32_t elements = pixels - 2;
+    // Pixel sums with two zero slots in front of pixel 2: window e covers slots e .. e + 4, i.e.
+    // pixels e - 2 .. e + 2, where pixels 0 and 1 count as 0.
+    state.sums.resize(kRun + 4);
+    state.weights.resize(kRun);
+    state.window.resize(kRun);
+    uint16_t* window = state.window.data();
+    uint16_t* sums = state.sums.data();
+    uint16_t* weights = state.weights.data();
+    for (uint32_t start = 0; start < elements; start += kRun) {
+        const uint32_t count = std::min(kRun, elements - start);
+        // slots[i] = s(start - 2 + i), i = 0 .. count + 3, with s(0) = s(1) = 0
+        uint32_t first = 0;
+        while (first < count + 4 && start + first < 4) {
+            sums[first] = 0;
+            ++first;
+        }
+        PixelSums(sums + first, in.data + 3 * static_cast<size_t>(start - 2 + first),
+                  count + 4 - first);
+        WindowSums(window, sums, count);
+        Weights(weights, window, average + start, motion + start, count, 4);
+        uint8_t* accRun = acc + 3 * static_cast<size_t>(start);
+        if (showMotion) {
+            for (uint32_t p = 0; p < count; ++p) {
+                std::memset(accRun + 3 * p, Grey(weights[p]), 3);
+            }
+        } else {
+            BlendPixels3(accRun, in.data + 3 * static_cast<size_t>(start), weights, count);
+        }
+    }
+    std::memcpy(acc + 3 * static_cast<size_t>(elements),
+                in.data + 3 * static_cast<size_t>(elements), 6);
+}
+
+void FastPlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
+    uint8_t* acc = state.accumulated->Data();
+    uint8_t* average = state.average->Data();
+    uint8_t* motion = state.motion->Data();
+    const uint32_t w = in.Width(), halfW = w / 2, blockRows = in.Height() / 2;
+    const size_t pixels = in.Pixels(), chroma = pixels / 4;
+    state.sums.resize(halfW);
+    state.weights.resize(halfW);
+    uint16_t* sums = state.sums.data();
+    uint16_t* weights = state.weights.data();
+    for (uint32_t r = 0; r < blockRows; ++r) {
+        const bool lastRow = r + 1 == blockRows;
+        const uint32_t count = lastRow ? halfW - 1 : halfW;  // the last block stays unfiltered
+        const size_t top = static_cast<size_t>(2 * r) * w, block = static_cast<size_t>(r) * halfW;
+        BlockSums(sums, in.data + top, in.data + top + w, count);
+        Weights(weights, sums, average + block, motion + block, count, 2);
+        if (showMotion) {
+            for (uint32_t b = 0; b < count; ++b) {
+                const uint8_t grey = Grey(weights[b]);
+                acc[top + 2 * b] = acc[top + 2 * b + 1] = grey;
+                acc[top + w + 2 * b] = acc[top + w + 2 * b + 1] = grey;
+                acc[pixels + block + b] = acc[pixels + chroma + block + b] = grey;
+            }
+        } else {
+            BlendPairs(acc + top, in.data + top, weights, count);
+            BlendPairs(acc + top + w, in.data + top + w, weights, count);
+            BlendSamples(acc + pixels + block, in.data + pixels + block, weights, count);
+            BlendSamples(acc + pixels + chroma + block, in.data + pixels + chroma + block, weights,
+                         count);
+        }
+        if (lastRow) {
+            const size_t b = halfW - 1;
+            for (size_t s : {top + 2 * b, top + 2 * b + 1, top + w + 2 * b, top + w + 2 * b + 1,
+                             pixels + block + b, pixels + chroma + block + b}) {
+                acc[s] = in.data[s];
+            }
+        }
+    }
+}
+
+template <typename Kernel>
+void Run(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion, Kernel bgr,
+         Kernel planar) {
+    if (in.Layout() != kLayoutBgrBottomUp && in.Layout() != kLayoutPlanar420) {
+        std::memcpy(out, in.data, in.Length());
+        return;
+    }
+    PrepareState(in, state);
+    (in.Layout() == kLayoutBgrBottomUp ? bgr : planar)(in, state, showMotion);
+    std::memcpy(out, state.accumulated->Data(), in.Length());
+}
+
+}  // namespace
+
+void NoiseFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion) {
+    Run(out, in, state, showMotion, FastBgr, FastPlanar);
+}
+
+void NoiseFilterReference(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion) {
+    Run(out, in, state, showMotion, ReferenceBgr, ReferencePlanar);
+}

@@ -1,0 +1,27 @@
+// NoiseFilter: a motion-adaptive recursive (temporal) filter. Each picture element is blended into
+// an accumulated frame with a weight that grows with the element's recent brightness change: 50/256
+// for a still element, the whole new value for one that moves.
+#pragma once
+
+#include <vector>
+
+#include "common/byte_buffer.h"
+#include "common/ref_object.h"
+#include "zorvik/pipeline/frame_view.h"
+
+struct NoiseState {
+    CRefPtr<CByteBuffer> accumulated;  // the filtered frame, frame length bytes
+    CRefPtr<CByteBuffer> average;      // last brightness per element, width x height bytes
+    CRefPtr<CByteBuffer> motion;       // decaying brightness change per element, width x height
+    // Working rows of the fast form.
+    std::vector<uint16_t> sums;
+    std::vector<uint16_t> window;
+    std::vector<uint16_t> weights;
+};
+
+// Filters `in` into `out` (both frame length bytes). With `showMotion` the elements show their
+// blend weight as grey instead.
+void NoiseFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion);
+
+// The plain form, element by element: the reference the fast form must match byte for byte.
+void NoiseFilterReference(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion);

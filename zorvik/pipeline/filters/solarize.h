@@ -1,0 +1,13 @@
+// Solarize: a fixed tone curve. Layout 0 maps every byte through the curve; layout 1 maps the R,
+// G and B of each pixel (its Y with its block's U and V) and stores the new Y, the block's
+// bottom-right pixel also storing the new U and V.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "zorvik/pipeline/frame_view.h"
+
+const std::array<uint8_t, 256>& SolarizeCurve();
+
+void Solarize(FrameView image);

@@ -1,0 +1,31 @@
+// The face tracker's grey maps: one byte per square cell of the picture, 40 or so cells across.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zorvik/pipeline/frame_view.h"
+
+// Side of a map cell in pixels for a frame: width / 40.
+uint32_t MapCellSize(const FrameFormat& frame);
+
+// The map format of a frame: (width / cell) x (height / cell) cells.
+FrameFormat BrightnessMapFormat(const FrameFormat& frame);
+
+// Working rows of BuildBrightnessMap, kept between frames.
+struct BrightnessScratch {
+    std::vector<uint32_t> sums;
+    std::vector<uint16_t> brightness;
+};
+
+// Mean R + G + B of each cell, divided by 3, into `map` (resized to the map's cells).
+void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
+                        BrightnessScratch& scratch);
+
+// The spread of a map: the deviation over the rows of each row's deviation around its mean
+// (square roots of unnormalised sums of squares).
+double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows);
+
+// Whether more than two thirds of the top row, the leftmost column or the rightmost column are
+// active (4 or more): the camera moved or the light changed.
+bool IsDisturbedMap(ConstFrameView map);
