@@ -33,7 +33,14 @@ function(zorvik_stage_tree src dest)
             PATTERN CMakeLists.txt EXCLUDE PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE)
 endfunction()
 
+# The data folders every application folder has, even while no subsystem has put files there.
+set(ZORVIK_STAGE_FOLDERS modules skins scripts art)
+
 function(zorvik_finish_stage)
+    foreach(folder IN LISTS ZORVIK_STAGE_FOLDERS)
+        file(MAKE_DIRECTORY ${ZORVIK_STAGE_DIR}/${folder})
+        install(DIRECTORY DESTINATION ${ZORVIK_INSTALL_APPDIR}/${folder})
+    endforeach()
     # registry.ini: the "local machine" hive of the staged folder.
     file(WRITE ${ZORVIK_STAGE_DIR}/registry.ini
          "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=${ZORVIK_STAGE_DIR}\n")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and stages Zorvik, then runs it as if installed.
-# With a display the program stays until it is quit; without one it runs headless for
-# ZORVIK_RUN_SECONDS (default 10) seconds, then is asked to end with SIGTERM.
+# With a display the programs stay until zorvik ends (or Ctrl+C); without one they run headless
+# for ZORVIK_RUN_SECONDS (default 10) seconds and are then asked to end with SIGTERM, newest
+# first, exactly as a session end would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,13 +13,6 @@ mkdir -p out
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/zorvik-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT INT TERM
-
 if [ -z "${DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
     headless=1
@@ -26,15 +20,43 @@ else
     headless=0
 fi
 
-"$stage/zorvik" &
-pids+=($!)
-echo "zorvik running (pid ${pids[-1]})"
+names=()
+pids=()
+# start NAME COMMAND...: runs a program of the stage in the background; it is ended at exit.
+start() {
+    local name=$1
+    shift
+    "$@" &
+    names+=("$name")
+    pids+=($!)
+    echo "$name running (pid $!)"
+}
+# stop_all: SIGTERM to every program, newest first; reports how each one ended.
+stop_all() {
+    local i status
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        status=0
+        wait "${pids[i]}" 2>/dev/null || status=$?
+        echo "${names[i]} ended with exit code $status"
+    done
+    pids=()
+    names=()
+}
+trap stop_all EXIT INT TERM
+
+start zorvik "$stage/zorvik"
+zorvik_pid=${pids[-1]}
 
 if ((headless)); then
     sleep "${ZORVIK_RUN_SECONDS:-10}"
-    cleanup
-    trap - EXIT
+    stop_all
     echo "headless run finished; output in $PWD/out"
 else
-    wait "${pids[-1]}"
+    # zorvik (the first program started) ends when the user quits it; then the others follow.
+    status=0
+    wait "$zorvik_pid" || status=$?
+    echo "zorvik ended with exit code $status"
+    pids=("${pids[@]:1}")
+    names=("${names[@]:1}")
 fi

@@ -1,0 +1,157 @@
+// The hidden main window, the UI task route through it, and the single-instance check, with real
+// widgets.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "common/exceptions.h"
+#include "common/ui_task.h"
+#include "resources/resource_dll.h"
+#include "tests/app/test_application.h"
+#include "zorvik/single_instance.h"
+#include "zorvik/ui/main_dialog.h"
+
+namespace {
+
+// The staged resource library and a session runtime folder of the test's own.
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(m_runtime.isValid());
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        qputenv("ZORVIK_MACHINE_REGISTRY", qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini");
+        LoadResourceDLL();
+    }
+    void TearDown() override {
+        FreeResourceDLL();
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+    }
+
+private:
+    QTemporaryDir m_runtime;
+    QByteArray m_savedRuntime;
+};
+
+TEST(MainWindowPlacement, FiveDotsFromTheBottomRightOfTheWorkAreaSize) {
+    struct Case {
+        QRect workArea;
+        QSize window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 800, 600), QSize(300, 325), QPoint(495, 270)},
+        // Measured from the work area's origin, as the window system reports sizes.
+        {QRect(0, 30, 1920, 1050), QSize(200, 100), QPoint(1715, 945)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindowPlacement(c.workArea, c.window), c.expected) << c.workArea.y();
+}
+
+TEST_F(MainWindowTest, BothWindowsAreCreatedHiddenAtTheBottomRight) {
+    const std::unique_ptr<CMainWindow> window = CreateMainDialog();
+    QWidget& skin = window->SkinWindow();
+    CMainDialog& dialog = window->Dialog();
+
+    EXPECT_FALSE(skin.isVisible());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(skin.isWindow());
+    EXPECT_TRUE(skin.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(skin.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(dialog.isWindow());
+    EXPECT_EQ(dialog.parentWidget(), &skin);  // owned by the skin window
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint expected = MainWindowPlacement(workArea, dialog.size());
+    EXPECT_EQ(dialog.pos(), expected);
+    EXPECT_EQ(skin.pos(), expected);
+    EXPECT_EQ(dialog.size(), QSize(300, 325));
+}
+
+TEST_F(MainWindowTest, WorkerTasksRunOnTheUserInterfaceThroughTheMainDialog) {
+    struct ThreadTask : CUiTask {
+        void Execute() override { ranOn = QThread::currentThread(); }
+        std::atomic<QThread*> ranOn{nullptr};
+    };
+    const auto runFromWorker = [](ThreadTask& task) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            RunOnUiThread(task);
+            done = true;
+        });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        worker.join();
+    };
+
+    {
+        const std::unique_ptr<CMainWindow> window = CreateMainDialog();
+        ThreadTask task;
+        runFromWorker(task);
+        EXPECT_EQ(task.ranOn.load(), QThread::currentThread());
+    }
+    // Without a main window nobody runs tasks: the worker is not kept waiting.
+    ThreadTask late;
+    runFromWorker(late);
+    EXPECT_EQ(late.ranOn.load(), nullptr);
+}
+
+TEST_F(MainWindowTest, SecondCopyShowsTheRunningMessageOwnedByTheMainDialog) {
+    CInstanceLock running;
+    ASSERT_EQ(running.TryAcquire(InstanceLockPath()), CInstanceLock::Result::Acquired);
+    const std::unique_ptr<CMainWindow> window = CreateMainDialog();
+
+    int boxesSeen = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++boxesSeen;
+        EXPECT_EQ(box->windowTitle(), LoadString(134));
+        EXPECT_EQ(box->text(), LoadString(135));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->parentWidget(), &window->Dialog());
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(10);
+
+    try {
+        SynchronizeApp(window->Dialog());
+        ADD_FAILURE() << "a second copy went on";
+    } catch (const CGLE& e) {
+        EXPECT_STREQ(e.what(), "ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()");
+        EXPECT_EQ(e.ErrorCode(), 183u);
+    }
+    EXPECT_EQ(boxesSeen, 1);
+}
+
+TEST_F(MainWindowTest, FirstCopyHoldsTheLockUntilItEnds) {
+    const std::unique_ptr<CMainWindow> window = CreateMainDialog();
+    {
+        CInstanceLock first = SynchronizeApp(window->Dialog());
+        EXPECT_TRUE(first.Held());
+        CInstanceLock second;
+        EXPECT_EQ(second.TryAcquire(InstanceLockPath()), CInstanceLock::Result::HeldElsewhere);
+    }
+    CInstanceLock next;
+    EXPECT_EQ(next.TryAcquire(InstanceLockPath()), CInstanceLock::Result::Acquired);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// One copy of the program per user session: the lock file
+// $XDG_RUNTIME_DIR/velmora-{09355995-DBA6-423d-A39A-33446076DBAE}, held with flock for the life
+// of the process (the kernel drops the lock when the process ends, however it ends).
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+class CInstanceLock {
+public:
+    enum class Result { Acquired, HeldElsewhere, Failed };
+
+    CInstanceLock() = default;
+    ~CInstanceLock();
+    CInstanceLock(CInstanceLock&& other) noexcept;
+    CInstanceLock& operator=(CInstanceLock&& other) noexcept;
+
+    // Tries to take the lock without waiting; errno tells why it failed.
+    Result TryAcquire(const QString& path);
+    bool Held() const { return m_fd >= 0; }
+    void Release();
+
+private:
+    int m_fd = -1;
+};
+
+QString InstanceLockPath();
+
+// Takes the instance lock. When another copy holds it, shows the "already running" message
+// (strings 134 and 135) owned by `owner` and throws CGLE "ERROR SynchronizeApp()  Mutex already
+// exists. _CreateMutex()" with 183; when the lock file cannot be used, throws CGLE "ERROR
+// SynchronizeApp()  Failed _CreateMutex()" with errno. The running copy is not contacted.
+CInstanceLock SynchronizeApp(QWidget& owner);

@@ -1,0 +1,76 @@
+#include "zorvik/termination_request.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <csignal>
+#include <initializer_list>
+
+namespace {
+
+// The pipe the signal handler writes to; the handler may only touch plain values.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void InstallHandler(int signal, bool keepIgnored) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (keepIgnored && current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+CTerminationRequest::CTerminationRequest() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this,
+                &CTerminationRequest::OnSignalPipe);
+        InstallHandler(SIGTERM, false);
+        InstallHandler(SIGINT, true);
+        InstallHandler(SIGHUP, true);
+    }
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, &CTerminationRequest::Request);
+}
+
+CTerminationRequest::~CTerminationRequest() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        if (current.sa_handler == &OnTerminationSignal)
+            ::signal(signal, SIG_DFL);
+    }
+    m_notifier.reset();
+    for (int& fd : g_signalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void CTerminationRequest::OnSignalPipe() {
+    char bytes[16];
+    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    Request();
+}
+
+void CTerminationRequest::Request() {
+    m_requested = true;
+    // Leaves every running loop, also that of an open message box; windows are not asked to
+    // close, the shut-down after the loop tears everything down in its own order.
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,34 @@
+// Messages posted to the main dialog by other threads and windows. A message WM_USER + n is the
+// Qt event type QEvent::User + n; its two parameters travel in a CUserMessage.
+#pragma once
+
+#include <QEvent>
+#include <cstdint>
+
+constexpr QEvent::Type UserMessage(int n) {
+    return static_cast<QEvent::Type>(QEvent::User + n);
+}
+
+inline constexpr QEvent::Type UM_TRAY_NOTIFY = UserMessage(1);        // icon id / mouse message
+inline constexpr QEvent::Type UM_SHOW_MAIN = UserMessage(100);        // bring to front and show
+inline constexpr QEvent::Type UM_SET_ANIM_IMAGE = UserMessage(101);   // (state, button) / path
+inline constexpr QEvent::Type UM_OPEN_TEXT_INPUT = UserMessage(102);  // text-input object
+inline constexpr QEvent::Type UM_SCRIPTS_FOLDER_CHANGED = UserMessage(103);  // to the picker
+inline constexpr QEvent::Type UM_OPEN_FILE_INPUT = UserMessage(105);         // file-input object
+inline constexpr QEvent::Type UM_SHOW_MESSAGE = UserMessage(106);            // caption / text
+inline constexpr QEvent::Type UM_RUN_ON_UI = UserMessage(107);               // CUiTask*
+inline constexpr QEvent::Type UM_SHOW_MIRROR_HINT = UserMessage(108);
+inline constexpr QEvent::Type UM_INSTALL_FLASH = UserMessage(109);
+
+// A posted message with its two parameters.
+class CUserMessage : public QEvent {
+public:
+    CUserMessage(QEvent::Type type, std::uintptr_t wParam = 0, std::intptr_t lParam = 0)
+        : QEvent(type), m_wParam(wParam), m_lParam(lParam) {}
+    std::uintptr_t WParam() const { return m_wParam; }
+    std::intptr_t LParam() const { return m_lParam; }
+
+private:
+    std::uintptr_t m_wParam;
+    std::intptr_t m_lParam;
+};
