@@ -56,3 +56,19 @@ inline std::string Eval(const std::string& expression) {
 }
 
 }  // namespace pytest
+
+namespace pytest {
+
+// `text` as a Python string literal (repr), for building code.
+inline std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+}  // namespace pytest

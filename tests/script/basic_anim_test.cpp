@@ -1,0 +1,278 @@
+// The module basic_anim through the real interpreter and a real engine: its table, the texts it
+// raises, the script dialogs and the Flash movies of a machine without a Flash Player, and the
+// mapping of its arguments onto the engine's drawing.
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "tests/script/script_test_support.h"
+#include "zorvik/engine/draw/frame_canvas.h"
+
+namespace {
+
+using scripttest::Frame;
+
+// Python helper: what a call raises, as "<type>: <text>", or "returned <repr>".
+constexpr const char* kOutcome = R"(
+def outcome(call):
+    try:
+        return 'returned %r' % (call(),)
+    except OSError as error:
+        return 'OSError: %s' % error
+    except Exception as error:
+        return 'other %s: %s' % (type(error).__name__, error)
+class Item: pass
+item = Item()
+)";
+
+class BasicAnim : public scripttest::ScriptHost {
+protected:
+    void SetUp() override {
+        ScriptHost::SetUp();
+        ASSERT_TRUE(pytest::Run(kOutcome));
+    }
+    std::string Outcome(const std::string& call) {
+        return pytest::Eval("outcome(lambda: basic_anim." + call + ")");
+    }
+    // Begins a draw step on `frame` without a world, as the engine does before the world draws.
+    void BeginFrame(Frame& f) {
+        ASSERT_TRUE(BeginCanvas(engine->Canvas(), f.format, f.picture.data(), f.info.bufferRect));
+    }
+};
+
+TEST_F(BasicAnim, TableInOrderWithItsDocstrings) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"loadImage", "Load images of the anim item."},
+        {"createSnapAnimItem", "Create a snap anim item."},
+        {"unloadImage", "Release images of the anim item."},
+        {"releaseSnapAnimItem", "Release bitmap of the snap anim item."},
+        {"scaleBuffer", "Scale buffer."},
+        {"getImgSize", "Inquire an image size."},
+        {"checkStringSize", "Check size of a string."},
+        {"calcMatrix", "Calc the transform matrix of an anim item."},
+        {"drawImgAnimItem", "Draw image item on buffer."},
+        {"drawBufferAnimItem", "Draw buffer item on buffer."},
+        {"drawSnapAnimItem", "Draw snap item on buffer."},
+        {"drawTextAnimItem", "Draw text item on buffer."},
+        {"isFaceTrackingActive", "Check if face tracking is active."},
+        {"getFastFaceLocation", "Get fast face location (black rect)."},
+        {"getSlowFaceLocation", "Get slow face location (blue rect)."},
+        {"getCalculatedZoom", "Get calculated zoom (red rect)."},
+        {"getBufferRect", "Get buffer rect."},
+        {"myTrace", "Log a trace message."},
+        {"message_box", "Display message box."},
+        {"message_box_localized", "Display message box by identifiers."},
+        {"openTextInputDialog", "Open a dialog window."},
+        {"closeTextInputDialog", "Close a dialog window."},
+        {"readTextInputDialog", "Read the text buffer of a dialog window."},
+        {"openFileInputDialog", "Open a dialog window."},
+        {"closeFileInputDialog", "Close a dialog window."},
+        {"readFileInputDialog", "Read the file name from a dialog window."},
+        {"get_pic_orientation_pickle", "Get picture orientation pickled map."},
+        {"set_pic_orientation_pickle", "Set picture orientation pickled map."},
+        {"loadFlash", "Load a Flash movie."},
+        {"unloadFlash", "Unload a Flash movie."},
+        {"callFlashFunction", "Call a function of a Flash movie."},
+        {"drawFlashAnimItem", "Draw Flash on buffer."},
+        {"createBlueScreen", "Create a bluescreen."},
+        {"drawBSAnimItem", "Draw bluescreen animItem on buffer."},
+        {"nowplaying", "Return now playing data."},
+    };
+    std::string names;
+    for (const auto& [name, doc] : table) {
+        names += (names.empty() ? "" : ",") + name;
+        EXPECT_EQ(pytest::Eval("basic_anim." + name + ".__doc__"), doc) << name;
+    }
+    EXPECT_EQ(pytest::Eval("','.join(n for n in vars(basic_anim) if not n.startswith('__'))"),
+              names);
+    EXPECT_EQ(pytest::Eval("basic_anim.__doc__"), "None");
+}
+
+struct RaiseCase {
+    const char* call;
+    const char* raised;
+};
+
+TEST_F(BasicAnim, WrongArgumentsRaiseWindowsErrorWithTheFunctionsText) {
+    const std::vector<RaiseCase> cases = {
+        {"loadImage()", "loadImage: Bad Arguments."},
+        {"loadImage(1, item)", "loadImage: Bad Arguments."},
+        {"createSnapAnimItem((0, 0, 1), 1.0, 1.0, 0)", "createSnapAnimItem: Bad Arguments."},
+        {"unloadImage('a')", "unloadImage: Bad Arguments."},
+        {"releaseSnapAnimItem()", "SnapAnimItem: Bad Arguments."},
+        {"scaleBuffer((0, 0, 320, 240))", "scaleBuffer: Bad Arguments."},
+        {"getImgSize(3)", "getImgSize: Bad Arguments."},
+        {"checkStringSize('a', 'Sans')", "checkStringSize: Bad Arguments."},
+        {"calcMatrix(None, 0)", "calcMatrix: Bad Arguments."},
+        {"calcMatrix(item, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0)",
+         "calcMatrix: Bad Arguments."},
+        {"drawImgAnimItem('a', 100, 0, 0, 0, 'no matrix', item)",
+         "drawImgAnimItem: Bad Arguments."},
+        {"drawBufferAnimItem((0, 0, 1, 1), 100, 0, 0, 0)", "drawBufferAnimItem: Bad Arguments."},
+        {"drawSnapAnimItem(0, 100, 0, 0, None)", "drawSnapAnimItem: Bad Arguments."},
+        {"drawTextAnimItem('a')", "drawTextAnimItem: Bad Arguments."},
+        {"myTrace()", "myTrace: Bad Arguments."},
+        {"message_box('caption')", "_basic_anim_message_box(): Bad Arguments."},
+        {"message_box(b'caption', 'text')", "_basic_anim_message_box(): Bad Arguments."},
+        {"message_box_localized(1)", "_basic_anim_message_box_localized(): Bad Arguments."},
+        {"message_box_localized(65535, 1)", "_basic_anim_message_box_localized(): Bad Arguments."},
+        {"openTextInputDialog('t', 's', 'x', 'f', 0, 12, 0, (1, 2, 3))",
+         "openTextInputDialog: Bad Arguments."},
+        {"openTextInputDialog('t', 's', 'x', b'f', 0, 12, 0, (1, 2, 3), 0, 0, 0, 0, 0, 0)",
+         "openTextInputDialog: Bad Arguments."},
+        {"closeTextInputDialog('x')", "closeTextInputDialog: Bad Arguments."},
+        {"readTextInputDialog()", "readTextInputDialog: Bad Arguments."},
+        {"openFileInputDialog('t', 's', 0)", "openFileInputDialog: Bad Arguments."},
+        {"closeFileInputDialog()", "closeFileInputDialog: Bad Arguments."},
+        {"readFileInputDialog(None)", "readFileInputDialog: Bad Arguments."},
+        {"set_pic_orientation_pickle()",
+         "_basic_anim_set_pic_orientation_pickle(): Bad Arguments."},
+        {"loadFlash('movie.swf')", "loadFlash: Bad Arguments."},
+        {"loadFlash(b'movie.swf', item)", "loadFlash: Bad Arguments."},
+        {"unloadFlash('movie.swf')", "unloadFlash: Bad Arguments."},
+        {"callFlashFunction('movie.swf', item, 5)", "callFlashFunction: Bad Arguments."},
+        {"drawFlashAnimItem('movie.swf', 100, 0, 0, None)", "drawFlashAnimItem: Bad Arguments."},
+        {"createBlueScreen()", "createBlueScreen: Bad Arguments."},
+        {"drawBSAnimItem(None, 100, 0, 0, None)", "drawBSAnimItem: Bad Arguments."},
+    };
+    for (const RaiseCase& c : cases) {
+        EXPECT_EQ(Outcome(c.call), std::string("OSError: ") + c.raised) << c.call;
+    }
+}
+
+TEST_F(BasicAnim, DialogsAndNowPlayingAreNotAvailableYet) {
+    const std::vector<RaiseCase> cases = {
+        {"openTextInputDialog('t', 's', 'x', 'f', 0, 12, 0, (1, 2, 3), 0, 0, 0, 0, 0, 0)",
+         "openTextInputDialog: not available yet."},
+        {"closeTextInputDialog(0)", "closeTextInputDialog: not available yet."},
+        {"readTextInputDialog(0)", "readTextInputDialog: not available yet."},
+        {"openFileInputDialog('t', 's', 0, 1)", "openFileInputDialog: not available yet."},
+        {"closeFileInputDialog(0)", "closeFileInputDialog: not available yet."},
+        {"readFileInputDialog(0)", "readFileInputDialog: not available yet."},
+        {"nowplaying()", "nowplaying: not available yet."},
+        {"nowplaying(1, 'ignored')", "nowplaying: not available yet."},
+    };
+    for (const RaiseCase& c : cases) {
+        EXPECT_EQ(Outcome(c.call), std::string("OSError: ") + c.raised) << c.call;
+    }
+}
+
+TEST_F(BasicAnim, WithoutAnEngineEveryFunctionRaisesWindowsError) {
+    SetBasicAnimEngine(nullptr);
+    for (const char* call : {"getBufferRect()", "myTrace('x')", "loadImage('a.png', item)"}) {
+        EXPECT_EQ(Outcome(call), "OSError: basic_anim: the engine is not running.") << call;
+    }
+}
+
+int g_installFlashCalls = 0;
+std::vector<std::string> g_messages;
+
+class BasicAnimCallbacks : public BasicAnim {
+protected:
+    EngineCallbacks Callbacks() override {
+        g_installFlashCalls = 0;
+        g_messages.clear();
+        EngineCallbacks callbacks;
+        callbacks.installFlash = [] { ++g_installFlashCalls; };
+        callbacks.showMessage = [](const char* caption, const char* text) {
+            g_messages.push_back(std::string(caption) + "|" + text);
+        };
+        return callbacks;
+    }
+};
+
+TEST_F(BasicAnimCallbacks, FlashWithoutPlayerRecordsTheMovieAndAsksForTheInstallation) {
+    EXPECT_EQ(Outcome("loadFlash('movie.swf', item)"), "OSError: Error while loading Flash.")
+        << "no frame drawn yet: the movie has no size";
+    Frame frame(32, 24, 0x336699);
+    BeginFrame(frame);
+    ASSERT_EQ(Outcome("scaleBuffer((0, 0, 320, 240), 0)"), "returned None");
+    EXPECT_EQ(Outcome("loadFlash('movie.swf', item)"), "returned None");
+    EXPECT_EQ(g_installFlashCalls, 1);
+    EXPECT_EQ(Outcome("loadFlash('other.swf', item)"), "returned None") << "same item: kept";
+    EXPECT_EQ(g_installFlashCalls, 1);
+    EXPECT_EQ(engine->FlashMovies().size(), 1u);
+
+    const QImage before = engine->Canvas().output.copy();
+    EXPECT_EQ(Outcome("drawFlashAnimItem('movie.swf', 100, 0, 0, None, item)"), "returned None");
+    EXPECT_EQ(engine->Canvas().output, before) << "a movie without a player draws nothing";
+    EXPECT_EQ(Outcome("callFlashFunction('movie.swf', item, '<invoke name=\"f\"/>')"),
+              "OSError: Error while calling function in Flash.");
+    EXPECT_EQ(Outcome("callFlashFunction('movie.swf', Item(), '<invoke/>')"),
+              "OSError: Flash to be called has not been found in map.");
+    EXPECT_EQ(Outcome("unloadFlash('movie.swf', item)"), "returned None");
+    EXPECT_EQ(Outcome("unloadFlash('movie.swf', item)"),
+              "OSError: Flash to be released has not been found in map.");
+    EXPECT_EQ(Outcome("drawFlashAnimItem('movie.swf', 100, 0, 0, None, item)"),
+              "OSError: ERROR CMovique::draw_flashAnimItem() Flash to draw was not found.");
+    EndCanvas(engine->Canvas());
+}
+
+TEST_F(BasicAnimCallbacks, MessageBoxReachesTheShowMessageCallbackAndReturnsAtOnce) {
+    EXPECT_EQ(Outcome("message_box('Caption \\u00e9', 'Text')"), "returned None");
+    EXPECT_EQ(Outcome("myTrace('x')"), "returned None");
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "Caption \xc3\xa9|Text");
+}
+
+TEST_F(BasicAnim, MatricesAndKeyersAreOpaqueValues) {
+    Frame frame(32, 24);
+    BeginFrame(frame);
+    ASSERT_TRUE(
+        pytest::Run("m = basic_anim.calcMatrix(None, 10, 0, 0, 8, 8, 1, 1, 0, 0, 0, 0, 0, 0, 0)\n"
+                    "child = basic_anim.calcMatrix(m, 1, 0, 0, 8, 8, 1, 1, 0, 0, 0, 0, 0, 0, 0)\n"
+                    "keyer = basic_anim.createBlueScreen(30)\n"));
+    EXPECT_EQ(pytest::Eval("type(m).__name__, type(keyer).__name__"), "('PyCapsule', 'PyCapsule')");
+    EXPECT_EQ(Outcome("drawBSAnimItem(m, 100, 0, 0, m)"), "OSError: drawBSAnimItem: Bad Arguments.")
+        << "a matrix is no keyer";
+    ASSERT_EQ(Outcome("scaleBuffer((0, 0, 320, 240), 0)"), "returned None");
+    EXPECT_EQ(Outcome("drawBSAnimItem(keyer, 100, 0, 0, child)"), "returned None");
+    // Dropping the last reference runs the destructors (AddressSanitizer checks the frees).
+    ASSERT_TRUE(pytest::Run("del m, child, keyer"));
+    EndCanvas(engine->Canvas());
+}
+
+struct DrawCase {
+    const char* what;
+    int blank;
+    int alpha;
+    uint32_t expected;  // output pixel in the middle of the picture item
+};
+
+// The frame is grey (0x808080); a red 8 x 8 picture is drawn at (0, 0) in script coordinates on a
+// 320 x 240 frame, after scaleBuffer with `blank`.
+TEST_F(BasicAnim, PictureItemsGetAlphaAndBlankInTheirOrder) {
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(0xffff0000u);
+    ASSERT_TRUE(red.save(QString::fromStdString(Path("red.png"))));
+    const std::vector<DrawCase> cases = {
+        {"opaque over the zoomed frame", 2, 250, 0xff0000},
+        {"invisible", 2, 0, 0x808080},
+        {"invisible on a black output", 1, 0, 0x000000},
+        {"half", 0, 50, 0xc04040},
+    };
+    for (const DrawCase& c : cases) {
+        Frame frame(320, 240, 0x808080);
+        BeginFrame(frame);
+        const std::string code =
+            "basic_anim.scaleBuffer((0, 0, 320, 240), " + std::to_string(c.blank) +
+            ")\n"
+            "basic_anim.loadImage(" +
+            pytest::Quote(Path("red.png")) +
+            ", item)\n"
+            "basic_anim.drawImgAnimItem(" +
+            pytest::Quote(Path("red.png")) + ", " + std::to_string(c.alpha) +
+            ", 0, 0, 0, basic_anim.calcMatrix(None, 0, 0, 0, 8, 8, 1, 1, 0, 0, 0, 0, 0, 0, 0), "
+            "item)\n";
+        ASSERT_TRUE(pytest::Run(code)) << c.what << ": " << FormatPythonError();
+        const QRgb pixel = engine->Canvas().output.pixel(4, 4) & 0xffffffu;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+        EXPECT_TRUE(near(qRed(pixel), (c.expected >> 16) & 0xff) &&
+                    near(qGreen(pixel), (c.expected >> 8) & 0xff) &&
+                    near(qBlue(pixel), c.expected & 0xff))
+            << c.what << ": got " << std::hex << pixel;
+        EndCanvas(engine->Canvas());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The fixture of the script host's tests: the real interpreter with basic_anim registered on a
+// real engine (its thread not started: the test thread plays the engine thread), small 24-bit
+// frames, and world modules written into a temporary modules folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/python/python_test_support.h"
+#include "zorvik/engine/movique.h"
+#include "zorvik/script/basic_anim.h"
+#include "zorvik/script/python_world.h"
+
+namespace scripttest {
+
+// A frame of `width` x `height` pixels in layout 0 (BGR, bottom-up) filled with one colour, and
+// an output payload filled with a marker byte.
+struct Frame {
+    Frame(uint32_t width, uint32_t height, uint32_t bgr = 0x204060)
+        : format{width * height * 3, width, height, kLayoutBgrBottomUp, 3},
+          picture(format.length),
+          output(format.length, 0xEE) {
+        for (size_t i = 0; i < picture.size(); i += 3) {
+            picture[i] = static_cast<uint8_t>(bgr);
+            picture[i + 1] = static_cast<uint8_t>(bgr >> 8);
+            picture[i + 2] = static_cast<uint8_t>(bgr >> 16);
+        }
+        info.bufferRect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    }
+    DrawFrameArgs Args(uint32_t readerId) {
+        DrawFrameArgs args;
+        args.readerId = readerId;
+        args.info = info;
+        args.picture = picture.data();
+        args.output = output.data();
+        args.format = &format;
+        return args;
+    }
+    // Blue, green, red of output pixel (x, y), y from the top.
+    uint32_t OutputAt(uint32_t x, uint32_t y) const {
+        const uint8_t* p = output.data() + PixelOffset(format, x, y, 0);
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    }
+
+    FrameFormat format;
+    std::vector<uint8_t> picture;
+    std::vector<uint8_t> output;
+    TrackingInfo info;
+};
+
+// The world module the engine's factory hands to the next CPythonWorld.
+struct WorldChoice {
+    std::string folder;
+    std::string moduleName;
+};
+inline WorldChoice& NextWorld() {
+    static WorldChoice choice;
+    return choice;
+}
+inline std::unique_ptr<IScriptWorld> MakeChosenWorld(CMovique& engine) {
+    return std::make_unique<CPythonWorld>(&engine, NextWorld().folder, NextWorld().moduleName);
+}
+
+class ScriptHost : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        pytest::StartInterpreter();
+        ASSERT_TRUE(InitBasicAnimModule());
+        engine = MakeRef<CMovique>(&MakeChosenWorld, Callbacks(), failures);
+        SetBasicAnimEngine(engine.Get());
+        ASSERT_TRUE(pytest::Run("import basic_anim, sys"));
+    }
+    void TearDown() override {
+        engine = nullptr;
+        SetBasicAnimEngine(nullptr);
+    }
+    virtual EngineCallbacks Callbacks() { return {}; }
+
+    // Writes a world module under a name of its own (so that tests may share one interpreter) and
+    // makes it the engine's world. Returns the module's name.
+    std::string UseWorld(const std::string& source) {
+        static int counter = 0;
+        const std::string name = "test_world_" + std::to_string(++counter);
+        WriteFile(name + ".py", source);
+        NextWorld() = {Path(""), name};
+        return name;
+    }
+    std::string Path(const std::string& file) const {
+        return (folder.path() + "/").toStdString() + file;
+    }
+    void WriteFile(const std::string& file, const std::string& text) const {
+        std::ofstream(Path(file)) << text;
+    }
+    uint32_t AddReader() {
+        uint32_t id = 0;
+        engine->AddReader(&id);
+        return id;
+    }
+    // Draws `frame` for `readerId`; the failure text, or "" when it drew.
+    std::string DrawFails(Frame& frame, uint32_t readerId) {
+        try {
+            engine->Draw(frame.Args(readerId));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    QTemporaryDir folder;
+    std::ostringstream failures;
+    CRefPtr<CMovique> engine;
+};
+
+}  // namespace scripttest

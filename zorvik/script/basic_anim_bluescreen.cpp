@@ -1,0 +1,45 @@
+// The blue-screen keyer: made from the current frame, drawn as what stands in front of the
+// background it learned.
+#include "zorvik/engine/draw/blue_screen.h"
+#include "zorvik/engine/movique.h"
+#include "zorvik/script/basic_anim_capsules.h"
+#include "zorvik/script/basic_anim_functions.h"
+#include "zorvik/script/basic_anim_support.h"
+
+namespace basic_anim {
+
+PyObject* createBlueScreen(PyObject*, PyObject* args) noexcept {
+    unsigned char tolerance;
+    if (!ParseArgs(args, "B", "createBlueScreen: Bad Arguments.", &tolerance)) {
+        return nullptr;
+    }
+    return WithEngine("Error while creating the bluescreen.", [&](CMovique& engine) {
+        return NewKeyerValue(::createBlueScreen(engine.Canvas(), tolerance));
+    });
+}
+
+PyObject* drawBSAnimItem(PyObject*, PyObject* args) noexcept {
+    constexpr const char* kBad = "drawBSAnimItem: Bad Arguments.";
+    PyObject *keyerValue, *matrixValue;
+    unsigned char alpha, followZoom, highQuality;
+    if (!ParseArgs(args, "OBBBO", kBad, &keyerValue, &alpha, &followZoom, &highQuality,
+                   &matrixValue)) {
+        return nullptr;
+    }
+    CBlueScreen* keyer = KeyerOf(keyerValue);
+    QTransform* matrix = MatrixOf(matrixValue);
+    if (!keyer || !matrix) {
+        return RaiseWindowsError(kBad);
+    }
+    return WithEngine("Caught an exception while drawing bluescreen animItem.",
+                      [&](CMovique& engine) {
+                          DrawOptions options;
+                          options.alpha = alpha;
+                          options.followZoom = followZoom;
+                          options.highQuality = highQuality;
+                          ::drawBSAnimItem(engine.Canvas(), *keyer, options, *matrix);
+                          return PyReturnNone();
+                      });
+}
+
+}  // namespace basic_anim
