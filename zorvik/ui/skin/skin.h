@@ -1,0 +1,81 @@
+// CSkin: the look of the main window, read from skins/skin.cfg: three page backgrounds with
+// per-pixel alpha and twelve buttons in three states, with mouse tracking, tooltips and clicks.
+#pragma once
+
+#include <QBrush>
+#include <QImage>
+#include <QRegion>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "zorvik/ui/skin/skin_element.h"
+#include "zorvik/ui/skin/skin_image.h"
+
+class QEvent;
+class QPainter;
+class QWidget;
+
+inline constexpr int kCmdClose = 1029;
+inline constexpr int kCmdRedPage = 1030;
+inline constexpr int kCmdGreenPage = 1031;
+inline constexpr int kCmdBluePage = 1032;
+inline constexpr int kCmdAbout = 1033;
+inline constexpr int kCmdHelp = 1034;
+inline constexpr int kCmdAnimButton0 = 1044;  // 1044 .. 1049
+
+class CSkin {
+public:
+    // Loads a string-table text by id (the tooltips).
+    using StringLoader = std::function<QString(int id)>;
+
+    CSkin();
+    ~CSkin();
+    CSkin(const CSkin&) = delete;
+    CSkin& operator=(const CSkin&) = delete;
+
+    // Binds every picture to skin.cfg in the application's skins folder.
+    void ReadConfigurationFile(const std::string& fileName);
+    // The same from an explicit folder (ending without a separator).
+    void ReadConfigurationFileIn(const std::string& folder, const std::string& fileName);
+    // Loads every picture at the scale and makes the tooltips.
+    void Create(const StringLoader& strings, QWidget* parent, double scaleX, double scaleY);
+
+    void SetBackground(int commandId);
+    void SetAnimButtonCount(int count);
+    int GetWidth() const;
+    int GetHeight() const;
+    int Background() const { return m_background; }
+
+    // The current background drawn at its place on a transparent picture of the skin's size.
+    QImage BackgroundImage() const;
+    // Fully opaque pixels of the current background.
+    QRegion CreateRegion() const;
+    QBrush CreateBackgroundBrush() const;
+    void DrawButtons(QPainter& painter) const;
+
+    // The window calls this first for every event; true when the skin handled it.
+    bool HandleMessage(QWidget* window, QEvent* event);
+    CSkinElement* HitTest(int x, int y) const;
+    void GetAnimButtonRect(int commandId, QRect& rect) const;
+
+    CSkinElement& Element(int index) { return *m_elements[index]; }
+    const CSkinElement* Hot() const { return m_hot; }
+    const CSkinElement* Pressed() const { return m_pressed; }
+
+private:
+    void UpdateAnimButtonVisibility();
+    const SkinImage& CurrentBackground() const;
+    void Invalidate(QWidget* window, const CSkinElement& element) const;
+    bool OnMouseMove(QWidget* window, int x, int y);
+
+    double m_width = 0, m_height = 0;
+    double m_scaleX = 1.0, m_scaleY = 1.0;
+    std::array<SkinImage, 3> m_backgrounds;
+    int m_background = 1030;
+    std::array<std::unique_ptr<CSkinElement>, 12> m_elements;
+    int m_animButtonCount = 6;
+    CSkinElement* m_hot = nullptr;
+    CSkinElement* m_pressed = nullptr;
+};

@@ -1,0 +1,35 @@
+// SkinImage: one picture of the skin, bound by name to an entry of skin.cfg and loaded at a scale.
+#pragma once
+
+#include <QImage>
+#include <string>
+
+struct SkinImage {
+    std::string name;      // element name looked up in skin.cfg
+    std::string filePath;  // UTF-8: the skins folder followed by the entry's file name
+    bool found = false;
+    QImage bitmap;  // premultiplied ARGB32; null (0 x 0) when the file cannot be loaded
+    double width = 0, height = 0, x = 0, y = 0;
+
+    // Binds the record to the first occurrence of `name` in the configuration text (a plain,
+    // case-sensitive substring search).
+    void Bind(const std::string& configText, const std::string& pictureFolder);
+
+    // Loads the picture file, scales offset and size, and resamples the picture once unless both
+    // scales are exactly 1.
+    void Load(double scaleX, double scaleY);
+
+    // Replaces the picture file and resamples it to the record's current size.
+    void Replace(const std::string& path);
+
+    // True when the picture was found and window point (px, py) lies on one of its fully opaque
+    // pixels.
+    bool HitTest(int px, int py) const;
+};
+
+// Rounds up; a negative value gives 0.
+int CeilNonNegative(double value);
+
+// A premultiplied ARGB32 picture of ceil(width) x ceil(height) pixels holding `source` drawn into
+// (0, 0, width, height) with bicubic resampling and source-copy compositing.
+QImage RescalePicture(const QImage& source, double width, double height);
