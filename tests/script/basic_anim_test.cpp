@@ -2,9 +2,11 @@
 // raises, the script dialogs and the Flash movies of a machine without a Flash Player, and the
 // mapping of its arguments onto the engine's drawing.
 #include <QImage>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "resources/resource_dll.h"
 #include "tests/script/script_test_support.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 
@@ -213,6 +215,18 @@ TEST_F(BasicAnimCallbacks, MessageBoxReachesTheShowMessageCallbackAndReturnsAtOn
     EXPECT_EQ(Outcome("myTrace('x')"), "returned None");
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "Caption \xc3\xa9|Text");
+}
+
+TEST_F(BasicAnimCallbacks, LocalizedMessageBoxTakesItsTextsFromTheResourceLibrary) {
+    const std::string registry = std::string(std::getenv("ZORVIK_STAGE_DIR")) + "/registry.ini";
+    setenv("ZORVIK_MACHINE_REGISTRY", registry.c_str(), 1);
+    LoadResourceDLL();
+    EXPECT_EQ(Outcome("message_box_localized(134, 135)"), "returned None");
+    FreeResourceDLL();
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0],
+              "Zorvik|Zorvik is already running.\nLook for its icon in the "
+              "notification area.");
 }
 
 TEST_F(BasicAnim, MatricesAndKeyersAreOpaqueValues) {

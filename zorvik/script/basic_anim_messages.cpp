@@ -1,5 +1,8 @@
 // The trace function and the message boxes. A message box is shown by the main window; the
 // function returns at once, without waiting for the box.
+#include <QString>
+
+#include "resources/resource_dll.h"
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
@@ -51,9 +54,11 @@ PyObject* message_box_localized(PyObject*, PyObject* args) noexcept {
     if (captionId >= kStringIdLimit || textId >= kStringIdLimit) {
         return RaiseWindowsError(kBad);
     }
-    // The texts come from the resource library, which this module does not reach yet.
-    return WithEngine("Caught an exception while showing a message box.", [](CMovique&) {
-        return RaiseWindowsError("message_box_localized: not available yet.");
+    return WithEngine("Caught an exception while showing a message box.", [&](CMovique& engine) {
+        // The text is read into a buffer of 250 units.
+        ShowMessage(engine, LoadString(captionId).toStdString(),
+                    LoadString(textId).left(249).toStdString());
+        return PyReturnNone();
     });
 }
 
