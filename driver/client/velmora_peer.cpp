@@ -64,19 +64,38 @@ PeerConnection::ReadStatus PeerConnection::ReadRequest(PeerRequest* request) {
 }
 
 bool PeerConnection::Reply(uint32_t error, const void* output, uint32_t length) {
-    length = std::min(length, m_pendingCapacity);
+    return Reply(error, output, length, nullptr, 0);
+}
+
+bool PeerConnection::Reply(uint32_t error, const void* first, uint32_t firstLength,
+                           const void* second, uint32_t secondLength) {
+    firstLength = std::min(firstLength, m_pendingCapacity);
+    secondLength = std::min(secondLength, m_pendingCapacity - firstLength);
+    const uint32_t length = firstLength + secondLength;
     wire::ReplyHead head{wire::kReplyMagic, error, length, 0};
-    const bool inWindow = length > wire::kInlineLimit;
-    if (inWindow) {
-        if (m_window.MappedSize() < length) {
-            return false;
-        }
-        head.flags |= wire::kOutputInWindow;
-        std::memcpy(m_window.Data(), output, length);
-    }
     m_pendingCapacity = 0;
-    return SendPacket(m_fd.Get(), &head, sizeof(head), inWindow ? nullptr : output,
-                      inWindow ? 0 : length, -1, true) == PacketStatus::kOk;
+    if (length <= wire::kInlineLimit) {
+        uint8_t body[wire::kInlineLimit];
+        if (firstLength > 0) {
+            std::memcpy(body, first, firstLength);
+        }
+        if (secondLength > 0) {
+            std::memcpy(body + firstLength, second, secondLength);
+        }
+        return SendPacket(m_fd.Get(), &head, sizeof(head), body, length, -1, true) ==
+               PacketStatus::kOk;
+    }
+    if (m_window.MappedSize() < length) {
+        return false;
+    }
+    head.flags |= wire::kOutputInWindow;
+    if (firstLength > 0) {
+        std::memcpy(m_window.Data(), first, firstLength);
+    }
+    if (secondLength > 0) {
+        std::memcpy(m_window.Data() + firstLength, second, secondLength);
+    }
+    return SendPacket(m_fd.Get(), &head, sizeof(head), nullptr, 0, -1, true) == PacketStatus::kOk;
 }
 
 namespace {

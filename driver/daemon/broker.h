@@ -1,0 +1,175 @@
+// The driver's side of the contract, without sockets: programs' wait requests and offers, the
+// answers carried by the next wait request, the frame exchange of each accepted application with
+// its reader, processing on/off, attach/detach, and the delivery of every frame to the
+// applications. All calls come from the daemon's one event-loop thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "driver/client/velmora_device.h"
+#include "driver/client/velmora_peer.h"
+#include "driver/daemon/application.h"
+#include "driver/daemon/frame_bytes.h"
+
+namespace velmora {
+
+using Clock = std::chrono::steady_clock;
+using ConnectionId = uint64_t;
+
+struct BrokerLimits {
+    // A wait request (or an application's frame request) without news ends with 121 after this.
+    std::chrono::milliseconds waitTimeout{3000};
+    // An application waits at most this long for its reader's picture, then gets the camera
+    // frame unchanged; a slow or dead program never stalls it longer.
+    std::chrono::milliseconds frameTimeout{500};
+    // An offer unanswered, or an accepted application whose reader never comes, is taken back.
+    std::chrono::milliseconds answerTimeout{10000};
+};
+
+// Where the broker's replies go: the daemon sends them on the connection.
+class ReplySink {
+public:
+    virtual ~ReplySink() = default;
+    // The reply to the pending request of `connection`: `first` then `second` bytes.
+    virtual void Reply(ConnectionId connection, uint32_t error, const void* first,
+                       uint32_t firstLength, const void* second, uint32_t secondLength) = 0;
+};
+
+class Broker {
+public:
+    Broker(BrokerLimits limits, ReplySink& replies, pid_t ownProcessId);
+    ~Broker();
+
+    void AddConnection(ConnectionId connection, pid_t peerProcessId);
+    void RemoveConnection(ConnectionId connection, Clock::time_point now);
+
+    // One request of a connection. False when the connection broke the protocol (a second
+    // request while one is pending) and must be closed.
+    bool HandleRequest(ConnectionId connection, PeerRequest&& request, Clock::time_point now);
+
+    // Whether the connection's last request is still unanswered.
+    bool HasPendingRequest(ConnectionId connection) const;
+
+    // An application inside the daemon; returns its key.
+    uint32_t AddApplication(std::unique_ptr<Application> application, Clock::time_point now);
+
+    // The camera's next frame.
+    void OnCameraFrame(const FrameBytes& frame, Clock::time_point now);
+
+    // Completes whatever has run out of time.
+    void OnTimer(Clock::time_point now);
+    std::optional<Clock::time_point> NextDeadline() const;
+
+    size_t ApplicationCount() const { return m_apps.size(); }
+    bool HasHadApplications() const { return m_nextKey != kFirstKey; }
+
+    // Finishes and drops every application inside the daemon (at shut-down).
+    void FinishApplications();
+
+private:
+    static constexpr uint32_t kFirstKey = 1;
+
+    enum class Pending { kNone, kWait, kExchange, kAppFrame };
+    enum class Role { kUnknown, kProgram, kApplication };
+    enum class Claim { kFree, kOffered, kClaimed, kBound };
+
+    struct Offer {
+        uint32_t key;
+        uint32_t tag;
+    };
+    struct Connection {
+        pid_t pid = 0;
+        Role role = Role::kUnknown;
+        Pending pending = Pending::kNone;
+        uint32_t capacity = 0;
+        Clock::time_point deadline{};
+        uint32_t appKey = 0;  // reader: its application; application: itself
+        std::optional<Offer> outstandingOffer;
+    };
+    struct Program {
+        int connections = 0;
+        bool processingOn = true;
+        bool detached = false;
+    };
+    struct InFlight {
+        FrameBytes frame;
+        bool awaitingReturn = false;
+        Clock::time_point deadline{};
+    };
+    struct Held {
+        FrameBytes frame;
+        bool delivered = false;
+    };
+    struct App {
+        uint32_t key = 0;
+        uint32_t pid = 0;
+        std::unique_ptr<Application> inside;  // null for an application on a connection
+        ConnectionId connection = 0;
+        Claim claim = Claim::kFree;
+        ConnectionId claimant = 0;  // the offered waiter, or the bound reader
+        pid_t claimProgram = 0;     // the program that accepted
+        uint32_t tag = 0;
+        Clock::time_point claimDeadline{};
+        std::set<ConnectionId> declinedBy;
+        std::optional<InFlight> inFlight;  // handed to the reader, not yet answered
+        std::optional<Held> latest;        // newest camera frame the busy reader has not seen
+        // Delivery to an application on a connection.
+        FrameBytes slot;
+        bool slotFresh = false;
+        bool slotFromProgram = false;
+        uint32_t delivered = 0;
+    };
+
+    void HandleControl(Connection& c, ConnectionId id, const PeerRequest& request,
+                       Clock::time_point now);
+    void HandleWait(Connection& c, ConnectionId id, const PeerRequest& request,
+                    Clock::time_point now);
+    void HandleExchange(Connection& c, ConnectionId id, PeerRequest&& request,
+                        Clock::time_point now);
+    void HandleAppFrame(Connection& c, ConnectionId id, const PeerRequest& request,
+                        Clock::time_point now);
+
+    void ReadAnswer(Connection& waiter, ConnectionId id, const DeviceHeader& answer,
+                    Clock::time_point now);
+    void MatchOffers(Clock::time_point now);
+    App* BindReader(Connection& reader, ConnectionId id, const DeviceHeader& header,
+                    uint32_t* error);
+    void TakeReturn(App& app, const Connection& reader, const PeerRequest& request,
+                    const DeviceHeader& header);
+    void HandToReader(App& app, ConnectionId readerId, const FrameBytes& frame,
+                      bool alreadyDelivered, Clock::time_point now);
+    void Deliver(App& app, const FrameBytes& frame, bool fromProgram);
+    void SendAppFrame(App& app, ConnectionId id);
+    void DeliverHeldFrames(App& app);
+    void Release(App& app, Clock::time_point now);
+    void Detach(pid_t program, Clock::time_point now);
+    void RemoveApp(uint32_t key);
+    void RemoveFinishedApps();
+
+    void Fail(ConnectionId id, uint32_t error);
+    void ReplyHeader(ConnectionId id, const DeviceHeader& header, const FrameBytes* frame);
+    Program& ProgramOf(const Connection& c);
+    pid_t PidOf(ConnectionId id) const;
+    App* FindApp(uint32_t key);
+    App* BoundApp(const Connection& reader, ConnectionId id);
+
+    BrokerLimits m_limits;
+    ReplySink& m_replies;
+    pid_t m_ownPid;
+    std::map<ConnectionId, Connection> m_connections;
+    std::map<pid_t, Program> m_programs;
+    std::map<uint32_t, App> m_apps;
+    uint32_t m_nextKey = kFirstKey;
+    uint32_t m_nextTag = 1;
+};
+
+}  // namespace velmora

@@ -1,0 +1,46 @@
+// velmorad's event loop: one thread polls the listening socket, every connection, the camera's
+// frame signal and the termination signals, and hands everything to the broker.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "driver/client/velmora_peer.h"
+#include "driver/daemon/broker.h"
+#include "driver/daemon/frame_pump.h"
+
+namespace velmora {
+
+class DaemonServer : public ReplySink {
+public:
+    // `exitWhenAppsGone`: end the loop once the last application has gone (--frames).
+    DaemonServer(std::unique_ptr<PeerListener> listener, FramePump& pump, BrokerLimits limits,
+                 bool exitWhenAppsGone);
+    ~DaemonServer() override;
+
+    Broker& GetBroker() { return m_broker; }
+
+    // Runs until SIGTERM/SIGINT (which the caller has blocked), until the camera fails, or until
+    // the last application has gone. Returns the process exit code.
+    int Run();
+
+    void Reply(ConnectionId connection, uint32_t error, const void* first, uint32_t firstLength,
+               const void* second, uint32_t secondLength) override;
+
+private:
+    void AcceptConnections();
+    void ServeConnection(ConnectionId id);
+    void CloseBrokenConnections();
+    int PollTimeoutMs() const;
+
+    std::unique_ptr<PeerListener> m_listener;
+    FramePump& m_pump;
+    Broker m_broker;
+    bool m_exitWhenAppsGone;
+    std::map<ConnectionId, std::unique_ptr<PeerConnection>> m_connections;
+    std::set<ConnectionId> m_broken;
+    ConnectionId m_nextId = 1;
+};
+
+}  // namespace velmora

@@ -1,0 +1,95 @@
+#include "driver/daemon/frame_pump.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+
+namespace velmora {
+
+FramePump::FramePump(std::unique_ptr<CameraSource> source, double framesPerSecond)
+    : m_source(std::move(source)),
+      m_framesPerSecond(framesPerSecond > 0 ? framesPerSecond : m_source->FramesPerSecond()),
+      m_ready(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+FramePump::~FramePump() {
+    Stop();
+}
+
+void FramePump::Start() {
+    m_thread = std::thread([this] { Run(); });
+}
+
+void FramePump::Stop() {
+    m_stop.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(m_lock);
+        m_roomFreed.notify_all();
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::vector<FrameBytes> FramePump::TakeFrames() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t ignored = ::read(m_ready.Get(), &count, sizeof(count));
+    std::lock_guard lock(m_lock);
+    std::vector<FrameBytes> frames(m_queue.begin(), m_queue.end());
+    m_queue.clear();
+    m_roomFreed.notify_all();
+    return frames;
+}
+
+std::string FramePump::FailureText() const {
+    std::lock_guard lock(m_lock);
+    return m_failure;
+}
+
+void FramePump::Push(FrameBytes frame) {
+    {
+        std::unique_lock lock(m_lock);
+        m_roomFreed.wait(lock, [this] {
+            return m_queue.size() < kQueueLimit || m_stop.load(std::memory_order_relaxed);
+        });
+        m_queue.push_back(std::move(frame));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_ready.Get(), &one, sizeof(one));
+}
+
+void FramePump::Run() {
+    using namespace std::chrono;
+    const auto period =
+        duration_cast<steady_clock::duration>(duration<double>(1.0 / m_framesPerSecond));
+    auto next = steady_clock::now();
+    try {
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            if (m_source->IsPacedByDaemon()) {
+                std::this_thread::sleep_until(next);
+                next += period;
+                const auto now = steady_clock::now();
+                if (now > next + period) {
+                    next = now;  // fallen behind: keep the rate, do not burst
+                }
+            }
+            FrameBytes frame = m_source->NextFrame();
+            if (m_stop.load(std::memory_order_relaxed)) {
+                break;
+            }
+            Push(std::move(frame));
+        }
+    } catch (const std::exception& failure) {
+        {
+            std::lock_guard lock(m_lock);
+            m_failure = failure.what();
+        }
+        m_failed.store(true, std::memory_order_relaxed);
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(m_ready.Get(), &one, sizeof(one));
+    }
+}
+
+}  // namespace velmora

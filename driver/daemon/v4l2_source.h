@@ -1,0 +1,44 @@
+// A real camera through libv4l2: the size is negotiated to a row of the frame format table and
+// libv4l2 converts the camera's own pixel format to 24-bit BGR (layout 0, stored bottom-up here)
+// or to planar 4:2:0 (layout 1).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/daemon/camera_source.h"
+
+namespace velmora {
+
+class V4l2Source : public CameraSource {
+public:
+    // Opens `device` and negotiates `preferred` (width x height) or, when the camera cannot give
+    // that, the first table row it can. `framesPerSecond` > 0 asks for that rate. Throws
+    // std::runtime_error.
+    V4l2Source(const std::string& device, uint32_t preferredWidth, uint32_t preferredHeight,
+               uint32_t layout, double framesPerSecond);
+    ~V4l2Source() override;
+
+    // The first video capture device that is not a loopback device, if there is one.
+    static std::optional<std::string> FindCamera();
+
+    const FrameFormat& Format() const override { return m_format; }
+    double FramesPerSecond() const override { return m_framesPerSecond; }
+    bool IsPacedByDaemon() const override { return false; }
+    FrameBytes NextFrame() override;
+    std::string Describe() const override;
+
+private:
+    bool TrySize(uint32_t width, uint32_t height, uint32_t pixelFormat);
+
+    std::string m_device;
+    int m_fd = -1;
+    FrameFormat m_format{};
+    uint32_t m_bytesPerLine = 0;
+    uint32_t m_imageSize = 0;
+    double m_framesPerSecond = 30.0;
+    std::vector<uint8_t> m_raw;
+};
+
+}  // namespace velmora

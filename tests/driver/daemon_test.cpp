@@ -1,0 +1,346 @@
+// velmorad over its socket, from the program's side and the application's side: the offer
+// handshake, the frame exchange and its buffer sizing, processing on/off, detach, programs that
+// vanish or stall, several applications, and bad input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "daemon_fixture.h"
+#include "driver/client/velmora_wire.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kFrameLength = 160 * 120 * 3;  // layout 0 row 1
+
+const std::vector<std::string> kPattern = {"--source", "pattern", "--size",         "160x120",
+                                           "--fps",    "30",      "--wait-timeout", "1000"};
+
+std::vector<std::string> With(std::vector<std::string> base, std::vector<std::string> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+std::vector<uint8_t> Inverted(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> result(bytes);
+    for (uint8_t& b : result) {
+        b = static_cast<uint8_t>(255 - b);
+    }
+    return result;
+}
+
+std::vector<uint8_t> PayloadOf(const CallResult& result) {
+    return std::vector<uint8_t>(result.output.begin() + 36, result.output.end());
+}
+
+DeviceHeader AcceptOf(const DeviceHeader& offer) {
+    return MakeHeader(1, offer.clientProcessId, offer.clientKey, offer.offerTag);
+}
+
+DeviceHeader DeclineOf(const DeviceHeader& offer) {
+    return MakeHeader(1, 0xFFFFFFFF, 0xFFFFFFFF, offer.offerTag);
+}
+
+class DaemonTest : public ::testing::Test {
+protected:
+    TempFolder m_folder;
+};
+
+TEST_F(DaemonTest, OfferAcceptedByTheNextWaitThenFramesGrowTheReaderAndPicturesReachTheApp) {
+    Daemon daemon(m_folder, kPattern);
+    ASSERT_TRUE(daemon.IsUp());
+    AppPeer app(daemon.Socket());
+    ProgramPeer program(daemon.Socket());
+    program.Control(IOCTL_ATTACH);
+    program.Control(IOCTL_PROCESSING_ON);
+
+    DeviceHeader offer{};
+    ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+    EXPECT_EQ(offer.clientProcessId, static_cast<uint32_t>(::getpid()));
+    // The answer travels with the next wait, which then times out: there is no other app.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.Wait(AcceptOf(offer)).error, kErrorSemTimeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 900ms);
+
+    // The first exchange (36-byte buffers) gets the header alone, announcing the frame length.
+    ASSERT_TRUE(program.reader.Open(daemon.Socket()));
+    program.accepted = offer;
+    program.readerCapacity = 36;
+    CallResult first = program.Exchange({});
+    ASSERT_EQ(first.error, kErrorSuccess);
+    ASSERT_EQ(first.output.size(), 36u);
+    EXPECT_EQ(first.Header().payloadLength, kFrameLength);
+    EXPECT_EQ(first.Header().frameCount, 0u);
+
+    // A larger buffer than the frame: the reply is exactly header + frame.
+    program.readerCapacity = 36 + kFrameLength + 5000;
+    CallResult frame = program.Exchange({});
+    ASSERT_EQ(frame.error, kErrorSuccess);
+    ASSERT_EQ(frame.output.size(), 36u + kFrameLength);
+    EXPECT_EQ(frame.Header().payloadLength, kFrameLength);
+    EXPECT_EQ(frame.Header().frameCount, 1u);
+
+    // The returned picture goes to the application in place of that camera frame.
+    const std::vector<uint8_t> picture = Inverted(PayloadOf(frame));
+    ASSERT_EQ(program.Exchange(picture).error, kErrorSuccess);
+    AppPeer::Frame delivered;
+    ASSERT_TRUE(app.WaitForFrame(
+        [](const AppPeer::Frame& f) { return f.header.frameStatus == kFrameFromProgram; },
+        &delivered));
+    EXPECT_EQ(delivered.payload, picture);
+    EXPECT_EQ(delivered.header.clientKey, offer.clientKey);
+}
+
+TEST_F(DaemonTest, ADeclinedOfferGoesToTheOtherInstanceOnly) {
+    Daemon daemon(m_folder, With(kPattern, {"--record", "raw:" + m_folder.Path() + "/r.raw"}));
+    ASSERT_TRUE(daemon.IsUp());
+    ProgramPeer first(daemon.Socket());
+    ProgramPeer second(daemon.Socket());
+    DeviceHeader offer{};
+    ASSERT_TRUE(first.WaitForOffer(InitialWaitRequest(), &offer));
+    EXPECT_EQ(offer.clientProcessId, static_cast<uint32_t>(daemon.Pid()));
+
+    std::jthread secondWaits([&] {
+        DeviceHeader again{};
+        ASSERT_TRUE(second.WaitForOffer(InitialWaitRequest(), &again));
+        EXPECT_EQ(again.clientKey, offer.clientKey);
+        EXPECT_NE(again.offerTag, offer.offerTag);
+    });
+    // The decline releases the offer to the second instance; the first is not asked again.
+    EXPECT_EQ(first.Wait(DeclineOf(offer)).error, kErrorSemTimeout);
+    secondWaits.join();
+    EXPECT_EQ(first.Wait(InitialWaitRequest()).error, kErrorSemTimeout);
+}
+
+TEST_F(DaemonTest, ProcessingStateAndReturnedPictureDecideWhatTheAppGets) {
+    struct Case {
+        const char* what;
+        uint32_t processing;
+        bool returnPicture;
+        bool appGetsPicture;
+    };
+    const Case cases[] = {
+        {"processing on, picture returned", IOCTL_PROCESSING_ON, true, true},
+        {"processing on, header only", IOCTL_PROCESSING_ON, false, false},
+        {"processing off, picture returned anyway", IOCTL_PROCESSING_OFF, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        Daemon daemon(folder, kPattern);
+        ASSERT_TRUE(daemon.IsUp());
+        AppPeer app(daemon.Socket());
+        ProgramPeer program(daemon.Socket());
+        program.Control(c.processing);
+        DeviceHeader offer{};
+        ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+        std::jthread answer([&] { program.Wait(AcceptOf(offer)); });
+        CallResult frame;
+        ASSERT_TRUE(program.StartReader(offer, &frame));
+        const std::vector<uint8_t> camera = PayloadOf(frame);
+        const std::vector<uint8_t> picture = Inverted(camera);
+        for (int i = 0; i < 3; ++i) {  // a few frames each way
+            frame = program.Exchange(c.returnPicture ? Inverted(PayloadOf(frame))
+                                                     : std::vector<uint8_t>{});
+            ASSERT_EQ(frame.error, kErrorSuccess);
+        }
+        // The room is still for the first second and a half: every camera frame is `camera`.
+        std::vector<AppPeer::Frame> frames;
+        ASSERT_TRUE(app.WaitForFrames(app.FrameCount() + 3, &frames));
+        bool sawPicture = false;
+        for (const AppPeer::Frame& f : frames) {
+            const bool fromProgram = f.header.frameStatus == kFrameFromProgram;
+            EXPECT_EQ(fromProgram ? picture : camera, f.payload);
+            sawPicture = sawPicture || fromProgram;
+        }
+        EXPECT_EQ(sawPicture, c.appGetsPicture);
+        answer.join();
+    }
+}
+
+TEST_F(DaemonTest, DetachCompletesPendingCallsWith995UntilTheProgramAttachesAgain) {
+    // One frame every two seconds keeps the reader's next exchange pending.
+    Daemon daemon(m_folder, {"--source", "pattern", "--size", "160x120", "--fps", "0.5",
+                             "--wait-timeout", "20000"});
+    ASSERT_TRUE(daemon.IsUp());
+    AppPeer app(daemon.Socket());
+    ProgramPeer program(daemon.Socket());
+    DeviceHeader offer{};
+    ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+    CallResult pendingWait;
+    std::jthread waits([&] { pendingWait = program.Wait(AcceptOf(offer)); });
+    CallResult frame;
+    ASSERT_TRUE(program.StartReader(offer, &frame));
+    CallResult pendingExchange;
+    std::jthread exchanges([&] { pendingExchange = program.Exchange({}); });
+    std::this_thread::sleep_for(200ms);  // lets both calls reach the daemon
+    program.Control(IOCTL_DETACH);
+    waits.join();
+    exchanges.join();
+    EXPECT_EQ(pendingWait.error, kErrorOperationAborted);
+    EXPECT_EQ(pendingExchange.error, kErrorOperationAborted);
+    // Detached: new calls fail at once; after attach the application is offered again.
+    EXPECT_EQ(program.Wait(InitialWaitRequest()).error, kErrorOperationAborted);
+    EXPECT_EQ(program.Exchange({}).error, kErrorOperationAborted);
+    program.Control(IOCTL_ATTACH);
+    DeviceHeader again{};
+    ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &again));
+    EXPECT_EQ(again.clientKey, offer.clientKey);
+}
+
+TEST_F(DaemonTest, AProgramThatVanishesOrStallsMidExchangeDoesNotStopTheApp) {
+    for (const bool vanish : {true, false}) {
+        SCOPED_TRACE(vanish ? "reader disconnects" : "reader stalls");
+        TempFolder folder;
+        Daemon daemon(folder, With(kPattern, {"--frame-timeout", "300"}));
+        ASSERT_TRUE(daemon.IsUp());
+        AppPeer app(daemon.Socket());
+        auto program = std::make_unique<ProgramPeer>(daemon.Socket());
+        DeviceHeader offer{};
+        ASSERT_TRUE(program->WaitForOffer(InitialWaitRequest(), &offer));
+        std::jthread answer([&] { program->Wait(AcceptOf(offer)); });
+        CallResult frame;
+        ASSERT_TRUE(program->StartReader(offer, &frame));
+        answer.join();
+        // The reader holds a frame and never returns it.
+        const std::vector<uint8_t> held = PayloadOf(frame);
+        if (vanish) {
+            program.reset();
+        }
+        AppPeer::Frame delivered;
+        ASSERT_TRUE(app.WaitForFrame([&](const AppPeer::Frame& f) { return f.payload == held; },
+                                     &delivered));
+        EXPECT_EQ(delivered.header.frameStatus, 0u);
+        const size_t count = app.FrameCount();
+        std::vector<AppPeer::Frame> frames;
+        EXPECT_TRUE(app.WaitForFrames(count + 5, &frames)) << "camera frames keep coming";
+        if (vanish) {  // and the application is offered anew
+            ProgramPeer next(daemon.Socket());
+            DeviceHeader again{};
+            ASSERT_TRUE(next.WaitForOffer(InitialWaitRequest(), &again));
+            EXPECT_EQ(again.clientKey, offer.clientKey);
+        }
+    }
+}
+
+TEST_F(DaemonTest, TwoApplicationsGetThePicturesOfTheirOwnReaders) {
+    Daemon daemon(m_folder, kPattern);
+    ASSERT_TRUE(daemon.IsUp());
+    AppPeer firstApp(daemon.Socket());
+    AppPeer secondApp(daemon.Socket());
+    ProgramPeer program(daemon.Socket());
+    ProgramPeer secondReader(daemon.Socket());
+    DeviceHeader offers[2];
+    ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offers[0]));
+    ASSERT_TRUE(program.WaitForOffer(AcceptOf(offers[0]), &offers[1]));
+    ASSERT_NE(offers[0].clientKey, offers[1].clientKey);
+    std::jthread answer([&] { program.Wait(AcceptOf(offers[1])); });
+
+    // Each reader marks its pictures with its own byte.
+    ProgramPeer* readers[2] = {&program, &secondReader};
+    for (int i = 0; i < 2; ++i) {
+        CallResult frame;
+        ASSERT_TRUE(readers[i]->StartReader(offers[i], &frame));
+        ASSERT_EQ(readers[i]->Exchange(std::vector<uint8_t>(kFrameLength, 10 + i)).error, 0u);
+    }
+    answer.join();
+    for (AppPeer* app : {&firstApp, &secondApp}) {
+        AppPeer::Frame delivered;
+        ASSERT_TRUE(app->WaitForFrame(
+            [](const AppPeer::Frame& f) { return f.header.frameStatus == kFrameFromProgram; },
+            &delivered));
+        const int reader = delivered.header.clientKey == offers[0].clientKey ? 0 : 1;
+        EXPECT_EQ(delivered.payload, std::vector<uint8_t>(kFrameLength, 10 + reader));
+    }
+}
+
+TEST_F(DaemonTest, BadRequestsGetErrorsAndEveryoneElseIsStillServed) {
+    Daemon daemon(m_folder, kPattern);
+    ASSERT_TRUE(daemon.IsUp());
+    AppPeer app(daemon.Socket());
+    struct Case {
+        const char* what;
+        uint32_t code;
+        std::vector<uint8_t> input;
+        uint32_t capacity;
+        uint32_t error;
+    };
+    std::vector<uint8_t> badSize = Bytes(MakeHeader());
+    badSize[0] = 35;
+    const Case cases[] = {
+        {"unknown code", 0x9C41E4FC, Bytes(MakeHeader()), 36, kErrorInvalidFunction},
+        {"wait without a header", IOCTL_WAIT_FOR_CLIENT, {1, 2, 3}, 36, kErrorInvalidParameter},
+        {"wait with a bad headerSize", IOCTL_WAIT_FOR_CLIENT, badSize, 36, kErrorInvalidParameter},
+        {"wait with no room for an offer", IOCTL_WAIT_FOR_CLIENT, Bytes(MakeHeader()), 8,
+         kErrorInvalidParameter},
+        {"control without a header", IOCTL_ATTACH, {}, 0, kErrorInvalidParameter},
+        {"exchange claiming more payload than it has", IOCTL_EXCHANGE_FRAME,
+         Bytes(MakeHeader(1, 1, 1, 1, 0, 100)), 36, kErrorInvalidParameter},
+        {"exchange for an application never offered", IOCTL_EXCHANGE_FRAME,
+         Bytes(MakeHeader(1, 1, 424242, 1)), 36, kErrorOperationAborted},
+        {"oversized exchange", IOCTL_EXCHANGE_FRAME,
+         Bytes(MakeHeader(1, 1, 1, 1, 0, 5000000), std::vector<uint8_t>(5000000, 1)), 36,
+         kErrorInvalidParameter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelmoraDevice device;
+        ASSERT_TRUE(device.Open(daemon.Socket()));
+        EXPECT_EQ(Call(device, c.code, c.input, c.capacity).error, c.error);
+    }
+    // A connection that switches from application to program requests is refused.
+    VelmoraDevice mixed;
+    ASSERT_TRUE(mixed.Open(daemon.Socket()));
+    ASSERT_EQ(Call(mixed, IOCTL_APP_RECEIVE_FRAME, Bytes(MakeHeader()), 36).error, 0u);
+    EXPECT_EQ(Call(mixed, IOCTL_WAIT_FOR_CLIENT, Bytes(MakeHeader()), 36).error,
+              kErrorInvalidParameter);
+
+    // The daemon still serves the application and new programs.
+    EXPECT_TRUE(daemon.IsRunning());
+    const size_t count = app.FrameCount();
+    std::vector<AppPeer::Frame> frames;
+    EXPECT_TRUE(app.WaitForFrames(count + 3, &frames));
+    ProgramPeer program(daemon.Socket());
+    DeviceHeader offer{};
+    EXPECT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+}
+
+TEST_F(DaemonTest, APeerOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    Daemon daemon(m_folder, kPattern);
+    ASSERT_TRUE(daemon.IsUp());
+    // Let the other user reach the socket file, so that only the credentials check refuses it.
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(daemon.Socket().c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        VelmoraDevice device;
+        if (!device.Open(daemon.Socket())) {
+            ::_exit(4);
+        }
+        const CallResult result = Call(device, IOCTL_WAIT_FOR_CLIENT, Bytes(MakeHeader()), 36);
+        ::_exit(result.error == kErrorOperationAborted ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 4 (the client refuses a daemon of another user) cannot happen here: the daemon is root.
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the daemon served another user";
+    ProgramPeer program(daemon.Socket());
+    EXPECT_EQ(program.Wait(InitialWaitRequest()).error, kErrorSemTimeout);
+}
+
+}  // namespace
+}  // namespace velmora::testing

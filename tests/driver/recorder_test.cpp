@@ -1,0 +1,89 @@
+// What velmorad's recorders write for a Y4M camera, byte for byte, in both layouts; and the
+// daemon ending by itself once its last recorder has its frames.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "daemon_fixture.h"
+#include "zorvik/pipeline/layout_convert.h"
+#include "zorvik/pipeline/y4m.h"
+
+namespace velmora::testing {
+namespace {
+
+constexpr uint32_t kWidth = 160, kHeight = 120;
+constexpr size_t kPlanarLength = kWidth * kHeight * 3 / 2;
+
+// Three pictures that differ in every plane.
+std::vector<std::vector<uint8_t>> MakePictures() {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (uint32_t n = 0; n < 3; ++n) {
+        std::vector<uint8_t> picture(kPlanarLength);
+        for (size_t i = 0; i < picture.size(); ++i) {
+            picture[i] = static_cast<uint8_t>(i * (n + 3) + 40 * n + (i / kWidth));
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(RecorderTest, RecordsEveryFrameOfALoopedY4mFileInBothLayouts) {
+    const auto pictures = MakePictures();
+    for (const uint32_t layout : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << "layout " << layout);
+        TempFolder folder;
+        const std::string video = folder.Path() + "/in.y4m";
+        {
+            Y4mInfo info;
+            info.width = kWidth;
+            info.height = kHeight;
+            CY4mWriter writer(video, info);
+            for (const auto& picture : pictures) {
+                writer.WriteFrame(picture.data());
+            }
+            writer.Commit();
+        }
+        const std::string raw = folder.Path() + "/out.raw";
+        const std::string y4m = folder.Path() + "/out.y4m";
+        constexpr int kFrames = 7;  // loops over the file twice and a bit
+        Daemon daemon(folder, {"--source", "y4m:" + video, "--layout", std::to_string(layout),
+                               "--fps", "100", "--record", "raw:" + raw, "--record", "y4m:" + y4m,
+                               "--frames", std::to_string(kFrames)});
+        ASSERT_EQ(daemon.WaitForExit(60), 0);
+
+        std::vector<uint8_t> expectedRaw, expectedY4mPictures;
+        for (int i = 0; i < kFrames; ++i) {
+            const auto& picture = pictures[i % pictures.size()];
+            if (layout == 1) {
+                expectedRaw.insert(expectedRaw.end(), picture.begin(), picture.end());
+                expectedY4mPictures.insert(expectedY4mPictures.end(), picture.begin(),
+                                           picture.end());
+                continue;
+            }
+            std::vector<uint8_t> bgr(kWidth * kHeight * 3), back(kPlanarLength);
+            Planar420ToBgrBottomUp(picture.data(), kPlanarLength, kWidth, kHeight, bgr.data());
+            BgrBottomUpToPlanar420(bgr.data(), kWidth, kHeight, back.data());
+            expectedRaw.insert(expectedRaw.end(), bgr.begin(), bgr.end());
+            expectedY4mPictures.insert(expectedY4mPictures.end(), back.begin(), back.end());
+        }
+        EXPECT_TRUE(ReadAll(raw) == expectedRaw);
+
+        CY4mReader reader(y4m);
+        EXPECT_EQ(reader.Info().width, kWidth);
+        EXPECT_EQ(reader.Info().height, kHeight);
+        std::vector<uint8_t> recorded, picture(kPlanarLength);
+        while (reader.ReadFrame(picture.data())) {
+            recorded.insert(recorded.end(), picture.begin(), picture.end());
+        }
+        EXPECT_TRUE(recorded == expectedY4mPictures);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing
