@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
@@ -198,4 +200,88 @@ pid_t StartOtherSessionProcess(bool* ownChild, std::string* why) {
 void EndProcess(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+extern char** environ;
+
+ChildProcess::ChildProcess(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    if (posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (!m_reaped) {
+        Stop(SIGKILL);
+    }
+}
+
+int ChildProcess::Stop(int signal) {
+    int status = 0;
+    if (!m_reaped) {
+        kill(m_pid, signal);
+        waitpid(m_pid, &status, 0);
+        m_reaped = true;
+    }
+    return status;
+}
+
+bool ChildProcess::WaitForExit(int* status) {
+    const bool ended =
+        Eventually([&] { return m_reaped || waitpid(m_pid, status, WNOHANG) == m_pid; });
+    if (ended) {
+        m_reaped = true;
+    }
+    return ended;
+}
+
+StagedDaemon::StagedDaemon(std::string size) : m_size(std::move(size)) {
+    Start();
+}
+
+void StagedDaemon::Start() {
+    const char* stage = getenv("ZORVIK_STAGE_DIR");
+    const std::string program = std::string(stage ? stage : ".") + "/velmorad";
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{program, "--source", "pattern", "--size", m_size, "--fps", "30"});
+    if (!Eventually([] { return velmora::VelmoraDevice().Open(); })) {
+        throw std::runtime_error("velmorad did not start");
+    }
+}
+
+void StagedDaemon::Kill() {
+    m_process->Stop(SIGKILL);
+    unlink(getenv("VELMORAD_SOCKET"));
+}
+
+void StagedDaemon::Restart() {
+    Kill();
+    Start();
+}
+
+std::vector<DeliveredFrame> ReadDeliveredFrames(const std::string& path) {
+    std::vector<DeliveredFrame> frames;
+    FILE* file = fopen(path.c_str(), "r");
+    if (!file) {
+        return frames;
+    }
+    DeliveredFrame f{};
+    while (fscanf(file, "%u %u", &f.frameStatus, &f.payloadLength) == 2) {
+        frames.push_back(f);
+    }
+    fclose(file);
+    return frames;
+}
+
+size_t CountFromProgram(const std::vector<DeliveredFrame>& frames, size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < frames.size(); ++i) {
+        n += frames[i].frameStatus != 0;
+    }
+    return n;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,3 +57,46 @@ bool Eventually(const std::function<bool()>& condition, int timeoutMs = 60000);
 // init's), or -1 with `why` set when this machine offers none. The child is ended by the caller.
 pid_t StartOtherSessionProcess(bool* ownChild, std::string* why);
 void EndProcess(pid_t pid);
+
+// A process started by a test (posix_spawn, with the test's environment); killed and reaped at
+// the end unless it has ended already.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::vector<std::string> argv);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // Sends `signal` and waits for the process to end; returns its wait status.
+    int Stop(int signal);
+    // True (with its wait status) once the process has ended by itself; does not wait.
+    bool HasExited(int* status);
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+};
+
+// The staged velmorad, serving the synthetic camera at `size` on the private runtime folder.
+class StagedDaemon {
+public:
+    explicit StagedDaemon(std::string size = "320x240");
+    // Ends the daemon at once (SIGKILL) or cleanly (SIGTERM), and starts it again.
+    void Kill();
+    void Restart();
+    pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+
+private:
+    void Start();
+    std::string m_size;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// The lines "frameStatus payloadLength" a helper application wrote, one per frame.
+struct DeliveredFrame {
+    uint32_t frameStatus;
+    uint32_t payloadLength;
+};
+std::vector<DeliveredFrame> ReadDeliveredFrames(const std::string& path);
+size_t CountFromProgram(const std::vector<DeliveredFrame>& frames, size_t from = 0);
