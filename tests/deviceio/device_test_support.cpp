@@ -231,13 +231,11 @@ int ChildProcess::Stop(int signal) {
     return status;
 }
 
-bool ChildProcess::WaitForExit(int* status) {
-    const bool ended =
-        Eventually([&] { return m_reaped || waitpid(m_pid, status, WNOHANG) == m_pid; });
-    if (ended) {
+bool ChildProcess::HasExited(int* status) {
+    if (!m_reaped && waitpid(m_pid, status, WNOHANG) == m_pid) {
         m_reaped = true;
     }
-    return ended;
+    return m_reaped;
 }
 
 StagedDaemon::StagedDaemon(std::string size) : m_size(std::move(size)) {
