@@ -3,6 +3,7 @@
 #include "common/ui_task.h"
 #include "common/user_folders.h"
 #include "resources/resource_dll.h"
+#include "zorvik/pipeline/device/device_io.h"
 
 void CZorvikRun::Startup() {
     // 1. The resource library; without it nothing can be shown, so the program ends silently.
@@ -19,6 +20,7 @@ void CZorvikRun::Startup() {
     //    engine object, whose creation starts the engine thread.
     // 8. Device I/O (zorvik/pipeline/device): the camera-event handler, then the listener and
     //    its thread.
+    StartDeviceIO(nullptr);
     // 9. The user interface: reads the settings and sets up the main window.
     m_userInterface = std::make_unique<CUserInterface>();
     m_userInterface->Initialise();
@@ -30,6 +32,7 @@ void CZorvikRun::ShutdownSteps() {
     AbortUiTasks();
     // S2. Engine (zorvik/engine): destroy every hosted Flash control, on this thread.
     // S3. Device I/O (zorvik/pipeline/device): stop the listener and its readers, join them.
+    StopDeviceIO();
     // S4. Engine (zorvik/engine): stop the engine thread and join it.
     // S5. User-interface clean-up: effects reset and settings saved (only if they were read).
     if (m_userInterface)
