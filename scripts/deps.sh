@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
-    libqt6svg6-dev qt6-image-formats-plugins libgl1-mesa-dev libxkbcommon-dev
+    qt6-svg-dev qt6-image-formats-plugins libgl1-mesa-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libv4l-dev v4l-utils
     libpython3.11 python3

@@ -67,7 +67,8 @@ Environment TestEnvironment(const Environment& overrides) {
     return environment;
 }
 
-CChildProcess::CChildProcess(const std::string& program, const Environment& environment) {
+CChildProcess::CChildProcess(const std::string& program, const Environment& environment,
+                             const std::vector<std::string>& arguments) {
     std::vector<std::string> texts;
     for (const auto& [name, value] : environment)
         texts.push_back(name + "=" + value);
@@ -75,9 +76,13 @@ CChildProcess::CChildProcess(const std::string& program, const Environment& envi
     for (auto& text : texts)
         envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string programCopy = program;
-    char* argv[] = {programCopy.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start " + program);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 using Environment = std::map<std::string, std::string>;
 
@@ -16,7 +17,8 @@ Environment TestEnvironment(const Environment& overrides);
 
 class CChildProcess {
 public:
-    CChildProcess(const std::string& program, const Environment& environment);
+    CChildProcess(const std::string& program, const Environment& environment,
+                  const std::vector<std::string>& arguments = {});
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
