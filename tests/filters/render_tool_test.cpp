@@ -1,0 +1,205 @@
+// zorvik-render, the staged program, over small generated Y4M files: its output byte for byte, and
+// its answers to bad command lines and bad files.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/filters/test_support.h"
+#include "zorvik/pipeline/frame_processor.h"
+#include "zorvik/pipeline/layout_convert.h"
+#include "zorvik/pipeline/pixel.h"
+#include "zorvik/pipeline/y4m.h"
+
+namespace {
+
+constexpr uint32_t kClockStartMs = 1000000;  // the tool's documented start of its clock
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string errors;
+};
+
+ToolRun RunRenderTool(const TempDir& dir, const std::vector<std::string>& args) {
+    const char* stage = std::getenv("ZORVIK_STAGE_DIR");
+    const std::string program = std::string(stage ? stage : "") + "/zorvik-render";
+    const std::string errorsPath = dir.File("stderr.txt");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(errors, STDERR_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(errorsPath)};
+}
+
+// A grey scene with a bright square that walks in from the left.
+std::string WriteClip(const TempDir& dir, uint32_t frames) {
+    Y4mInfo info;
+    info.width = 160;
+    info.height = 120;
+    info.rateNumerator = 30000;
+    info.rateDenominator = 1001;
+    info.colourSpace = "420jpeg";
+    const std::string path = dir.File("clip.y4m");
+    CY4mWriter writer(path, info);
+    const FrameFormat format = FormatOf(160, 120, kLayoutPlanar420);
+    for (uint32_t f = 0; f < frames; ++f) {
+        auto picture = SyntheticFrame(format, 0);
+        for (uint32_t y = 20; y < 70; ++y) {
+            for (uint32_t x = 0; x < 40; ++x) {
+                StorePixel(FrameView{picture.data(), format}, 0xF0E0D0, std::min(x + f * 6, 159u),
+                           y);
+            }
+        }
+        writer.WriteFrame(picture.data());
+    }
+    writer.Commit();
+    return path;
+}
+
+// What the tool must write, computed here from the same input.
+std::string Expected(const std::string& clip, uint32_t layout, bool y4m, uint32_t maxFrames,
+                     void (*set)(FilterSwitches&), const TempDir& dir) {
+    CY4mReader reader(clip);
+    const Y4mInfo info = reader.Info();
+    const FrameFormat format = FormatOf(info.width, info.height, layout);
+    auto switches = MakeRef<FilterSwitches>();
+    set(*switches);
+    auto clock = std::make_shared<CManualTickSource>(kClockStartMs);
+    CFrameProcessor processor(switches, clock);
+    std::vector<uint8_t> picture(info.FrameBytes()), in(format.length), out(format.length);
+    std::string raw;
+    const std::string y4mPath = dir.File("expected.y4m");
+    CY4mWriter writer(y4mPath, info);
+    for (uint32_t n = 0; n < maxFrames && reader.ReadFrame(picture.data()); ++n) {
+        if (layout == kLayoutBgrBottomUp) {
+            Planar420ToBgrBottomUp(picture.data(), format.length / 2, 160, 120, in.data());
+        } else {
+            in = picture;
+        }
+        clock->SetMs(kClockStartMs + n * 1001 / 30);
+        processor.ProcessFrame(0, out.data(), in.data(), format.length, 0);
+        raw.append(reinterpret_cast<const char*>(out.data()), out.size());
+        if (layout == kLayoutBgrBottomUp) {
+            BgrBottomUpToPlanar420(out.data(), 160, 120, picture.data());
+            writer.WriteFrame(picture.data());
+        } else {
+            writer.WriteFrame(out.data());
+        }
+    }
+    writer.Commit();
+    return y4m ? ReadFileBytes(y4mPath) : raw;
+}
+
+TEST(RenderTool, WritesEveryProducedPayloadByteForByte) {
+    TempDir dir;
+    const std::string clip = WriteClip(dir, 12);
+    struct Case {
+        uint32_t layout;
+        const char* out;
+        std::vector<std::string> options;
+        uint32_t frames;
+        void (*set)(FilterSwitches&);
+    };
+    const Case cases[] = {
+        {1, "plain.raw", {}, 12, [](FilterSwitches&) {}},
+        {0,
+         "all.raw",
+         {"--solarize", "--inverse", "--edge", "--noise", "--face-tracking", "--zoom", "1"},
+         12,
+         [](FilterSwitches& s) {
+             s.solarize = s.inverse = s.edgeDetection = s.noiseFilter = s.faceTracking = true;
+             s.zoomLevel = 1;
+         }},
+        {1,
+         "face.y4m",
+         {"--face-tracking", "--show-face", "--debug1", "--debug2", "--debug3", "--zoom", "2"},
+         12,
+         [](FilterSwitches& s) {
+             s.faceTracking = s.showFaceLocation = s.debugSwitch1 = s.debugSwitch2 = true;
+             s.debugSwitch3 = true;
+             s.zoomLevel = 2;
+         }},
+        {0,
+         "noise.y4m",
+         {"--noise", "--frames", "5"},
+         5,
+         [](FilterSwitches& s) { s.noiseFilter = true; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--in",  clip,           "--layout", std::to_string(c.layout),
+                                      "--out", dir.File(c.out)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = RunRenderTool(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << c.out << ": " << run.errors;
+        const bool y4m = std::string(c.out).ends_with(".y4m");
+        const std::string expected = Expected(clip, c.layout, y4m, c.frames, c.set, dir);
+        const std::string written = ReadFileBytes(dir.File(c.out));
+        EXPECT_EQ(written.size(), expected.size()) << c.out;
+        EXPECT_TRUE(written == expected) << c.out << " differs";
+        EXPECT_NE(run.errors.find("wrote " + std::to_string(c.frames) + " frames"),
+                  std::string::npos)
+            << run.errors;
+    }
+}
+
+TEST(RenderTool, BadCommandLinesAndFilesAreRefusedWithAMessage) {
+    TempDir dir;
+    const std::string clip = WriteClip(dir, 2);
+    WriteFileBytes(dir.File("text.y4m"), "hello\n");
+    WriteFileBytes(dir.File("square.y4m"),
+                   "YUV4MPEG2 W100 H100 F25:1\nFRAME\n" + std::string(15000, 'x'));
+    std::string truncated = ReadFileBytes(clip);
+    truncated.resize(truncated.size() - 100);
+    WriteFileBytes(dir.File("short.y4m"), truncated);
+    const std::string out = dir.File("out.raw");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--layout", "0", "--out", out}, 2, "--in FILE.y4m is required"},
+        {{"--in", clip, "--out", out}, 2, "--layout 0|1 is required"},
+        {{"--in", clip, "--layout", "0"}, 2, "--out FILE.raw|FILE.y4m is required"},
+        {{"--in", clip, "--layout", "0", "--out", dir.File("out.png")}, 2, "a .raw or a .y4m file"},
+        {{"--in", clip, "--layout", "3", "--out", out}, 2, "--layout takes 0 to 1, not 3"},
+        {{"--in", clip, "--layout", "1", "--out", out, "--zoom", "x"}, 2, "whole number"},
+        {{"--in", clip, "--layout", "1", "--out", out, "--frames", "0"}, 2, "at least 1"},
+        {{"--in", clip, "--layout", "1", "--out", out, "--frames"}, 2, "--frames needs a value"},
+        {{"--in", clip, "--layout", "1", "--out", out, "--mirror"}, 2, "unknown option '--mirror'"},
+        {{"--in", dir.File("missing.y4m"), "--layout", "1", "--out", out}, 1, "cannot open"},
+        {{"--in", dir.File("text.y4m"), "--layout", "1", "--out", out}, 1, "not a Y4M file"},
+        {{"--in", dir.File("square.y4m"), "--layout", "0", "--out", out},
+         1,
+         "100x100 is not a frame size"},
+        {{"--in", dir.File("short.y4m"), "--layout", "0", "--out", out}, 1, "frame 1 is truncated"},
+        {{"--in", clip, "--layout", "1", "--out", dir.File("no/such/dir/out.raw")},
+         1,
+         "cannot create"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunRenderTool(dir, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "output left behind: " << c.message;
+    }
+    EXPECT_EQ(RunRenderTool(dir, {"--help"}).exitCode, 0);
+}
+
+}  // namespace

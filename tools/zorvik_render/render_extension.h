@@ -1,0 +1,37 @@
+// A part that zorvik-render can be extended with (for example an animation engine driven by a
+// script): it may take command-line options of its own and is started before the first frame and
+// finished after the last one.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "zorvik/pipeline/frame_format.h"
+#include "zorvik/pipeline/tracker/tick_source.h"
+
+// What a started extension may change about the run.
+struct RenderContext {
+    uint32_t readerId = 0;  // the engine reader id handed to ProcessFrame
+};
+
+class IRenderExtension {
+public:
+    virtual ~IRenderExtension() = default;
+
+    // Takes the option `name` (with its leading dashes) if it is one of this extension's; a value
+    // is read with nextValue(), which throws CRenderUsageError when the command line has none.
+    // Returns false for options that belong to someone else.
+    virtual bool ParseOption(std::string_view name,
+                             const std::function<std::string()>& nextValue) = 0;
+    // Usage lines for the extension's options, each ending in "\n".
+    virtual std::string Usage() const = 0;
+
+    // Called once the input is open and its format known, before the first frame. `clock` is the
+    // clock of the run: one frame time of the input's rate per frame. May register an engine with
+    // SetEngineLink and set context.readerId.
+    virtual void Start(const FrameFormat& format, const ITickSource& clock,
+                       RenderContext& context) = 0;
+    // Called after the last frame, also when the run fails.
+    virtual void Finish() = 0;
+};
