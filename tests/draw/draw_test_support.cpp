@@ -1,16 +1,36 @@
 #include "tests/draw/draw_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
-void EnsureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "draw_tests";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
-        new QGuiApplication(argc, argv);  // lives for the test process
+namespace {
+// Owns the test process's QGuiApplication, made on first use and destroyed after the last test.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void Ensure() {
+        if (!m_app) {
+            m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        }
     }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[11] = "draw_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QGuiApplication> m_app;
+};
+
+GuiEnvironment* const g_gui =
+    static_cast<GuiEnvironment*>(::testing::AddGlobalTestEnvironment(new GuiEnvironment));
+}  // namespace
+
+void EnsureGuiApplication() {
+    g_gui->Ensure();
 }
 
 std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {

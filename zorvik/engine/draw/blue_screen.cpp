@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/exceptions.h"
+#include "zorvik/engine/draw/pixel_kernels.h"
 
 namespace {
 // The frame's pixels as bytes blue, green, red, alpha (Format_RGB32 is that byte order here).
@@ -47,13 +48,7 @@ uint8_t CBlueScreen::AlphaOfDistance(int distance, int tolerance) {
 }
 
 void CBlueScreen::Learn(const uint8_t* pixels) {
-    const size_t bytes = m_minimum.size();
-    uint8_t* minimum = m_minimum.data();
-    uint8_t* maximum = m_maximum.data();
-    for (size_t i = 0; i < bytes; ++i) {
-        minimum[i] = std::min(minimum[i], pixels[i]);
-        maximum[i] = std::max(maximum[i], pixels[i]);
-    }
+    WidenRange(m_minimum.data(), m_maximum.data(), pixels, m_minimum.size());
     if (--m_learningLeft == 0) {
         m_state = kReady;
     }
@@ -71,24 +66,19 @@ void CBlueScreen::CreateForegroundBitmap(const uint8_t* pixels) {
     for (int d = 0; d < 256; ++d) {
         alphaOf[d] = AlphaOfDistance(d, m_tolerance);
     }
-    const uint8_t* minimum = m_minimum.data();
-    const uint8_t* maximum = m_maximum.data();
     const size_t count = static_cast<size_t>(m_width) * m_height;
-    auto* out = reinterpret_cast<uint32_t*>(foreground.bits());
+    m_distance.resize(count * 4);
+    m_alpha.resize(count);
+    RangeDistance(m_distance.data(), pixels, m_minimum.data(), m_maximum.data(), count * 4);
+    // The largest colour distance of a pixel gives its alpha.
+    const uint8_t* distance = m_distance.data();
     for (size_t p = 0; p < count; ++p) {
-        const uint8_t* in = pixels + 4 * p;
-        int largest = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int i = static_cast<int>(4 * p) + c;
-            const int above = in[c] - maximum[i], below = minimum[i] - in[c];
-            largest = std::max(largest, std::max(above, below));
-        }
-        // Premultiplied, which is how the raster engine composites it anyway.
-        const uint32_t a = alphaOf[largest];
-        const uint32_t b = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255,
-                       r = (in[2] * a + 127) / 255;
-        out[p] = (a << 24) | (r << 16) | (g << 8) | b;
+        const uint8_t* d = distance + 4 * p;
+        m_alpha[p] = alphaOf[std::max(d[0], std::max(d[1], d[2]))];
     }
+    // Premultiplied, which is how the raster engine composites it anyway.
+    Premultiply(reinterpret_cast<uint32_t*>(foreground.bits()),
+                reinterpret_cast<const uint32_t*>(pixels), m_alpha.data(), count);
     m_foreground = std::move(foreground);
 }
 

@@ -40,7 +40,9 @@ private:
     int m_learningLeft = 4;
     int m_width = 0, m_height = 0;
     uint8_t m_tolerance = 0;
-    QImage m_foreground;  // Format_ARGB32_Premultiplied, owns its pixels
+    std::vector<uint8_t> m_distance;  // scratch of the foreground: per byte
+    std::vector<uint8_t> m_alpha;     // and per pixel
+    QImage m_foreground;              // Format_ARGB32_Premultiplied, owns its pixels
     State m_state = kLearning;
 };
 

@@ -1,19 +1,18 @@
 #include "zorvik/engine/draw/frame_convert.h"
 
 #include "common/exceptions.h"
+#include "zorvik/engine/draw/pixel_kernels.h"
 #include "zorvik/pipeline/layout_convert.h"
+
+#include <vector>
 
 namespace {
 constexpr int kDotsPerMeterAt72Dpi = 2835;  // 72 / 0.0254, rounded
 
 void BgrBottomUpToPicture(const uint8_t* bgr, uint32_t width, uint32_t height, QImage& picture) {
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* in = bgr + static_cast<size_t>(height - 1 - y) * width * 3;
-        auto* out = reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y)));
-        for (uint32_t x = 0; x < width; ++x) {
-            out[x] = 0xff000000u | (uint32_t{in[3 * x + 2]} << 16) |
-                     (uint32_t{in[3 * x + 1]} << 8) | in[3 * x];
-        }
+        BgrToRgb32(reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y))),
+                   bgr + static_cast<size_t>(height - 1 - y) * width * 3, width);
     }
 }
 
@@ -24,30 +23,20 @@ void PlanarToPicture(const uint8_t* planar, uint32_t length, uint32_t width, uin
     const uint8_t* uPlane = planar + 4 * (length / 6);
     const uint8_t* vPlane = planar + 5 * (length / 6);
     const uint32_t halfWidth = width / 2;
+    std::vector<int32_t> scratch(static_cast<size_t>(width) * 3);
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* yRow = planar + static_cast<size_t>(y) * width;
-        const uint8_t* uRow = uPlane + static_cast<size_t>(y / 2) * halfWidth;
-        const uint8_t* vRow = vPlane + static_cast<size_t>(y / 2) * halfWidth;
-        auto* out = reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y)));
-        for (uint32_t x = 0; x < width; ++x) {
-            int r, g, b;
-            YuvToRgb(yRow[x], uRow[x / 2], vRow[x / 2], r, g, b);
-            out[x] = 0xff000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-        }
+        PlanarRowToRgb32(reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y))),
+                         planar + static_cast<size_t>(y) * width,
+                         uPlane + static_cast<size_t>(y / 2) * halfWidth,
+                         vPlane + static_cast<size_t>(y / 2) * halfWidth, width, scratch.data());
     }
 }
 
 void PictureToBgrBottomUp(const QImage& picture, uint32_t width, uint32_t height, uint8_t* bgr) {
     for (uint32_t y = 0; y < height; ++y) {
-        const auto* in =
-            reinterpret_cast<const uint32_t*>(picture.constScanLine(static_cast<int>(y)));
-        uint8_t* out = bgr + static_cast<size_t>(height - 1 - y) * width * 3;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t p = in[x];
-            out[3 * x] = static_cast<uint8_t>(p);
-            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
-        }
+        Rgb32ToBgr(bgr + static_cast<size_t>(height - 1 - y) * width * 3,
+                   reinterpret_cast<const uint32_t*>(picture.constScanLine(static_cast<int>(y))),
+                   width);
     }
 }
 
@@ -59,24 +48,24 @@ void PictureToPlanar(const QImage& picture, uint32_t width, uint32_t height, uin
     uint8_t* uPlane = planar + static_cast<size_t>(width) * height;
     uint8_t* vPlane = uPlane + static_cast<size_t>(width) * height / 4;
     const uint32_t halfWidth = width / 2;
+    for (uint32_t y = 0; y < height; ++y) {
+        Rgb32ToLuma(planar + static_cast<size_t>(y) * width,
+                    reinterpret_cast<const uint32_t*>(picture.constScanLine(static_cast<int>(y))),
+                    width);
+    }
     for (uint32_t by = 0; by < height / 2; ++by) {
         const auto* top = reinterpret_cast<const uint32_t*>(picture.constScanLine(int(2 * by)));
         const auto* bottom =
             reinterpret_cast<const uint32_t*>(picture.constScanLine(int(2 * by + 1)));
-        uint8_t* yTop = planar + static_cast<size_t>(2 * by) * width;
-        uint8_t* yBottom = yTop + width;
         uint8_t* uRow = uPlane + static_cast<size_t>(by) * halfWidth;
         uint8_t* vRow = vPlane + static_cast<size_t>(by) * halfWidth;
         for (uint32_t bx = 0; bx < halfWidth; ++bx) {
             int sumR = 0, sumG = 0, sumB = 0;
             const uint32_t block[4] = {top[2 * bx], top[2 * bx + 1], bottom[2 * bx],
                                        bottom[2 * bx + 1]};
-            uint8_t* yOut[4] = {yTop + 2 * bx, yTop + 2 * bx + 1, yBottom + 2 * bx,
-                                yBottom + 2 * bx + 1};
             for (int i = 0; i < 4; ++i) {
                 const int r = (block[i] >> 16) & 0xff, g = (block[i] >> 8) & 0xff,
                           b = block[i] & 0xff;
-                *yOut[i] = static_cast<uint8_t>(LumaOf(r, g, b));
                 sumR += r;
                 sumG += g;
                 sumB += b;

@@ -1,0 +1,142 @@
+// One draw step of the engine at 640 x 480 without Python, next to a plain copy of the frame:
+// frame in, scaleBuffer, ten rotated pictures with alpha, two texts, a keyer, frame out.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "zorvik/engine/draw/blue_screen.h"
+#include "zorvik/engine/draw/draw_bitmap.h"
+#include "zorvik/engine/draw/frame_canvas.h"
+#include "zorvik/engine/draw/frame_convert.h"
+#include "zorvik/engine/draw/item_matrix.h"
+#include "zorvik/engine/draw/text_item.h"
+
+namespace {
+const FrameFormat& Vga(uint32_t layout) {
+    return *FindFrameFormatBySize(640, 480, layout);
+}
+
+std::vector<uint8_t> Payload(const FrameFormat& format) {
+    std::vector<uint8_t> payload(format.length);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<uint8_t>((i * 7) ^ (i >> 9));
+    }
+    return payload;
+}
+
+// A 64 x 64 sprite: a disc with a soft edge on a transparent ground.
+QImage Sprite() {
+    QImage sprite(64, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int d2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+            const int a = d2 < 700 ? 255 : (d2 < 1024 ? (1024 - d2) * 255 / 324 : 0);
+            sprite.setPixel(x, y, qPremultiply(qRgba(200, 80, 40, a)));
+        }
+    }
+    return sprite;
+}
+
+struct DrawStepScene {
+    const FrameFormat& format;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> output;
+    FrameCanvas canvas;
+    QImage sprite = Sprite();
+    std::unique_ptr<CBlueScreen> keyer;
+    TextItemArgs title, caption;
+
+    explicit DrawStepScene(const FrameFormat& f)
+        : format(f), payload(Payload(f)), output(f.length) {
+        title.text = "Zorvik draws on the live picture";
+        title.fontName = "DejaVu Sans";
+        title.size = 18;
+        title.width = 300;
+        title.height = 60;
+        title.hAlign = 1;
+        caption = title;
+        caption.text = "/home/user/pictures/holiday/a-rather-long-name.jpg";
+        caption.size = 12;
+        caption.trimming = 5;
+        caption.width = 150;
+        caption.height = 16;
+        BeginCanvas(canvas, format, payload.data(), RectF{0, 0, 640, 480});
+        keyer = createBlueScreen(canvas, 20);
+        for (int i = 0; i < 3; ++i) {
+            keyer->Foreground(canvas.frame);  // learn the background
+        }
+        EndCanvas(canvas);
+    }
+
+    void Step(uint8_t highQuality) {
+        BeginCanvas(canvas, format, payload.data(), RectF{0, 0, 640, 480});
+        scaleBuffer(canvas, 20, 15, 280, 210, 0);
+        for (int i = 0; i < 10; ++i) {
+            ItemMatrixArgs args;
+            args.tx = 30.0f + 28.0f * i;
+            args.ty = 60.0f + 12.0f * (i % 4);
+            args.centre = 1;
+            args.w = 64;
+            args.h = 64;
+            args.sx = args.sy = 0.6f;
+            args.angle = 17.0f * i;
+            QTransform matrix = calcMatrix(nullptr, args);
+            DrawBitmap(canvas, sprite, QRectF(0, 0, 64, 64),
+                       {static_cast<uint8_t>(50 + 5 * i), 0, highQuality}, matrix, false);
+        }
+        QTransform titleMatrix = QTransform::fromTranslate(10, 10);
+        drawTextAnimItem(canvas, title, {255, 255, 0, 90, 0, 1}, titleMatrix);
+        QTransform captionMatrix = QTransform::fromTranslate(160, 220);
+        drawTextAnimItem(canvas, caption, {255, 255, 255, 100, 0, 0}, captionMatrix);
+        QTransform keyerMatrix(0.5, 0, 0, 0.5, 0, 0);  // the frame-sized foreground over the frame
+        drawBSAnimItem(canvas, *keyer, {100, 0, highQuality}, keyerMatrix);
+        CopyBitmapToBuffer(canvas.output, format, output.data());
+        EndCanvas(canvas);
+    }
+};
+
+void BM_PlainFrameCopy(benchmark::State& state) {
+    const FrameFormat& format = Vga(kLayoutBgrBottomUp);
+    const std::vector<uint8_t> payload = Payload(format);
+    std::vector<uint8_t> output(format.length);
+    for (auto _ : state) {
+        std::memcpy(output.data(), payload.data(), payload.size());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainFrameCopy);
+
+void BM_DrawStep(benchmark::State& state) {
+    DrawStepScene scene(Vga(static_cast<uint32_t>(state.range(0))));
+    const auto highQuality = static_cast<uint8_t>(state.range(1));
+    for (auto _ : state) {
+        scene.Step(highQuality);
+        benchmark::DoNotOptimize(scene.output.data());
+    }
+}
+// Arguments: layout (0 24-bit, 1 planar), high quality.
+BENCHMARK(BM_DrawStep)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+void BM_FrameIn(benchmark::State& state) {
+    const FrameFormat& format = Vga(kLayoutBgrBottomUp);
+    const std::vector<uint8_t> payload = Payload(format);
+    for (auto _ : state) {
+        QImage picture = CreateBitMapFromBuffer(format, payload.data());
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+BENCHMARK(BM_FrameIn);
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
