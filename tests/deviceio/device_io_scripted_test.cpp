@@ -451,6 +451,26 @@ TEST_F(ScriptedDeviceIO, ReaderStoppedByStopDeviceIOSendsNoCameraEvent) {
     EXPECT_EQ(fake_engine::Calls(), (std::vector<std::string>{"add 1", "remove 1"}));
 }
 
+TEST_F(ScriptedDeviceIO, FrameTheFiltersRefuseEndsTheReader) {
+    fake_engine::Register();
+    OfferInTurn({OfferReply(OwnPid(), 1, 2)});
+    constexpr uint32_t kNoFormat = 1000;  // no row of the frame format table has this length
+    onExchange = [](const ScriptedRequest&, int index) {
+        DeviceHeader reply{};
+        reply.payloadLength = kNoFormat;
+        return index == 1 ? FrameReply(reply, 0) : FrameReply(reply, kNoFormat);
+    };
+    StartDriver();
+    StartDeviceIO(&camera_events::Handler);
+    SetNoiseFilter(true);
+    offersReady = true;
+    const auto events = camera_events::WaitUntil([](const auto& e) { return !e.empty(); });
+    EXPECT_EQ(events, (std::vector<CameraEvent>{{kCameraEventStopped, OwnPid()}}));
+    // The refused frame is the last one the reader took: no exchange follows it.
+    EXPECT_EQ(WithCode(driver->Log(), velmora::IOCTL_EXCHANGE_FRAME).size(), 2u);
+    EXPECT_EQ(fake_engine::Calls(), (std::vector<std::string>{"add 1", "remove 1"}));
+}
+
 TEST(DeviceIOWithoutDriver, StopEndsWithinOnePause) {
     PrivateRuntimeDir runtime;  // no daemon listens there
     StartDeviceIO(&camera_events::Handler);
