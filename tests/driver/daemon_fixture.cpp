@@ -84,6 +84,34 @@ int Daemon::WaitForExit(int seconds) {
     return -1;
 }
 
+int RunStagedProgram(const std::string& name, const std::vector<std::string>& arguments,
+                     int seconds) {
+    const char* stage = std::getenv("ZORVIK_STAGE_DIR");
+    const std::string program = std::string(stage ? stage : ".") + "/" + name;
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    for (int step = 0; step < seconds * 100; ++step) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 DeviceHeader MakeHeader(uint32_t sessionId, uint32_t clientProcessId, uint32_t clientKey,
                         uint32_t offerTag, uint32_t frameCount, uint32_t payloadLength) {
     return DeviceHeader{36, sessionId,  clientProcessId, 0xFFFFFFFF,   clientKey,
@@ -114,9 +142,11 @@ CallResult Call(VelmoraDevice& device, uint32_t code, const std::vector<uint8_t>
 }
 
 std::vector<uint8_t> Bytes(const DeviceHeader& header, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> bytes(sizeof(header));
+    std::vector<uint8_t> bytes(sizeof(header) + payload.size());
     std::memcpy(bytes.data(), &header, sizeof(header));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    if (!payload.empty()) {
+        std::memcpy(bytes.data() + sizeof(header), payload.data(), payload.size());
+    }
     return bytes;
 }
 

@@ -46,6 +46,11 @@ private:
     bool m_up = false;
 };
 
+// Runs a staged program (ZORVIK_STAGE_DIR/name) with `arguments` and waits up to `seconds` for
+// it to end; its exit code, or -1 (it is then killed).
+int RunStagedProgram(const std::string& name, const std::vector<std::string>& arguments,
+                     int seconds);
+
 // A header with the given words (headerSize 36).
 DeviceHeader MakeHeader(uint32_t sessionId = 1, uint32_t clientProcessId = 0xFFFFFFFF,
                         uint32_t clientKey = 0xFFFFFFFF, uint32_t offerTag = 0,

@@ -1,0 +1,89 @@
+#include "driver/view/frame_receiver.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "driver/client/velmora_device.h"
+#include "driver/client/velmora_wire.h"
+#include "driver/view/frame_image.h"
+
+namespace velmora {
+
+FrameReceiver::FrameReceiver(ReceiverOptions options) : m_options(std::move(options)) {}
+
+FrameReceiver::~FrameReceiver() { Stop(); }
+
+void FrameReceiver::Start() { m_thread = std::thread([this] { Run(); }); }
+
+void FrameReceiver::Stop() {
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+bool FrameReceiver::SavePng(const QImage& image, uint64_t count) const {
+    const QString path = QDir(m_options.pngFolder)
+                             .filePath(QStringLiteral("frame-%1.png").arg(count, 5, 10, QChar('0')));
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
+void FrameReceiver::Run() {
+    using namespace std::chrono_literals;
+    const DeviceHeader request{sizeof(DeviceHeader), 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> buffer(sizeof(DeviceHeader));
+    uint64_t count = 0;
+    while (!m_stop.load(std::memory_order_relaxed)) {
+        VelmoraDevice device;
+        if (!device.Open(m_options.socketPath)) {
+            std::this_thread::sleep_for(500ms);
+            continue;
+        }
+        emit connectionChanged(true);
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            uint32_t returned = 0;
+            const uint32_t error =
+                device.Control(IOCTL_APP_RECEIVE_FRAME, &request, sizeof(request), buffer.data(),
+                               static_cast<uint32_t>(buffer.size()), &returned);
+            if (error == kErrorSemTimeout) {
+                continue;
+            }
+            if (error != kErrorSuccess || returned < sizeof(DeviceHeader)) {
+                break;
+            }
+            DeviceHeader header;
+            std::memcpy(&header, buffer.data(), sizeof(header));
+            if (returned == sizeof(DeviceHeader)) {
+                buffer.resize(sizeof(DeviceHeader) + header.payloadLength);  // it did not fit
+                continue;
+            }
+            const QImage image = FrameToImage(buffer.data() + sizeof(DeviceHeader),
+                                              returned - static_cast<uint32_t>(sizeof(header)));
+            if (image.isNull()) {
+                continue;
+            }
+            ++count;
+            if (!m_options.pngFolder.isEmpty() && count % m_options.pngEvery == 0 &&
+                !SavePng(image, count)) {
+                std::cerr << "velmora-view: cannot save a frame in "
+                          << m_options.pngFolder.toStdString() << "\n";
+            }
+            if (!m_showing.exchange(true, std::memory_order_relaxed)) {
+                emit frameArrived(image, count, header.frameStatus == kFrameFromProgram);
+            }
+            if (m_options.frameLimit != 0 && count >= m_options.frameLimit) {
+                emit finished();
+                return;
+            }
+        }
+        emit connectionChanged(false);
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+#include "driver/view/view_window.h"
+
+#include <QPainter>
+
+namespace velmora {
+
+ViewWindow::ViewWindow(QWidget* parent) : QWidget(parent) {
+    resize(640, 480);
+    setMinimumSize(160, 120);
+    UpdateTitle();
+}
+
+void ViewWindow::ShowFrame(const QImage& image, quint64 count, bool fromProgram) {
+    m_image = image;
+    m_count = count;
+    m_fromProgram = fromProgram;
+    UpdateTitle();
+    update();
+}
+
+void ViewWindow::SetConnected(bool connected) {
+    m_connected = connected;
+    UpdateTitle();
+    update();
+}
+
+void ViewWindow::UpdateTitle() {
+    if (!m_connected) {
+        setWindowTitle(tr("velmora-view - waiting for velmorad"));
+    } else if (m_image.isNull()) {
+        setWindowTitle(tr("velmora-view - waiting for the camera"));
+    } else {
+        setWindowTitle(tr("velmora-view - %1x%2 - frame %3 - %4")
+                           .arg(m_image.width())
+                           .arg(m_image.height())
+                           .arg(m_count)
+                           .arg(m_fromProgram ? tr("processed by Zorvik") : tr("camera")));
+    }
+}
+
+void ViewWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (m_image.isNull()) {
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, windowTitle());
+        return;
+    }
+    const QSize shown = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                       shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_image);
+}
+
+}  // namespace velmora

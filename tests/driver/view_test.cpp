@@ -1,0 +1,97 @@
+// velmora-view: frames of both layouts shown upright in its window, and the program itself
+// receiving from the real daemon and saving what it received.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "daemon_fixture.h"
+#include "driver/view/frame_image.h"
+#include "driver/view/view_window.h"
+#include "zorvik/pipeline/layout_convert.h"
+
+namespace velmora::testing {
+namespace {
+
+constexpr uint32_t kWidth = 320, kHeight = 240;
+
+// Top half red, bottom half blue, as a payload of `layout`.
+std::vector<uint8_t> RedOverBlue(uint32_t layout) {
+    std::vector<uint8_t> bgr(kWidth * kHeight * 3);
+    for (uint32_t y = 0; y < kHeight; ++y) {  // y from the top; rows stored bottom-up
+        uint8_t* row = bgr.data() + (kHeight - 1 - y) * kWidth * 3;
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const bool top = y < kHeight / 2;
+            row[x * 3] = top ? 0 : 255;
+            row[x * 3 + 1] = 0;
+            row[x * 3 + 2] = top ? 255 : 0;
+        }
+    }
+    if (layout == 0) {
+        return bgr;
+    }
+    std::vector<uint8_t> planar(kWidth * kHeight * 3 / 2);
+    BgrBottomUpToPlanar420(bgr.data(), kWidth, kHeight, planar.data());
+    return planar;
+}
+
+void ExpectRedOverBlue(const QImage& image) {
+    ASSERT_FALSE(image.isNull());
+    const QColor top = image.pixelColor(image.width() / 2, image.height() / 4);
+    const QColor bottom = image.pixelColor(image.width() / 2, image.height() * 3 / 4);
+    EXPECT_GT(top.red(), 230);
+    EXPECT_LT(top.blue(), 25);
+    EXPECT_GT(bottom.blue(), 230);
+    EXPECT_LT(bottom.red(), 25);
+}
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "view_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST(ViewTest, TheWindowShowsFramesOfBothLayoutsUpright) {
+    App();
+    for (const uint32_t layout : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << "layout " << layout);
+        const std::vector<uint8_t> payload = RedOverBlue(layout);
+        ViewWindow window;
+        window.resize(kWidth, kHeight);
+        window.SetConnected(true);
+        window.ShowFrame(FrameToImage(payload.data(), static_cast<uint32_t>(payload.size())), 7,
+                         true);
+        window.show();
+        ExpectRedOverBlue(window.grab().toImage());
+        EXPECT_TRUE(window.windowTitle().contains("frame 7"));
+        EXPECT_TRUE(window.windowTitle().contains("processed"));
+    }
+    const uint8_t odd[10] = {};
+    EXPECT_TRUE(FrameToImage(odd, sizeof(odd)).isNull()) << "a length outside the table";
+}
+
+TEST(ViewTest, ReceivesFromTheDaemonAndSavesWhatItGot) {
+    App();
+    for (const uint32_t layout : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << "layout " << layout);
+        TempFolder folder;
+        const std::string picture = folder.Path() + "/picture.png";
+        const std::vector<uint8_t> payload = RedOverBlue(0);
+        ASSERT_TRUE(FrameToImage(payload.data(), static_cast<uint32_t>(payload.size()))
+                        .save(QString::fromStdString(picture)));
+        Daemon daemon(folder, {"--source", "image:" + picture, "--size", "320x240", "--layout",
+                               std::to_string(layout), "--fps", "30"});
+        ASSERT_TRUE(daemon.IsUp());
+        const std::string pngs = folder.Path() + "/frames";
+        ASSERT_EQ(RunStagedProgram("velmora-view",
+                                   {"--socket", daemon.Socket(), "--frames", "3", "--png", pngs},
+                                   60),
+                  0);
+        ExpectRedOverBlue(QImage(QString::fromStdString(pngs + "/frame-00003.png")));
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing
