@@ -15,9 +15,13 @@ namespace velmora {
 
 FrameReceiver::FrameReceiver(ReceiverOptions options) : m_options(std::move(options)) {}
 
-FrameReceiver::~FrameReceiver() { Stop(); }
+FrameReceiver::~FrameReceiver() {
+    Stop();
+}
 
-void FrameReceiver::Start() { m_thread = std::thread([this] { Run(); }); }
+void FrameReceiver::Start() {
+    m_thread = std::thread([this] { Run(); });
+}
 
 void FrameReceiver::Stop() {
     m_stop.store(true, std::memory_order_relaxed);
@@ -27,8 +31,9 @@ void FrameReceiver::Stop() {
 }
 
 bool FrameReceiver::SavePng(const QImage& image, uint64_t count) const {
-    const QString path = QDir(m_options.pngFolder)
-                             .filePath(QStringLiteral("frame-%1.png").arg(count, 5, 10, QChar('0')));
+    const QString path =
+        QDir(m_options.pngFolder)
+            .filePath(QStringLiteral("frame-%1.png").arg(count, 5, 10, QChar('0')));
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }

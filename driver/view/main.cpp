@@ -15,12 +15,14 @@ int main(int argc, char** argv) {
     qRegisterMetaType<QImage>();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Shows the frames that velmorad delivers to a video application.");
+    parser.setApplicationDescription(
+        "Shows the frames that velmorad delivers to a video application.");
     parser.addHelpOption();
     const QCommandLineOption socket("socket", "The daemon's socket.", "path",
                                     QString::fromStdString(velmora::DevicePath()));
     const QCommandLineOption frames("frames", "Quit after N frames.", "N", "0");
-    const QCommandLineOption png("png", "Save received frames as PNG files in this folder.", "folder");
+    const QCommandLineOption png("png", "Save received frames as PNG files in this folder.",
+                                 "folder");
     const QCommandLineOption pngEvery("png-every", "Save every K-th frame (default 1).", "K", "1");
     parser.addOptions({socket, frames, png, pngEvery});
     parser.process(app);

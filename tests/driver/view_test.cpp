@@ -85,10 +85,10 @@ TEST(ViewTest, ReceivesFromTheDaemonAndSavesWhatItGot) {
                                std::to_string(layout), "--fps", "30"});
         ASSERT_TRUE(daemon.IsUp());
         const std::string pngs = folder.Path() + "/frames";
-        ASSERT_EQ(RunStagedProgram("velmora-view",
-                                   {"--socket", daemon.Socket(), "--frames", "3", "--png", pngs},
-                                   60),
-                  0);
+        ASSERT_EQ(
+            RunStagedProgram("velmora-view",
+                             {"--socket", daemon.Socket(), "--frames", "3", "--png", pngs}, 60),
+            0);
         ExpectRedOverBlue(QImage(QString::fromStdString(pngs + "/frame-00003.png")));
     }
 }
