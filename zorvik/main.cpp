@@ -5,7 +5,20 @@
 #include "zorvik/startup.h"
 #include "zorvik/termination_request.h"
 
+namespace {
+
+// Without any display the program still serves the video applications: it runs without windows
+// on screen instead of failing to start.
+void RunWithoutWindowsWhenThereIsNoDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    RunWithoutWindowsWhenThereIsNoDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorvik"));
     // The program lives in the notification area: hiding or closing windows never ends it.

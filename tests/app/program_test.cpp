@@ -50,10 +50,11 @@ protected:
         fs::permissions(RuntimeDir(), fs::perms::owner_all);
     }
 
-    std::unique_ptr<CChildProcess> StartZorvik(const fs::path& registry = {}) {
+    std::unique_ptr<CChildProcess> StartZorvik(const fs::path& registry = {},
+                                               const fs::path& runtimeDir = {}) {
         const Environment environment = TestEnvironment({
             {"QT_QPA_PLATFORM", "offscreen"},
-            {"XDG_RUNTIME_DIR", RuntimeDir().string()},
+            {"XDG_RUNTIME_DIR", (runtimeDir.empty() ? RuntimeDir() : runtimeDir).string()},
             {"XDG_DATA_HOME", (Root() / "data").string()},
             {"XDG_CONFIG_HOME", (Root() / "config").string()},
             {"ZORVIK_MACHINE_REGISTRY",
@@ -142,6 +143,19 @@ TEST_F(ProgramTest, SecondInstanceEndsAndLeavesTheFirstAndItsSettingsAlone) {
     first->Signal(SIGTERM);
     EXPECT_TRUE(ExitedCleanly(first->WaitForExit(kPatience)));
     EXPECT_EQ(ReadFile(SettingsFile()), Settings("1", "0"));
+}
+
+TEST_F(ProgramTest, CopiesInTwoSessionsRunSideBySide) {
+    const fs::path otherSession = Root() / "other runtime";
+    fs::create_directories(otherSession);
+    fs::permissions(otherSession, fs::perms::owner_all);
+    auto first = StartRunningZorvik();
+    auto second = StartZorvik({}, otherSession);
+    EXPECT_TRUE(second->WaitUntilHolds((otherSession / kLockName).string(), kPatience));
+    for (CChildProcess* zorvik : {first.get(), second.get()}) {
+        zorvik->Signal(SIGTERM);
+        EXPECT_TRUE(ExitedCleanly(zorvik->WaitForExit(kPatience)));
+    }
 }
 
 TEST_F(ProgramTest, WithoutResourceLibraryEndsAtOnceWithoutTouchingAnything) {
