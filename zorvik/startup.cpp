@@ -3,7 +3,9 @@
 #include "common/ui_task.h"
 #include "common/user_folders.h"
 #include "resources/resource_dll.h"
+#include "zorvik/engine/engine.h"
 #include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/script/python_world.h"
 
 void CZorvikRun::Startup() {
     // 1. The resource library; without it nothing can be shown, so the program ends silently.
@@ -17,7 +19,9 @@ void CZorvikRun::Startup() {
     // 6. One copy per session; a second copy reports the running one and ends here.
     m_instanceLock = SynchronizeApp(m_mainWindow->Dialog());
     // 7. Engine (zorvik/engine): callbacks for the script dialogs and the engine, then the
-    //    engine object, whose creation starts the engine thread.
+    //    engine object, whose creation starts the engine thread. (The main window's install-Flash
+    //    and show-message callbacks join the callbacks here when it offers them.)
+    InitEngine(EngineCallbacks{}, &MakePythonWorld);
     // 8. Device I/O (zorvik/pipeline/device): the camera-event handler, then the listener and
     //    its thread.
     StartDeviceIO(nullptr);
@@ -34,6 +38,7 @@ void CZorvikRun::ShutdownSteps() {
     // S3. Device I/O (zorvik/pipeline/device): stop the listener and its readers, join them.
     StopDeviceIO();
     // S4. Engine (zorvik/engine): stop the engine thread and join it.
+    StopEngine();
     // S5. User-interface clean-up: effects reset and settings saved (only if they were read).
     if (m_userInterface)
         m_userInterface->CleanUp();
