@@ -43,20 +43,31 @@ stop_all() {
     pids=()
     names=()
 }
-trap stop_all EXIT INT TERM
+# wait_for NAME: waits until that program ends on its own, reports it and forgets it.
+wait_for() {
+    local i status
+    for i in "${!names[@]}"; do
+        [ "${names[i]}" = "$1" ] || continue
+        status=0
+        wait "${pids[i]}" || status=$?
+        echo "$1 ended with exit code $status"
+        unset 'pids[i]' 'names[i]'
+        pids=("${pids[@]}")
+        names=("${names[@]}")
+        return
+    done
+}
+trap stop_all EXIT
+trap 'stop_all; exit 130' INT TERM
 
+# The programs, in start order (one `start` line each).
 start zorvik "$stage/zorvik"
-zorvik_pid=${pids[-1]}
 
 if ((headless)); then
     sleep "${ZORVIK_RUN_SECONDS:-10}"
     stop_all
     echo "headless run finished; output in $PWD/out"
 else
-    # zorvik (the first program started) ends when the user quits it; then the others follow.
-    status=0
-    wait "$zorvik_pid" || status=$?
-    echo "zorvik ended with exit code $status"
-    pids=("${pids[@]:1}")
-    names=("${names[@]:1}")
+    # The user quits zorvik; the other programs are ended after it.
+    wait_for zorvik
 fi
