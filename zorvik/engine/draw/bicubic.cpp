@@ -62,6 +62,15 @@ AxisTaps MakeTaps(double sourceStart, double sourceLength, int size, double exte
     return taps;
 }
 
+// The four Keys weights (a = -0.5) of the taps at -1, 0, 1, 2 for a fraction t in [0, 1).
+inline void CubicWeights(float t, float w[4]) {
+    const float t2 = t * t, t3 = t2 * t;
+    w[0] = -0.5f * t3 + t2 - 0.5f * t;
+    w[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
+    w[2] = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
+    w[3] = 0.5f * t3 - 0.5f * t2;
+}
+
 inline uint32_t PackPremultiplied(float a, float r, float g, float b) {
     a = std::clamp(a, 0.0f, 255.0f);
     r = std::clamp(r, 0.0f, a);
@@ -83,6 +92,35 @@ QImage AsPremultiplied(const QImage& image) {
         return image;
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The bicubic sample between source pixels (ix, iy) and (ix + 1, iy + 1) at fractions (tx, ty),
+// taps clamped to the columns sx0..sx1 and the rows of `rows` (which start at row sy0).
+uint32_t SampleBicubic(const uint32_t* const* rows, int sx0, int sx1, int sy0, int sy1, int ix,
+                       int iy, float tx, float ty) {
+    float wx[4], wy[4];
+    CubicWeights(tx, wx);
+    CubicWeights(ty, wy);
+    int columns[4];
+    for (int m = 0; m < 4; ++m) {
+        columns[m] = std::clamp(ix - 1 + m, sx0, sx1);
+    }
+    float sum[4] = {0, 0, 0, 0};  // a, r, g, b
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t* in = rows[std::clamp(iy - 1 + k, sy0, sy1) - sy0];
+        float line[4] = {0, 0, 0, 0};
+        for (int m = 0; m < 4; ++m) {
+            const uint32_t p = in[columns[m]];
+            line[0] += wx[m] * static_cast<float>(p >> 24);
+            line[1] += wx[m] * static_cast<float>((p >> 16) & 0xff);
+            line[2] += wx[m] * static_cast<float>((p >> 8) & 0xff);
+            line[3] += wx[m] * static_cast<float>(p & 0xff);
+        }
+        for (int c = 0; c < 4; ++c) {
+            sum[c] += wy[k] * line[c];
+        }
+    }
+    return PackPremultiplied(sum[0], sum[1], sum[2], sum[3]);
 }
 }  // namespace
 
@@ -177,6 +215,11 @@ void DrawBicubic(QImage& target, const QImage& sourceImage, const QRectF& source
     const float w = static_cast<float>(rect.width()), h = static_cast<float>(rect.height());
     const float ox = static_cast<float>(rect.x()) - 0.5f, oy = static_cast<float>(rect.y()) - 0.5f;
     const int alphaScale = static_cast<int>(opacity * 256.0f + 0.5f);
+    std::vector<const uint32_t*> rows(static_cast<size_t>(sy1 - sy0 + 1));
+    for (int row = sy0; row <= sy1; ++row) {
+        rows[static_cast<size_t>(row - sy0)] =
+            reinterpret_cast<const uint32_t*>(source.constScanLine(row));
+    }
 
     for (int py = top; py < bottom; ++py) {
         auto* out = reinterpret_cast<uint32_t*>(target.scanLine(py));
@@ -189,27 +232,14 @@ void DrawBicubic(QImage& target, const QImage& sourceImage, const QRectF& source
             }
             const float fx = ox + u, fy = oy + v;
             const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-            const float tx = fx - ix, ty = fy - iy;
-            const float wx[4] = {Cubic(1 + tx), Cubic(tx), Cubic(1 - tx), Cubic(2 - tx)};
-            const float wy[4] = {Cubic(1 + ty), Cubic(ty), Cubic(1 - ty), Cubic(2 - ty)};
-            float a = 0, r = 0, g = 0, b = 0;
-            for (int k = 0; k < 4; ++k) {
-                const int row = std::clamp(iy - 1 + k, sy0, sy1);
-                const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(row));
-                float ra = 0, rr = 0, rg = 0, rb = 0;
-                for (int m = 0; m < 4; ++m) {
-                    const uint32_t p = in[std::clamp(ix - 1 + m, sx0, sx1)];
-                    ra += wx[m] * float(p >> 24);
-                    rr += wx[m] * float((p >> 16) & 0xff);
-                    rg += wx[m] * float((p >> 8) & 0xff);
-                    rb += wx[m] * float(p & 0xff);
-                }
-                a += wy[k] * ra;
-                r += wy[k] * rr;
-                g += wy[k] * rg;
-                b += wy[k] * rb;
+            const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+            uint32_t s;
+            if (tx == 0.0f && ty == 0.0f) {  // on a source pixel: the kernel is (0, 1, 0, 0)
+                s = rows[static_cast<size_t>(std::clamp(iy, sy0, sy1) - sy0)]
+                        [std::clamp(ix, sx0, sx1)];
+            } else {
+                s = SampleBicubic(rows.data(), sx0, sx1, sy0, sy1, ix, iy, tx, ty);
             }
-            const uint32_t s = PackPremultiplied(a, r, g, b);
             // Source-over with the opacity, in 8-bit premultiplied arithmetic.
             const uint32_t sa = ((s >> 24) * alphaScale) >> 8;
             const uint32_t keep = 255 - sa;
