@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and stages Zorvik, then runs it as if installed.
+# It starts velmorad (the video driver stand-in), zorvik and one velmora-view window.
 # With a display the programs stay until zorvik ends (or Ctrl+C); without one they run headless
 # for ZORVIK_RUN_SECONDS (default 10) seconds and are then asked to end with SIGTERM, newest
 # first, exactly as a session end would.
@@ -61,7 +62,21 @@ trap stop_all EXIT
 trap 'stop_all; exit 130' INT TERM
 
 # The programs, in start order (one `start` line each).
+# The video driver stand-in: a real camera if there is one, else its synthetic camera.
+start velmorad "$stage/velmorad"
+for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/velmorad" ] && break; sleep 0.1; done
+
 start zorvik "$stage/zorvik"
+
+# One video application. Headless it records what it receives instead of showing it: a short
+# Y4M file (90 frames) and every 30th frame as PNG, in out/.
+if ((headless)); then
+    rm -rf out/frames
+    start velmora-view "$stage/velmora-view" --frames 90 --y4m out/velmora-view.y4m \
+        --png out/frames --png-every 30
+else
+    start velmora-view "$stage/velmora-view"
+fi
 
 if ((headless)); then
     sleep "${ZORVIK_RUN_SECONDS:-10}"

@@ -10,6 +10,8 @@
 #include "driver/client/velmora_device.h"
 #include "driver/client/velmora_wire.h"
 #include "driver/view/frame_image.h"
+#include "zorvik/pipeline/frame_format.h"
+#include "zorvik/pipeline/layout_convert.h"
 
 namespace velmora {
 
@@ -36,6 +38,48 @@ bool FrameReceiver::SavePng(const QImage& image, uint64_t count) const {
             .filePath(QStringLiteral("frame-%1.png").arg(count, 5, 10, QChar('0')));
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
+void FrameReceiver::Record(const uint8_t* payload, uint32_t length) {
+    const FrameFormat* format = FindFrameFormat(length);
+    if (m_options.y4mPath.empty() || format == nullptr ||
+        (m_recording && length != m_recordedLength)) {
+        return;
+    }
+    try {
+        if (!m_recording) {
+            Y4mInfo info;
+            info.width = format->width;
+            info.height = format->height;
+            info.rateNumerator = static_cast<uint32_t>(m_options.y4mRate);
+            info.colourSpace = "420jpeg";
+            m_recording = std::make_unique<CY4mWriter>(m_options.y4mPath, info);
+            m_recordedLength = length;
+        }
+        if (format->layout == kLayoutPlanar420) {
+            m_recording->WriteFrame(payload);
+            return;
+        }
+        m_planar.resize(size_t{format->width} * format->height * 3 / 2);
+        BgrBottomUpToPlanar420(payload, format->width, format->height, m_planar.data());
+        m_recording->WriteFrame(m_planar.data());
+    } catch (const CY4mError& failure) {
+        std::cerr << "velmora-view: " << failure.what() << "\n";
+        m_options.y4mPath.clear();
+        m_recording.reset();
+    }
+}
+
+void FrameReceiver::FinishRecording() {
+    if (!m_recording) {
+        return;
+    }
+    try {
+        m_recording->Commit();
+    } catch (const CY4mError& failure) {
+        std::cerr << "velmora-view: " << failure.what() << "\n";
+    }
+    m_recording.reset();
 }
 
 void FrameReceiver::Run() {
@@ -73,6 +117,8 @@ void FrameReceiver::Run() {
                 continue;
             }
             ++count;
+            Record(buffer.data() + sizeof(DeviceHeader),
+                   returned - static_cast<uint32_t>(sizeof(header)));
             if (!m_options.pngFolder.isEmpty() && count % m_options.pngEvery == 0 &&
                 !SavePng(image, count)) {
                 std::cerr << "velmora-view: cannot save a frame in "
@@ -82,6 +128,7 @@ void FrameReceiver::Run() {
                 emit frameArrived(image, count, header.frameStatus == kFrameFromProgram);
             }
             if (m_options.frameLimit != 0 && count >= m_options.frameLimit) {
+                FinishRecording();
                 emit finished();
                 return;
             }
@@ -89,6 +136,7 @@ void FrameReceiver::Run() {
         emit connectionChanged(false);
         std::this_thread::sleep_for(500ms);
     }
+    FinishRecording();
 }
 
 }  // namespace velmora

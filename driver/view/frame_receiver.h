@@ -8,9 +8,13 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "zorvik/pipeline/y4m.h"
 
 namespace velmora {
 
@@ -19,6 +23,8 @@ struct ReceiverOptions {
     uint64_t frameLimit = 0;  // stop after this many frames (0: never)
     QString pngFolder;        // empty: save nothing
     uint64_t pngEvery = 1;
+    std::string y4mPath;      // empty: record nothing; else every frame goes to this Y4M file
+    double y4mRate = 30;
 };
 
 class FrameReceiver : public QObject {
@@ -41,11 +47,16 @@ signals:
 private:
     void Run();
     bool SavePng(const QImage& image, uint64_t count) const;
+    void Record(const uint8_t* payload, uint32_t length);
+    void FinishRecording();
 
     ReceiverOptions m_options;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_showing{false};
     std::thread m_thread;
+    std::unique_ptr<CY4mWriter> m_recording;  // used by the receiving thread only
+    uint32_t m_recordedLength = 0;
+    std::vector<uint8_t> m_planar;
 };
 
 }  // namespace velmora

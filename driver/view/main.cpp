@@ -1,6 +1,11 @@
 // velmora-view: a video application that shows what velmorad delivers to it. Each window is a
 // process of its own; start several to see several applications served at once.
+#include <signal.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QCommandLineParser>
 #include <QDir>
 #include <iostream>
@@ -8,6 +13,31 @@
 #include "driver/client/velmora_device.h"
 #include "driver/view/frame_receiver.h"
 #include "driver/view/view_window.h"
+
+namespace {
+
+// SIGTERM and SIGINT end the event loop (through a pipe), so that a recording is completed.
+int g_quitPipe[2] = {-1, -1};
+
+void RequestQuit(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_quitPipe[1], &byte, 1);
+}
+
+void QuitOnTermination(QApplication& app) {
+    if (::pipe2(g_quitPipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = RequestQuit;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -24,7 +54,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption png("png", "Save received frames as PNG files in this folder.",
                                  "folder");
     const QCommandLineOption pngEvery("png-every", "Save every K-th frame (default 1).", "K", "1");
-    parser.addOptions({socket, frames, png, pngEvery});
+    const QCommandLineOption y4m("y4m", "Record every received frame to this Y4M file.", "file");
+    parser.addOptions({socket, frames, png, pngEvery, y4m});
     parser.process(app);
 
     velmora::ReceiverOptions options;
@@ -36,6 +67,7 @@ int main(int argc, char** argv) {
         std::cerr << "velmora-view: --frames and --png-every take a positive number\n";
         return 2;
     }
+    options.y4mPath = parser.value(y4m).toStdString();
     if (parser.isSet(png)) {
         options.pngFolder = parser.value(png);
         if (!QDir().mkpath(options.pngFolder)) {
@@ -55,6 +87,7 @@ int main(int argc, char** argv) {
                      &velmora::ViewWindow::SetConnected);
     QObject::connect(&receiver, &velmora::FrameReceiver::finished, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    QuitOnTermination(app);
     window.show();
     receiver.Start();
     const int code = app.exec();
