@@ -1,7 +1,8 @@
 #include "zorvik/engine/draw/orientation_store.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "common/file_replace.h"
 
 std::string PictureOrientationPath(const std::string& userDataFolder) {
     return userDataFolder + "/picture_orientation.db";
@@ -18,10 +19,5 @@ std::optional<std::string> get_pic_orientation_pickle(const std::string& userDat
 }
 
 bool set_pic_orientation_pickle(const std::string& userDataFolder, const std::string& data) {
-    QSaveFile file(QString::fromStdString(PictureOrientationPath(userDataFolder)));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write(data.data(), static_cast<qint64>(data.size()));
-    return file.commit();
+    return ReplaceFileContent(PictureOrientationPath(userDataFolder), data);
 }
