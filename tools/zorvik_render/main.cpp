@@ -11,6 +11,7 @@
 #include "tools/zorvik_render/render_extension.h"
 #include "tools/zorvik_render/render_options.h"
 #include "tools/zorvik_render/render_session.h"
+#include "tools/zorvik_render/script_extension.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void ShowProgress(uint64_t done, uint64_t total) {
 int main(int argc, char** argv) {
     // Parts that extend the tool (their options, their start and finish) are added here.
     std::vector<std::unique_ptr<IRenderExtension>> owned;
+    owned.push_back(std::make_unique<CScriptRenderExtension>());
     std::vector<IRenderExtension*> extensions;
     for (const auto& extension : owned) {
         extensions.push_back(extension.get());

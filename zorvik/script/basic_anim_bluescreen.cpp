@@ -33,6 +33,12 @@ PyObject* drawBSAnimItem(PyObject*, PyObject* args) noexcept {
     }
     return WithEngine("Caught an exception while drawing bluescreen animItem.",
                       [&](CMovique& engine) {
+                          // The keyer's picture is measured in frame pixels, like a snapshot or a
+                          // frame region: it
+                          // is scaled into script coordinates first, so that a script draws it over
+                          // the whole picture with the identity matrix whatever the frame size.
+                          const ScaleXY toScript = engine.Canvas().scriptFromFrame;
+                          *matrix = QTransform::fromScale(toScript.x, toScript.y) * *matrix;
                           DrawOptions options;
                           options.alpha = alpha;
                           options.followZoom = followZoom;

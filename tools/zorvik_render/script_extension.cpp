@@ -1,0 +1,65 @@
+#include "tools/zorvik_render/script_extension.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "zorvik/engine/engine.h"
+#include "zorvik/script/python_world.h"
+
+namespace {
+
+void ReportMessage(const char* caption, const char* text) {
+    std::fprintf(stderr, "zorvik-render: message box \"%s\": %s\n", caption, text);
+}
+
+void ReportFlashMissing() {
+    std::fprintf(stderr, "zorvik-render: a script asked for the Flash Player, which is not here\n");
+}
+
+}  // namespace
+
+bool CScriptRenderExtension::ParseOption(std::string_view name,
+                                         const std::function<std::string()>& nextValue) {
+    if (name != "--script") {
+        return false;
+    }
+    m_scripts.push_back(std::filesystem::absolute(nextValue()).lexically_normal().string());
+    return true;
+}
+
+std::string CScriptRenderExtension::Usage() const {
+    return "  --script PATH     run the animation script PATH on the frames (repeatable)\n";
+}
+
+void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource&, RenderContext& context) {
+    if (m_scripts.empty()) {
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "zorvik-render";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    EngineCallbacks callbacks;
+    callbacks.showMessage = &ReportMessage;
+    callbacks.installFlash = &ReportFlashMissing;
+    InitEngine(callbacks, &MakePythonWorld);
+    m_started = true;
+    m_readerId = AddReader();
+    context.readerId = m_readerId;
+    for (const std::string& script : m_scripts) {
+        LoadScript(script);
+    }
+}
+
+void CScriptRenderExtension::Finish() {
+    if (!m_started) {
+        return;
+    }
+    RemoveReader(m_readerId);
+    StopEngine();
+    m_started = false;
+}
