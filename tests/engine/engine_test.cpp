@@ -60,6 +60,9 @@ TEST_F(EngineCore, WithoutScriptsReadersNeverStartTheWorldAndFramesPassUnchanged
     TestFrame frame;
     EXPECT_EQ(DrawFails(frame, 1), "");
     EXPECT_EQ(frame.output, frame.picture);
+    engine->RemoveReader(0);
+    EXPECT_FALSE(engine->HasReader(0));
+    EXPECT_TRUE(engine->HasReader(1));
     EXPECT_TRUE(script.Calls().empty());
     EXPECT_FALSE(engine->IsActive());
 }
