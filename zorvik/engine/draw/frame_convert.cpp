@@ -23,12 +23,14 @@ void PlanarToPicture(const uint8_t* planar, uint32_t length, uint32_t width, uin
     const uint8_t* uPlane = planar + 4 * (length / 6);
     const uint8_t* vPlane = planar + 5 * (length / 6);
     const uint32_t halfWidth = width / 2;
-    std::vector<int32_t> scratch(static_cast<size_t>(width) * 3);
+    std::vector<int32_t> terms(static_cast<size_t>(width) * 3);
     for (uint32_t y = 0; y < height; ++y) {
+        if (y % 2 == 0) {
+            PlanarChromaTerms(terms.data(), uPlane + static_cast<size_t>(y / 2) * halfWidth,
+                              vPlane + static_cast<size_t>(y / 2) * halfWidth, width);
+        }
         PlanarRowToRgb32(reinterpret_cast<uint32_t*>(picture.scanLine(static_cast<int>(y))),
-                         planar + static_cast<size_t>(y) * width,
-                         uPlane + static_cast<size_t>(y / 2) * halfWidth,
-                         vPlane + static_cast<size_t>(y / 2) * halfWidth, width, scratch.data());
+                         planar + static_cast<size_t>(y) * width, terms.data(), width);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "zorvik/engine/draw/pixel_kernels.h"
 
+#include "zorvik/pipeline/filters/kernel_attributes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,7 +17,8 @@ inline uint32_t DivideBy255(uint32_t x) {
 }
 }  // namespace
 
-void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr, size_t count) {
+ZORVIK_VECTOR_KERNEL void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr,
+                                     size_t count) {
     if (count == 0) {
         return;
     }
@@ -29,7 +32,8 @@ void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr, size_t 
     out[count - 1] = 0xff000000u | (uint32_t{last[2]} << 16) | (uint32_t{last[1]} << 8) | last[0];
 }
 
-void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in, size_t count) {
+ZORVIK_VECTOR_KERNEL void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in,
+                                     size_t count) {
     if (count == 0) {
         return;
     }
@@ -40,35 +44,42 @@ void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in, size_t c
     std::memcpy(bgr + 3 * (count - 1), &in[count - 1], 3);
 }
 
-void PlanarRowToRgb32(uint32_t* __restrict out, const uint8_t* __restrict y,
-                      const uint8_t* __restrict u, const uint8_t* __restrict v, size_t width,
-                      int32_t* __restrict scratch) {
-    // Chroma terms per pixel (each pair shares its samples), then a plain per-pixel pass.
-    int32_t* red = scratch;
-    int32_t* green = scratch + width;
-    int32_t* blue = scratch + 2 * width;
+ZORVIK_VECTOR_KERNEL void PlanarChromaTerms(int32_t* __restrict terms, const uint8_t* __restrict u,
+                                            const uint8_t* __restrict v, size_t width) {
+    int32_t* red = terms;
+    int32_t* green = terms + width;
+    int32_t* blue = terms + 2 * width;
     for (size_t x = 0; x < width; ++x) {
         const int32_t d = u[x / 2] - 128, e = v[x / 2] - 128;
         red[x] = 409 * e + 128;
         green[x] = -100 * d - 208 * e + 128;
         blue[x] = 516 * d + 128;
     }
+}
+
+ZORVIK_VECTOR_KERNEL void PlanarRowToRgb32(uint32_t* __restrict out, const uint8_t* __restrict y,
+                                           const int32_t* __restrict terms, size_t width) {
+    const int32_t* red = terms;
+    const int32_t* green = terms + width;
+    const int32_t* blue = terms + 2 * width;
+    auto one = [&](size_t k) {
+        const int32_t c = 298 * (y[k] - 16);
+        return 0xff000000u | (uint32_t{Clamp255((c + red[k]) >> 8)} << 16) |
+               (uint32_t{Clamp255((c + green[k]) >> 8)} << 8) | Clamp255((c + blue[k]) >> 8);
+    };
     size_t x = 0;
     for (; x + kChunk <= width; x += kChunk) {
         for (size_t k = x; k < x + kChunk; ++k) {
-            const int32_t c = 298 * (y[k] - 16);
-            out[k] = 0xff000000u | (uint32_t{Clamp255((c + red[k]) >> 8)} << 16) |
-                     (uint32_t{Clamp255((c + green[k]) >> 8)} << 8) | Clamp255((c + blue[k]) >> 8);
+            out[k] = one(k);
         }
     }
     for (; x < width; ++x) {
-        const int32_t c = 298 * (y[x] - 16);
-        out[x] = 0xff000000u | (uint32_t{Clamp255((c + red[x]) >> 8)} << 16) |
-                 (uint32_t{Clamp255((c + green[x]) >> 8)} << 8) | Clamp255((c + blue[x]) >> 8);
+        out[x] = one(x);
     }
 }
 
-void Rgb32ToLuma(uint8_t* __restrict luma, const uint32_t* __restrict in, size_t count) {
+ZORVIK_VECTOR_KERNEL void Rgb32ToLuma(uint8_t* __restrict luma, const uint32_t* __restrict in,
+                                      size_t count) {
     auto one = [](uint32_t p) {
         const int32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
         return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
@@ -84,9 +95,10 @@ void Rgb32ToLuma(uint8_t* __restrict luma, const uint32_t* __restrict in, size_t
     }
 }
 
-void RangeDistance(uint8_t* __restrict distance, const uint8_t* __restrict pixels,
-                   const uint8_t* __restrict minimum, const uint8_t* __restrict maximum,
-                   size_t count) {
+ZORVIK_VECTOR_KERNEL void RangeDistance(uint8_t* __restrict distance,
+                                        const uint8_t* __restrict pixels,
+                                        const uint8_t* __restrict minimum,
+                                        const uint8_t* __restrict maximum, size_t count) {
     auto one = [](uint8_t p, uint8_t low, uint8_t high) {
         const uint8_t above = p > high ? static_cast<uint8_t>(p - high) : 0;
         const uint8_t below = low > p ? static_cast<uint8_t>(low - p) : 0;
@@ -103,8 +115,8 @@ void RangeDistance(uint8_t* __restrict distance, const uint8_t* __restrict pixel
     }
 }
 
-void WidenRange(uint8_t* __restrict minimum, uint8_t* __restrict maximum,
-                const uint8_t* __restrict pixels, size_t count) {
+ZORVIK_VECTOR_KERNEL void WidenRange(uint8_t* __restrict minimum, uint8_t* __restrict maximum,
+                                     const uint8_t* __restrict pixels, size_t count) {
     size_t i = 0;
     for (; i + kChunk <= count; i += kChunk) {
         for (size_t k = i; k < i + kChunk; ++k) {
@@ -118,8 +130,8 @@ void WidenRange(uint8_t* __restrict minimum, uint8_t* __restrict maximum,
     }
 }
 
-void Premultiply(uint32_t* __restrict out, const uint32_t* __restrict colour,
-                 const uint8_t* __restrict alpha, size_t count) {
+ZORVIK_VECTOR_KERNEL void Premultiply(uint32_t* __restrict out, const uint32_t* __restrict colour,
+                                      const uint8_t* __restrict alpha, size_t count) {
     auto one = [](uint32_t p, uint32_t a) {
         const uint32_t r = DivideBy255(((p >> 16) & 0xff) * a);
         const uint32_t g = DivideBy255(((p >> 8) & 0xff) * a);

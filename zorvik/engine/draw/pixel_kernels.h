@@ -9,10 +9,13 @@
 void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr, size_t count);
 void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in, size_t count);
 
-// One picture row from a planar row: Y per pixel, U and V per pair of pixels.
+// The chroma terms of one pair of planar rows (red, green, blue, `width` each, in `terms`), from
+// their U and V rows (one sample per pair of pixels).
+void PlanarChromaTerms(int32_t* __restrict terms, const uint8_t* __restrict u,
+                       const uint8_t* __restrict v, size_t width);
+// One picture row from a Y row and the chroma terms of its pair of rows.
 void PlanarRowToRgb32(uint32_t* __restrict out, const uint8_t* __restrict y,
-                      const uint8_t* __restrict u, const uint8_t* __restrict v, size_t width,
-                      int32_t* __restrict scratch /* 3 * width */);
+                      const int32_t* __restrict terms, size_t width);
 
 // Luma of each 0xAARRGGBB word.
 void Rgb32ToLuma(uint8_t* __restrict luma, const uint32_t* __restrict in, size_t count);
