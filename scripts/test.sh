@@ -22,8 +22,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash scripts/build.sh build-asan Asan -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-asan -LE nosanitizer
 
-# The threaded tests once more under ThreadSanitizer.
-bash scripts/build.sh build-tsan Tsan -DZORVIK_BUILD_BENCH=OFF
+# The threaded tests once more under ThreadSanitizer. Tools that run during the build use Qt's
+# uninstrumented thread pool, which ThreadSanitizer cannot follow: no reports while building.
+TSAN_OPTIONS=report_bugs=0 bash scripts/build.sh build-tsan Tsan -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-tsan -L threads
 
 bash scripts/build.sh build RelWithDebInfo
