@@ -5,6 +5,7 @@
 #include "tests/filters/test_support.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
+#include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/layout_convert.h"
 
@@ -77,8 +78,39 @@ TEST_P(KernelAgreement, ZoomCropMatchesReference) {
     }
 }
 
+TEST_P(KernelAgreement, SolarizeMatchesReference) {
+    for (const Size& size : kSizes) {
+        const FrameFormat format = FormatOf(size.width, size.height, GetParam());
+        auto fast = RandomBytes(format.length, size.height);
+        auto reference = fast;
+        Solarize(FrameView{fast.data(), format});
+        SolarizeReference(FrameView{reference.data(), format});
+        ASSERT_EQ(fast, reference) << size.width << "x" << size.height;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLayouts, KernelAgreement,
                          ::testing::Values(kLayoutBgrBottomUp, kLayoutPlanar420),
                          [](const auto& p) { return "Layout" + std::to_string(p.param); });
+
+TEST(LayoutConversions, MatchTheirReferencesInBothDirections) {
+    // Every even table size, plus an odd width that takes the plain path.
+    for (const FrameFormat& row : FrameFormatTable()) {
+        if (row.layout != kLayoutPlanar420 || row.width > 640) {
+            continue;
+        }
+        const uint32_t w = row.width, h = row.height;
+        const auto planar = RandomBytes(row.length, w);
+        std::vector<uint8_t> fast(w * h * 3), reference(w * h * 3);
+        Planar420ToBgrBottomUp(planar.data(), row.length, w, h, fast.data());
+        Planar420ToBgrBottomUpReference(planar.data(), row.length, w, h, reference.data());
+        ASSERT_EQ(fast, reference) << w << "x" << h << " to BGR";
+        const auto bgr = RandomBytes(w * h * 3, h);
+        std::vector<uint8_t> fastPlanar(row.length), referencePlanar(row.length);
+        BgrBottomUpToPlanar420(bgr.data(), w, h, fastPlanar.data());
+        BgrBottomUpToPlanar420Reference(bgr.data(), w, h, referencePlanar.data());
+        ASSERT_EQ(fastPlanar, referencePlanar) << w << "x" << h << " to 4:2:0";
+    }
+}
 
 }  // namespace

@@ -13,6 +13,13 @@ void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t wid
 // 24-bit BGR stored bottom-up to planar 4:2:0; U and V from the sums over each 2x2 block.
 void BgrBottomUpToPlanar420(const uint8_t* bgr, uint32_t width, uint32_t height, uint8_t* planar);
 
+// The plain pixel-by-pixel forms of the two conversions: the references that the fast forms above
+// match byte for byte.
+void Planar420ToBgrBottomUpReference(const uint8_t* planar, uint32_t length, uint32_t width,
+                                     uint32_t height, uint8_t* bgr);
+void BgrBottomUpToPlanar420Reference(const uint8_t* bgr, uint32_t width, uint32_t height,
+                                     uint8_t* planar);
+
 // Single-pixel BT.601 conversions of the filters (arithmetic shifts, results clamped / stored as
 // bytes).
 inline uint8_t ClampToByte(int v) {

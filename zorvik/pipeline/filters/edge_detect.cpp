@@ -17,7 +17,7 @@ namespace {
 ZORVIK_VECTOR_KERNEL void GradientRowBgr(uint8_t* __restrict out, const uint8_t* __restrict above,
                                          const uint8_t* __restrict current,
                                          const uint8_t* __restrict below, uint32_t bytes) {
-    for (uint32_t k = 3; k + 3 < bytes; ++k) {
+    for (size_t k = 3; k + 3 < bytes; ++k) {
         const int sum = std::abs(current[k + 3] - current[k - 3]) + std::abs(below[k] - above[k]);
         out[k] = static_cast<uint8_t>(std::min(255, 2 * sum));
     }
@@ -27,7 +27,7 @@ ZORVIK_VECTOR_KERNEL void GradientRowBgr(uint8_t* __restrict out, const uint8_t*
 ZORVIK_VECTOR_KERNEL void GradientRowLuma(uint8_t* __restrict out, const uint8_t* __restrict above,
                                           const uint8_t* __restrict current,
                                           const uint8_t* __restrict below, uint32_t width) {
-    for (uint32_t k = 1; k + 1 < width; ++k) {
+    for (size_t k = 1; k + 1 < width; ++k) {
         const int sum = std::abs(current[k + 1] - current[k - 1]) + std::abs(below[k] - above[k]);
         out[k] = static_cast<uint8_t>(std::min(235, 2 * sum + 16));
     }
@@ -38,7 +38,7 @@ ZORVIK_VECTOR_KERNEL void GradientRowChroma(uint8_t* __restrict out,
                                             const uint8_t* __restrict above,
                                             const uint8_t* __restrict current,
                                             const uint8_t* __restrict below, uint32_t width) {
-    for (uint32_t k = 1; k + 1 < width; ++k) {
+    for (size_t k = 1; k + 1 < width; ++k) {
         const int sum = (current[k + 1] - current[k - 1]) + (below[k] - above[k]);
         out[k] = static_cast<uint8_t>(std::clamp(2 * sum + 128, 16, 240));
     }

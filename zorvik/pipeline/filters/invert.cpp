@@ -4,7 +4,7 @@
 
 namespace {
 ZORVIK_VECTOR_KERNEL void InvertBytes(uint8_t* __restrict bytes, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         bytes[i] = static_cast<uint8_t>(255 - bytes[i]);
     }
 }

@@ -95,7 +95,7 @@ inline uint8_t Blend16(uint32_t acc, uint32_t fresh, uint32_t keep, uint32_t alp
 // Sums of the three bytes of `count` pixels.
 ZORVIK_VECTOR_KERNEL void PixelSums(uint16_t* __restrict sums, const uint8_t* __restrict bgr,
                                     uint32_t count) {
-    for (uint32_t p = 0; p < count; ++p) {
+    for (size_t p = 0; p < count; ++p) {
         sums[p] = static_cast<uint16_t>(bgr[3 * p] + bgr[3 * p + 1] + bgr[3 * p + 2]);
     }
 }
@@ -104,7 +104,7 @@ ZORVIK_VECTOR_KERNEL void PixelSums(uint16_t* __restrict sums, const uint8_t* __
 ZORVIK_VECTOR_KERNEL void Weights(uint16_t* __restrict weights, const uint16_t* __restrict window,
                                   uint8_t* __restrict average, uint8_t* __restrict motion,
                                   uint32_t count, int shift) {
-    for (uint32_t e = 0; e < count; ++e) {
+    for (size_t e = 0; e < count; ++e) {
         const int m = window[e] >> shift;
         const int a = average[e];
         const int diff = m > a ? m - a : a - m;
@@ -120,7 +120,7 @@ ZORVIK_VECTOR_KERNEL void Weights(uint16_t* __restrict weights, const uint16_t* 
 // Five-pixel window sums over pixel sums: out[e] = s[e] + ... + s[e + 4].
 ZORVIK_VECTOR_KERNEL void WindowSums(uint16_t* __restrict out, const uint16_t* __restrict s,
                                      uint32_t count) {
-    for (uint32_t e = 0; e < count; ++e) {
+    for (size_t e = 0; e < count; ++e) {
         out[e] = static_cast<uint16_t>(s[e] + s[e + 1] + s[e + 2] + s[e + 3] + s[e + 4]);
     }
 }
@@ -128,9 +128,9 @@ ZORVIK_VECTOR_KERNEL void WindowSums(uint16_t* __restrict out, const uint16_t* _
 // Blends `count` pixels of three bytes, one weight per pixel.
 ZORVIK_VECTOR_KERNEL void BlendPixels3(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
                                        const uint16_t* __restrict weights, uint32_t count) {
-    for (uint32_t p = 0; p < count; ++p) {
+    for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p], keep = 256 - alpha;
-        for (uint32_t c = 0; c < 3; ++c) {
+        for (size_t c = 0; c < 3; ++c) {
             acc[3 * p + c] = Blend16(acc[3 * p + c], fresh[3 * p + c], keep, alpha);
         }
     }
@@ -139,7 +139,7 @@ ZORVIK_VECTOR_KERNEL void BlendPixels3(uint8_t* __restrict acc, const uint8_t* _
 // Blends `count` pixel pairs of a Y row, one weight per pair.
 ZORVIK_VECTOR_KERNEL void BlendPairs(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
                                      const uint16_t* __restrict weights, uint32_t count) {
-    for (uint32_t p = 0; p < count; ++p) {
+    for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p], keep = 256 - alpha;
         acc[2 * p] = Blend16(acc[2 * p], fresh[2 * p], keep, alpha);
         acc[2 * p + 1] = Blend16(acc[2 * p + 1], fresh[2 * p + 1], keep, alpha);
@@ -148,7 +148,7 @@ ZORVIK_VECTOR_KERNEL void BlendPairs(uint8_t* __restrict acc, const uint8_t* __r
 
 ZORVIK_VECTOR_KERNEL void BlendSamples(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
                                        const uint16_t* __restrict weights, uint32_t count) {
-    for (uint32_t p = 0; p < count; ++p) {
+    for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p];
         acc[p] = Blend16(acc[p], fresh[p], 256 - alpha, alpha);
     }
@@ -157,7 +157,7 @@ ZORVIK_VECTOR_KERNEL void BlendSamples(uint8_t* __restrict acc, const uint8_t* _
 // Block brightness sums of a pair of Y rows: top[2b] + top[2b+1] + bottom[2b] + bottom[2b+1].
 ZORVIK_VECTOR_KERNEL void BlockSums(uint16_t* __restrict sums, const uint8_t* __restrict top,
                                     const uint8_t* __restrict bottom, uint32_t count) {
-    for (uint32_t b = 0; b < count; ++b) {
+    for (size_t b = 0; b < count; ++b) {
         sums[b] =
             static_cast<uint16_t>(top[2 * b] + top[2 * b + 1] + bottom[2 * b] + bottom[2 * b + 1]);
     }
@@ -197,7 +197,7 @@ void FastBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
         Weights(weights, window, average + start, motion + start, count, 4);
         uint8_t* accRun = acc + 3 * static_cast<size_t>(start);
         if (showMotion) {
-            for (uint32_t p = 0; p < count; ++p) {
+            for (size_t p = 0; p < count; ++p) {
                 std::memset(accRun + 3 * p, Grey(weights[p]), 3);
             }
         } else {
@@ -225,7 +225,7 @@ void FastPlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
         BlockSums(sums, in.data + top, in.data + top + w, count);
         Weights(weights, sums, average + block, motion + block, count, 2);
         if (showMotion) {
-            for (uint32_t b = 0; b < count; ++b) {
+            for (size_t b = 0; b < count; ++b) {
                 const uint8_t grey = Grey(weights[b]);
                 acc[top + 2 * b] = acc[top + 2 * b + 1] = grey;
                 acc[top + w + 2 * b] = acc[top + w + 2 * b + 1] = grey;

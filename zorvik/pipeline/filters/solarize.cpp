@@ -1,5 +1,8 @@
 #include "zorvik/pipeline/filters/solarize.h"
 
+#include <algorithm>
+
+#include "zorvik/pipeline/filters/kernel_attributes.h"
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/pixel.h"
 
@@ -23,9 +26,11 @@ constexpr std::array<uint8_t, 256> kCurve = {
     200, 204, 208, 212, 215, 218, 221, 224, 227, 229, 236, 238, 243, 244, 248, 253,
 };
 
-void SolarizeBytes(uint8_t* __restrict bytes, uint32_t count) {
+// A byte table lookup is fastest as a plain scalar loop: vectorised, it becomes gathers.
+__attribute__((optimize("no-tree-vectorize"))) void SolarizeBytes(uint8_t* __restrict bytes,
+                                                                  size_t count) {
     const uint8_t* curve = kCurve.data();
-    for (uint32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         bytes[i] = curve[bytes[i]];
     }
 }
@@ -37,7 +42,7 @@ Yuv SolarizeSample(uint8_t y, uint8_t u, uint8_t v) {
     return RgbToYuv(kCurve[r], kCurve[g], kCurve[b]);
 }
 
-void SolarizePlanar(FrameView image) {
+void SolarizePlanarReference(FrameView image) {
     const uint32_t w = image.Width(), halfW = w / 2, blockRows = image.Height() / 2;
     uint8_t* uPlane = image.UPlane();
     uint8_t* vPlane = image.VPlane();
@@ -59,6 +64,77 @@ void SolarizePlanar(FrameView image) {
         }
     }
 }
+// ---- The fast form of layout 1: rows with the chroma expanded to one sample per pixel ----
+
+constexpr std::array<int32_t, 256> WidenCurve() {
+    std::array<int32_t, 256> wide{};
+    for (size_t i = 0; i < 256; ++i) {
+        wide[i] = kCurve[i];
+    }
+    return wide;
+}
+constexpr std::array<int32_t, 256> kWideCurve = WidenCurve();  // 32-bit entries gather well
+
+inline int Clamp255(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// The curve applied to the RGB of (y, u, v): the new R, G and B.
+inline void CurvedRgb(int y, int u, int v, int& r, int& g, int& b) {
+    const int c = 298 * (y - 16), d = u - 128, e = v - 128;
+    r = kWideCurve[Clamp255((c + 409 * e + 128) >> 8)];
+    g = kWideCurve[Clamp255((c - 100 * d - 208 * e + 128) >> 8)];
+    b = kWideCurve[Clamp255((c + 516 * d + 128) >> 8)];
+}
+
+ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                       size_t pairs) {
+    for (size_t p = 0; p < pairs; ++p) {
+        out[2 * p] = in[p];
+        out[2 * p + 1] = in[p];
+    }
+}
+
+ZORVIK_VECTOR_KERNEL void SolarizeLumaRow(uint8_t* __restrict y, const uint8_t* __restrict u,
+                                          const uint8_t* __restrict v, size_t count) {
+    for (size_t x = 0; x < count; ++x) {
+        int r, g, b;
+        CurvedRgb(y[x], u[x], v[x], r, g, b);
+        y[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    }
+}
+
+// The new chroma of each block from its bottom-right sample (odd samples of the bottom row).
+ZORVIK_VECTOR_KERNEL void SolarizeChromaRow(uint8_t* __restrict u, uint8_t* __restrict v,
+                                            const uint8_t* __restrict bottom, size_t pairs) {
+    for (size_t p = 0; p < pairs; ++p) {
+        int r, g, b;
+        CurvedRgb(bottom[2 * p + 1], u[p], v[p], r, g, b);
+        u[p] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+        v[p] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    }
+}
+
+void SolarizePlanar(FrameView image) {
+    constexpr size_t kRun = 1024;
+    const size_t w = image.Width(), halfW = w / 2, blockRows = image.Height() / 2;
+    std::array<uint8_t, kRun> u, v;
+    for (size_t start = 0; start < w; start += kRun) {
+        const size_t count = std::min(kRun, w - start);
+        for (size_t r = 0; r < blockRows; ++r) {
+            uint8_t* top = image.data + 2 * r * w + start;
+            uint8_t* bottom = top + w;
+            uint8_t* uRow = image.UPlane() + r * halfW + start / 2;
+            uint8_t* vRow = image.VPlane() + r * halfW + start / 2;
+            // All four samples use the block's chroma as it stood; then the last one replaces it.
+            ExpandChroma(u.data(), uRow, count / 2);
+            ExpandChroma(v.data(), vRow, count / 2);
+            SolarizeChromaRow(uRow, vRow, bottom, count / 2);
+            SolarizeLumaRow(top, u.data(), v.data(), count);
+            SolarizeLumaRow(bottom, u.data(), v.data(), count);
+        }
+    }
+}
 }  // namespace
 
 const std::array<uint8_t, 256>& SolarizeCurve() {
@@ -70,5 +146,13 @@ void Solarize(FrameView image) {
         SolarizeBytes(image.data, image.Length());
     } else if (image.Layout() == kLayoutPlanar420) {
         SolarizePlanar(image);
+    }
+}
+
+void SolarizeReference(FrameView image) {
+    if (image.Layout() == kLayoutBgrBottomUp) {
+        SolarizeBytes(image.data, image.Length());
+    } else if (image.Layout() == kLayoutPlanar420) {
+        SolarizePlanarReference(image);
     }
 }

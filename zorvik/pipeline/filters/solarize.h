@@ -11,3 +11,6 @@
 const std::array<uint8_t, 256>& SolarizeCurve();
 
 void Solarize(FrameView image);
+
+// The plain form, block by block: the reference the fast form must match byte for byte.
+void SolarizeReference(FrameView image);

@@ -66,7 +66,7 @@ void ReferenceBgr(ConstFrameView src, uint8_t* dst, const Sampling& s) {
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);  // picture row r is memory row h - 1 - r
         uint8_t* out = dst + static_cast<size_t>(h - 1 - oy) * w * 3;
-        for (uint32_t ox = 0; ox < w; ++ox) {
+        for (size_t ox = 0; ox < w; ++ox) {
             const Tap tx = TapAt(s.x0 + ox * s.stepX, w);
             for (uint32_t c = 0; c < 3; ++c) {
                 const uint8_t* r0 = lastRow - static_cast<size_t>(ty.i0) * w * 3;
@@ -85,7 +85,7 @@ void ReferencePlanar(ConstFrameView src, uint8_t* dst, const Sampling& s) {
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
         const Tap cy{ty.i0 >> 1, ty.i1 >> 1, ty.fraction};
-        for (uint32_t ox = 0; ox < w; ++ox) {
+        for (size_t ox = 0; ox < w; ++ox) {
             const Tap tx = TapAt(s.x0 + ox * s.stepX, w);
             const Tap cx{tx.i0 >> 1, tx.i1 >> 1, tx.fraction};
             dst[static_cast<size_t>(oy) * w + ox] =
@@ -105,7 +105,7 @@ ZORVIK_VECTOR_KERNEL void LerpRows(uint8_t* __restrict out, const uint8_t* __res
                                    const uint8_t* __restrict row1, uint32_t fraction,
                                    uint32_t count) {
     const uint32_t keep = kOne - fraction;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>((row0[i] * keep + row1[i] * fraction) >> kFractionBits);
     }
 }
@@ -113,7 +113,7 @@ ZORVIK_VECTOR_KERNEL void LerpRows(uint8_t* __restrict out, const uint8_t* __res
 void LerpColumns3(uint8_t* __restrict out, const uint8_t* __restrict row,
                   const uint32_t* __restrict column, const uint32_t* __restrict fraction,
                   uint32_t w) {
-    for (uint32_t ox = 0; ox < w; ++ox) {
+    for (size_t ox = 0; ox < w; ++ox) {
         const uint32_t i0 = column[ox], i1 = i0 + 1 >= w ? i0 : i0 + 1, f = fraction[ox];
         for (uint32_t c = 0; c < 3; ++c) {
             out[3 * ox + c] = static_cast<uint8_t>(Lerp(row[3 * i0 + c], row[3 * i1 + c], f));

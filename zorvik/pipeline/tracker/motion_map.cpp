@@ -25,7 +25,7 @@ ZORVIK_VECTOR_KERNEL void PlanarRowBrightness(uint16_t* __restrict out,
                                               const uint8_t* __restrict yRow,
                                               const uint8_t* __restrict uRow,
                                               const uint8_t* __restrict vRow, uint32_t count) {
-    for (uint32_t x = 0; x < count; ++x) {
+    for (size_t x = 0; x < count; ++x) {
         int r, g, b;
         YuvToRgb(yRow[x], uRow[x / 2], vRow[x / 2], r, g, b);
         out[x] = static_cast<uint16_t>(r + g + b);
