@@ -342,6 +342,7 @@ struct CountdownCase {
     std::vector<uint32_t> frameCounts;  // reported by the replies; the last one repeats
     bool eventsEnabled;
     int eventAfterReply;  // the reply whose handling fires camera event 0; 0: none
+    int exchanges = 12;   // the application goes after this many exchanges
 };
 
 class Countdown : public ScriptedDeviceIO, public testing::WithParamInterface<CountdownCase> {};
@@ -351,22 +352,23 @@ INSTANTIATE_TEST_SUITE_P(Counts, Countdown,
                                          CountdownCase{"FiveAtOnce", {5}, true, 2},
                                          CountdownCase{"NoneThenTen", {0, 0, 10, 1}, true, 3},
                                          CountdownCase{"StepsOverZero", {3}, true, 0},
-                                         CountdownCase{"EventsDisabled", {1}, false, 0}),
+                                         CountdownCase{"EventsDisabled", {1}, false, 0},
+                                         CountdownCase{"GoneAfterFive", {1}, true, 0, 5}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
     const CountdownCase& c = GetParam();
-    constexpr int kExchanges = 12;
+    const int lastExchange = c.exchanges;
     fake_engine::Register();
     OfferInTurn({OfferReply(OwnPid(), 1, 2)});
     std::mutex mutex;
-    std::vector<size_t> eventsAtRequest(kExchanges + 2);
+    std::vector<size_t> eventsAtRequest(lastExchange + 2);
     onExchange = [&](const ScriptedRequest&, int index) {
         {
             std::lock_guard lock(mutex);
             eventsAtRequest.at(index) = camera_events::Received().size();
         }
-        if (index > kExchanges) {
+        if (index > lastExchange) {
             return Error(kGenFailure);
         }
         DeviceHeader reply{};
@@ -387,7 +389,7 @@ TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
     expected.push_back({kCameraEventStopped, OwnPid()});
     EXPECT_EQ(events, expected);
     std::lock_guard lock(mutex);
-    for (int k = 1; k <= kExchanges + 1; ++k) {
+    for (int k = 1; k <= lastExchange + 1; ++k) {
         const size_t before = (c.eventAfterReply && k > c.eventAfterReply) ? 1 : 0;
         EXPECT_EQ(eventsAtRequest[k], before) << "request " << k;
     }
