@@ -3,7 +3,9 @@
 // vanish or stall, several applications, and bad input.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include <cstring>
 
 #include "daemon_fixture.h"
+#include "driver/client/velmora_transport.h"
 #include "driver/client/velmora_wire.h"
+#include "zorvik/pipeline/y4m.h"
 
 namespace velmora::testing {
 namespace {
@@ -285,9 +289,6 @@ TEST_F(DaemonTest, BadRequestsGetErrorsAndEveryoneElseIsStillServed) {
          Bytes(MakeHeader(1, 1, 1, 1, 0, 100)), 36, kErrorInvalidParameter},
         {"exchange for an application never offered", IOCTL_EXCHANGE_FRAME,
          Bytes(MakeHeader(1, 1, 424242, 1)), 36, kErrorOperationAborted},
-        {"oversized exchange", IOCTL_EXCHANGE_FRAME,
-         Bytes(MakeHeader(1, 1, 1, 1, 0, 5000000), std::vector<uint8_t>(5000000, 1)), 36,
-         kErrorInvalidParameter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,6 +296,38 @@ TEST_F(DaemonTest, BadRequestsGetErrorsAndEveryoneElseIsStillServed) {
         ASSERT_TRUE(device.Open(daemon.Socket()));
         EXPECT_EQ(Call(device, c.code, c.input, c.capacity).error, c.error);
     }
+    // Messages no client handle would send: an error reply, or the connection is closed.
+    struct RawCase {
+        const char* what;
+        std::vector<uint8_t> message;
+    };
+    auto head = [](uint32_t inputLength, uint32_t capacity, uint32_t flags, uint32_t window) {
+        wire::RequestHead request{
+            wire::kRequestMagic, IOCTL_EXCHANGE_FRAME, inputLength, capacity, flags, window};
+        std::vector<uint8_t> bytes(sizeof(request));
+        std::memcpy(bytes.data(), &request, sizeof(request));
+        return bytes;
+    };
+    const RawCase raw[] = {
+        {"garbage", std::vector<uint8_t>(100, 0xA5)},
+        {"truncated head", {0x56, 0x4C, 0x4D}},
+        {"a frame inline, larger than a message may be", std::vector<uint8_t>(70000, 0x56)},
+        {"input in a window never sent", head(9000, 36, wire::kInputInWindow, 9000)},
+        {"output capacity beyond the largest transfer", head(0, wire::kMaxTransfer + 1, 0, 0)},
+    };
+    for (const RawCase& c : raw) {
+        SCOPED_TRACE(c.what);
+        sockaddr_un address;
+        unsigned addressLength = 0;
+        ASSERT_TRUE(FillUnixAddress(daemon.Socket(), &address, &addressLength));
+        UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), addressLength), 0);
+        ::send(fd.Get(), c.message.data(), c.message.size(), MSG_NOSIGNAL);
+        wire::ReplyHead reply{};
+        const ssize_t got = ::recv(fd.Get(), &reply, sizeof(reply), 0);
+        EXPECT_TRUE(got <= 0 || reply.error == kErrorInvalidParameter) << got;
+    }
+
     // A connection that switches from application to program requests is refused.
     VelmoraDevice mixed;
     ASSERT_TRUE(mixed.Open(daemon.Socket()));
@@ -310,6 +343,65 @@ TEST_F(DaemonTest, BadRequestsGetErrorsAndEveryoneElseIsStillServed) {
     ProgramPeer program(daemon.Socket());
     DeviceHeader offer{};
     EXPECT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+}
+
+TEST_F(DaemonTest, ASecondRequestWhileOneIsPendingClosesOnlyThatConnection) {
+    // One frame every two seconds: the application's first request stays pending.
+    Daemon daemon(m_folder, {"--source", "pattern", "--size", "160x120", "--fps", "0.5"});
+    ASSERT_TRUE(daemon.IsUp());
+    sockaddr_un address;
+    unsigned addressLength = 0;
+    ASSERT_TRUE(FillUnixAddress(daemon.Socket(), &address, &addressLength));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), addressLength), 0);
+    std::vector<uint8_t> message(sizeof(wire::RequestHead));
+    const wire::RequestHead request{wire::kRequestMagic, IOCTL_APP_RECEIVE_FRAME, 36, 36, 0, 0};
+    std::memcpy(message.data(), &request, sizeof(request));
+    const std::vector<uint8_t> header = Bytes(MakeHeader());
+    message.insert(message.end(), header.begin(), header.end());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::send(fd.Get(), message.data(), message.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(message.size()));
+    }
+    uint8_t reply[64];
+    EXPECT_EQ(::recv(fd.Get(), reply, sizeof(reply), 0), 0) << "closed without a reply";
+    ProgramPeer program(daemon.Socket());
+    EXPECT_EQ(program.Wait(InitialWaitRequest()).error, kErrorSemTimeout);
+}
+
+TEST_F(DaemonTest, BadCommandLinesAreRefusedWithAMessage) {
+    const std::string missing = m_folder.Path() + "/missing.y4m";
+    const std::string odd = m_folder.Path() + "/odd.y4m";
+    {
+        Y4mInfo info;
+        info.width = 100;
+        info.height = 100;
+        CY4mWriter writer(odd, info);
+        std::vector<uint8_t> picture(info.FrameBytes(), 128);
+        writer.WriteFrame(picture.data());
+        writer.Commit();
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"--size", "100x100"}, 2},  // not a row of the frame format table
+        {{"--layout", "2"}, 2},
+        {{"--source", "webcam"}, 2},
+        {{"--fps", "0"}, 2},
+        {{"--frames"}, 2},  // no value
+        {{"--record", "mp4:x.mp4"}, 2},
+        {{"--source", "y4m:" + missing}, 1},  // cannot be read
+        {{"--source", "y4m:" + odd}, 1},      // not a camera size
+        {{"--source", "image:" + missing}, 1},
+        {{"--source", "camera:" + missing}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--socket", m_folder.Path() + "/s"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(RunStagedProgram("velmorad", arguments, 30), c.exitCode) << c.arguments[0];
+    }
 }
 
 TEST_F(DaemonTest, APeerOfAnotherUserIsRefused) {
