@@ -121,6 +121,28 @@ TEST_F(RegistryFixture, AnimationClockStartsWhenTheItemLoads) {
         registry.drawImgAnimItem(frame.canvas, DataFile("timed.gif"), {}, uint8_t(shared), m, item);
         EXPECT_EQ(Rgb(frame.canvas.output, 4, 4), colour) << shared;
     }
+    g_now = 2150;
+    registry.loadImage(DataFile("timed.gif"), &item2, nullptr);  // loading again restarts it
+    g_now = 2160;
+    scaleBuffer(frame.canvas, 0, 0, 320, 240, 1);
+    QTransform m;
+    registry.drawImgAnimItem(frame.canvas, DataFile("timed.gif"), {}, 0, m, &item2);
+    EXPECT_EQ(Rgb(frame.canvas.output, 4, 4), 0xff0000u);
+}
+
+TEST_F(RegistryFixture, ZoomedFlagPicksTheZoomedOrTheUnzoomedFrame) {
+    // Left half red, right half blue; zooming onto the right half makes the zoomed frame blue.
+    CanvasFixture frame(320, 240,
+                        [](uint32_t x, uint32_t) { return x < 160 ? 0xff0000u : 0x0000ffu; });
+    scaleBuffer(frame.canvas, 160, 0, 160, 240, 1);
+    for (auto [zoomed, colour] : {std::pair{uint8_t{0}, 0xff0000u}, {uint8_t{1}, 0x0000ffu}}) {
+        const uint32_t handle =
+            registry.createSnapAnimItem(frame.canvas, 10, 10, 4, 4, 1, 1, zoomed);
+        EXPECT_EQ(Rgb(*registry.FindSnapshot(handle), 1, 1), colour) << int(zoomed);
+        QTransform m = QTransform::fromTranslate(100, 100);
+        drawBufferAnimItem(frame.canvas, 10, 10, 4, 4, {}, zoomed, m);
+        EXPECT_EQ(Rgb(frame.canvas.output, 101, 101), colour) << int(zoomed);
+    }
 }
 
 TEST_F(RegistryFixture, SnapshotOfARectangleCoversItAgain) {

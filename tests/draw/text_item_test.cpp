@@ -110,7 +110,12 @@ TEST_F(TextFixture, AFamilyWithoutBoldItalicDrawsTheFirstStyleItOffers) {
     args.style = 1;
     const QImage bold = Drawn(args);
     args.style = 0;
-    EXPECT_NE(Drawn(args), bold);
+    const QImage regularDejaVu = Drawn(args);
+    EXPECT_NE(regularDejaVu, bold);
+    for (uint8_t decorated : {4, 5}) {  // underline, strikeout
+        args.style = decorated;
+        EXPECT_NE(Drawn(args), regularDejaVu) << int(decorated);
+    }
 }
 
 TEST_F(TextFixture, MissingFontAndMissingPicturesFail) {
