@@ -1,0 +1,92 @@
+#include "zorvik/ui/dialogs/other_dialogs.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QScreen>
+#include <atomic>
+
+#include "common/browser.h"
+#include "common/web_pages.h"
+#include "resources/resource_dll.h"
+#include "zorvik/ui/dialogs/modal_guard.h"
+#include "zorvik/ui/dialogs/picture_control.h"
+#include "zorvik/ui/dialogs/template_dialog.h"
+
+namespace {
+
+constexpr int kPictureControl = 1053;
+
+std::atomic<int> g_tipsInUse{0};
+std::atomic<int> g_mirrorHintInUse{0};
+
+class CTipsDialog : public CTemplateDialog {
+public:
+    CTipsDialog(QWidget* owner, int firstTip, QImage picture)
+        : CTemplateDialog(165, owner), m_current(firstTip) {
+        if (QWidget* control = FindControl(*this, kPictureControl)) {
+            CPictureControl::Attach(control, std::move(picture));
+        }
+        m_text = FindControl<QLabel>(*this, 1052);
+        if (m_text) {
+            QFont font;  // the default face, every other attribute default
+            const qreal dpi = screen() ? screen()->logicalDotsPerInchY() : 96.0;
+            font.setPixelSize(static_cast<int>(18 * dpi / 96));
+            m_text->setFont(font);
+        }
+        if (auto* box = FindControl<QCheckBox>(*this, 1038)) {
+            box->setChecked(true);
+            connect(box, &QCheckBox::clicked, this,
+                    [this](bool ticked) { m_answer = ticked ? 1 : 0; });
+        }
+        OnClick(1050, [this] { Show((m_current + 1) % 4); });
+        OnClick(1051, [this] { Show((m_current + 3) % 4); });
+        Show(m_current);
+    }
+    int Current() const { return m_current; }
+    int Answer() const { return m_answer; }
+
+private:
+    void Show(int tip) {
+        m_current = tip;
+        if (m_text) {
+            m_text->setText(LoadString(kTipStrings[tip]).left(250));
+        }
+    }
+    QLabel* m_text = nullptr;
+    int m_current;
+    int m_answer = 1;
+};
+
+}  // namespace
+
+void ShowAbout(QWidget* owner) {
+    CTemplateDialog dialog(145, owner);
+    dialog.OnClick(3, [] { OpenUrl(ProductPageUrl()); });
+    dialog.OnClick(4, [] { OpenUrl(UpdatePageUrl()); });
+    dialog.exec();
+}
+
+int ShowTips(QWidget* owner, int32_t& tipIndex) {
+    CModalGuard guard(g_tipsInUse);
+    if (!guard.First()) {
+        return 1;
+    }
+    CTipsDialog dialog(owner, static_cast<int>(static_cast<uint32_t>(tipIndex) & 3),
+                       LoadApplicationPicture("art/tip.png"));
+    dialog.exec();
+    tipIndex = (dialog.Current() + 1) % 4;
+    return dialog.Answer();
+}
+
+void ShowMirrorHint(QWidget* owner) {
+    CModalGuard guard(g_mirrorHintInUse);
+    if (!guard.First()) {
+        return;
+    }
+    CTemplateDialog dialog(180, owner);
+    if (QWidget* control = FindControl(dialog, kPictureControl)) {
+        CPictureControl::Attach(control, LoadApplicationPicture("art/mirror.png"));
+    }
+    dialog.exec();
+}

@@ -1,0 +1,34 @@
+// A modal dialog filled from a dialog template of the resource library; buttons 1 (OK) and 2
+// (Cancel) end it with their id, and so do Escape and closing (as 2).
+#pragma once
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <utility>
+
+#include "resources/resource_dll.h"
+
+class CTemplateDialog : public QDialog {
+public:
+    CTemplateDialog(unsigned templateId, QWidget* owner) : QDialog(owner) {
+        LoadDialogTemplate(templateId, *this);
+        for (int id : {1, 2}) {
+            if (auto* button = FindControl<QAbstractButton>(*this, id)) {
+                connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+            }
+        }
+    }
+    void reject() override { OnCommand(2); }
+
+    // Runs `handler` when button `id` is clicked.
+    template <class F>
+    void OnClick(int id, F&& handler) {
+        if (auto* button = FindControl<QAbstractButton>(*this, id)) {
+            connect(button, &QAbstractButton::clicked, this, std::forward<F>(handler));
+        }
+    }
+
+protected:
+    // Commands 1 and 2; ends the dialog with the id unless a dialog decides otherwise.
+    virtual void OnCommand(int id) { done(id); }
+};
