@@ -122,6 +122,35 @@ uint32_t SampleBicubic(const uint32_t* const* rows, int sx0, int sx1, int sy0, i
     }
     return PackPremultiplied(sum[0], sum[1], sum[2], sum[3]);
 }
+
+// Two channels of a word at once: each 16-bit lane times `factor` (at most 256), then >> 8.
+inline uint32_t ScaleLanes(uint32_t lanes, uint32_t factor) {
+    return ((lanes * factor) >> 8) & 0x00ff00ffu;
+}
+
+// Each 16-bit lane times `keep` / 255, rounded.
+inline uint32_t KeepLanes(uint32_t lanes, uint32_t keep) {
+    const uint32_t x = lanes * keep + 0x00800080u;
+    return ((x + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+// Premultiplied `source`, its channels scaled by alphaScale / 256, over `target`.
+inline uint32_t SourceOver(uint32_t source, uint32_t target, uint32_t alphaScale) {
+    if (alphaScale < 256) {
+        source = ScaleLanes(source & 0x00ff00ffu, alphaScale) |
+                 (ScaleLanes((source >> 8) & 0x00ff00ffu, alphaScale) << 8);
+    }
+    const uint32_t alpha = source >> 24;
+    if (alpha == 0) {
+        return target;
+    }
+    if (alpha == 255) {
+        return source;
+    }
+    const uint32_t keep = 255 - alpha;
+    return source + (KeepLanes(target & 0x00ff00ffu, keep) |
+                     (KeepLanes((target >> 8) & 0x00ff00ffu, keep) << 8));
+}
 }  // namespace
 
 QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, QSizeF extent) {
@@ -214,7 +243,8 @@ void DrawBicubic(QImage& target, const QImage& sourceImage, const QRectF& source
     PixelBounds(rect.y(), rect.height(), source.height(), sy0, sy1);
     const float w = static_cast<float>(rect.width()), h = static_cast<float>(rect.height());
     const float ox = static_cast<float>(rect.x()) - 0.5f, oy = static_cast<float>(rect.y()) - 0.5f;
-    const int alphaScale = static_cast<int>(opacity * 256.0f + 0.5f);
+    const uint32_t alphaScale = static_cast<uint32_t>(opacity * 256.0f + 0.5f);
+    const uint32_t opaque = target.format() == QImage::Format_RGB32 ? 0xff000000u : 0u;
     std::vector<const uint32_t*> rows(static_cast<size_t>(sy1 - sy0 + 1));
     for (int row = sy0; row <= sy1; ++row) {
         rows[static_cast<size_t>(row - sy0)] =
@@ -240,17 +270,7 @@ void DrawBicubic(QImage& target, const QImage& sourceImage, const QRectF& source
             } else {
                 s = SampleBicubic(rows.data(), sx0, sx1, sy0, sy1, ix, iy, tx, ty);
             }
-            // Source-over with the opacity, in 8-bit premultiplied arithmetic.
-            const uint32_t sa = ((s >> 24) * alphaScale) >> 8;
-            const uint32_t keep = 255 - sa;
-            const uint32_t d = out[px];
-            uint32_t result = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t sc = (((s >> shift) & 0xff) * alphaScale) >> 8;
-                const uint32_t dc = (d >> shift) & 0xff;
-                result |= std::min<uint32_t>(255, sc + (dc * keep + 127) / 255) << shift;
-            }
-            out[px] = target.format() == QImage::Format_RGB32 ? (result | 0xff000000u) : result;
+            out[px] = SourceOver(s, out[px], alphaScale) | opaque;
         }
     }
 }
