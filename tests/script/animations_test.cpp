@@ -1,0 +1,217 @@
+// The bundled animations, each run through zorvik-render --script (the real tool, engine and
+// interpreter) over a small scene of our own, with pixel checks on the frames it writes.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zorvik/pipeline/y4m.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 320, kHeight = 240;
+
+// The head's centre in frame `f` of the scene (it enters at frame 10 and moves right).
+int HeadX(int f) {
+    return 100 + 2 * f;
+}
+constexpr int kHeadY = 110, kHeadRx = 35, kHeadRy = 45;
+
+// A grey room with a darker floor; from frame 10 on a bright head-like ellipse moves across it.
+void WriteScene(const std::string& path, int frames) {
+    Y4mInfo info;
+    info.width = kWidth;
+    info.height = kHeight;
+    CY4mWriter writer(path, info);
+    std::vector<uint8_t> picture(info.FrameBytes(), 128);
+    for (int f = 0; f < frames; ++f) {
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const double dx = (double(x) - HeadX(f)) / kHeadRx;
+                const double dy = (double(y) - kHeadY) / kHeadRy;
+                const bool head = f >= 10 && dx * dx + dy * dy < 1;
+                picture[y * kWidth + x] = head ? 200 : (y > 200 ? 60 : 90);
+            }
+        }
+        writer.WriteFrame(picture.data());
+    }
+    writer.Commit();
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The frames zorvik-render wrote as layout 0 payloads (24-bit, blue green red, bottom-up).
+class RenderedFrames {
+public:
+    explicit RenderedFrames(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        m_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t Count() const { return m_bytes.size() / kFrameBytes; }
+    Rgb At(size_t frame, int x, int y) const {
+        const size_t at = frame * kFrameBytes + ((kHeight - 1 - y) * kWidth + x) * 3;
+        return {uint8_t(m_bytes[at + 2]), uint8_t(m_bytes[at + 1]), uint8_t(m_bytes[at])};
+    }
+    // How many pixels of the rectangle match.
+    template <typename Match>
+    int CountIn(size_t frame, int x0, int y0, int x1, int y1, Match match) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                n += match(At(frame, x, y)) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+private:
+    static constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 3;
+    std::vector<char> m_bytes;
+};
+
+bool Gold(Rgb c) {
+    return c.r > 200 && c.g > 140 && c.b < 90;
+}
+bool Yellow(Rgb c) {
+    return c.r > 200 && c.g > 180 && c.b < 140;
+}
+bool Greyish(Rgb c) {
+    return std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
+}
+bool Bright(Rgb c) {
+    return c.r > 190 && c.g > 190 && c.b > 190;
+}
+bool SkyBlue(Rgb c) {
+    return c.b > 200 && c.b > c.r + 40;
+}
+
+class Animations : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        scene = Path("scene.y4m");
+        WriteScene(scene, 40);
+    }
+    std::string Path(const std::string& name) const {
+        return (home.path() + "/").toStdString() + name;
+    }
+    static std::string Stage() { return std::getenv("ZORVIK_STAGE_DIR"); }
+    static std::string Script(const std::string& name) {
+        return Stage() + "/scripts/" + name + "/" + name + ".py";
+    }
+    // Runs zorvik-render over `input` with the options; the frames written, or none on failure.
+    RenderedFrames Render(const std::string& input, const QStringList& options) {
+        const std::string out = Path("out.raw");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            environment.insert(name, home.path());
+        }
+        QProcess render;
+        render.setProcessEnvironment(environment);
+        render.start(QString::fromStdString(Stage() + "/zorvik-render"),
+                     QStringList{"--in", QString::fromStdString(input), "--layout", "0", "--out",
+                                 QString::fromStdString(out)} +
+                         options);
+        EXPECT_TRUE(render.waitForFinished(240000));
+        errors = render.readAllStandardError().toStdString();
+        EXPECT_EQ(render.exitCode(), 0) << errors;
+        EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
+        return RenderedFrames(out);
+    }
+    RenderedFrames RenderScript(const std::string& name, bool faceTracking = false) {
+        QStringList options{"--script", QString::fromStdString(Script(name))};
+        if (faceTracking) {
+            options << "--face-tracking";
+        }
+        return Render(scene, options);
+    }
+
+    QTemporaryDir home;
+    std::string scene;
+    std::string errors;
+};
+
+TEST_F(Animations, CrownSitsOnTheTrackedHead) {
+    const RenderedFrames frames = RenderScript("face_crown", true);
+    ASSERT_EQ(frames.Count(), 40u);
+    const int head = HeadX(35);
+    // Above the head (zoomed onto it) there is gold; far from it there is none.
+    EXPECT_GT(frames.CountIn(35, head - 60, 0, head + 60, 100, Gold), 200);
+    EXPECT_EQ(frames.CountIn(35, 0, 0, 40, 240, Gold), 0);
+}
+
+TEST_F(Animations, CrownWithoutTrackingSitsAtTheTop) {
+    const RenderedFrames frames = RenderScript("face_crown");
+    EXPECT_GT(frames.CountIn(5, 120, 0, 200, 50, Gold), 500);
+    EXPECT_EQ(frames.CountIn(5, 0, 60, 320, 240, Gold), 0);
+}
+
+TEST_F(Animations, GifStickerTurnsInTheTopRightCorner) {
+    const RenderedFrames frames = RenderScript("gif_sticker");
+    for (size_t f : {3u, 20u, 37u}) {
+        EXPECT_GT(frames.CountIn(f, 240, 0, 320, 80, Yellow), 300) << "frame " << f;
+        EXPECT_EQ(frames.CountIn(f, 0, 0, 200, 240, Yellow), 0) << "frame " << f;
+    }
+}
+
+TEST_F(Animations, TextBannerScrollsInFromTheRight) {
+    const RenderedFrames frames = RenderScript("text_banner");
+    // The band darkens the bottom rows and tints them blue; above it the room is unchanged.
+    const Rgb band = frames.At(30, 20, 210);
+    EXPECT_LT(band.r, 60);
+    EXPECT_GT(band.b, band.r);
+    EXPECT_TRUE(Greyish(frames.At(30, 20, 100)));
+    // Frame 30 has scrolled the text 90 units in: letters on the right, none yet on the left.
+    EXPECT_GT(frames.CountIn(30, 230, 200, 320, 234, Yellow), 40);
+    EXPECT_EQ(frames.CountIn(30, 0, 200, 220, 234, Yellow), 0);
+}
+
+TEST_F(Animations, SnapshotFlashesShrinksAndEndsByItself) {
+    const std::string longScene = Path("long.y4m");
+    WriteScene(longScene, 90);
+    const RenderedFrames frames =
+        Render(longScene, {"--script", QString::fromStdString(Script("snapshot"))});
+    ASSERT_EQ(frames.Count(), 90u);
+    EXPECT_GT(frames.CountIn(0, 0, 0, 320, 240, Bright), 320 * 240 * 9 / 10) << "the flash";
+    // Frame 40: the photo (of the empty room, taken on the first frame) in its white border at
+    // the bottom left, while the live picture shows the head elsewhere.
+    EXPECT_GT(frames.CountIn(40, 0, 140, 120, 240, Bright), 200);
+    EXPECT_TRUE(Greyish(frames.At(40, 60, 190)));
+    // After its last frame the animation has ended: frames pass as they came (the bare room).
+    const Rgb later = frames.At(85, 60, 190);
+    const Rgb room = frames.At(85, 300, 20);
+    EXPECT_EQ(later.r, frames.At(85, 300, 190).r);
+    EXPECT_TRUE(Greyish(room));
+    EXPECT_EQ(frames.CountIn(85, 0, 140, 120, 240, Bright), 0);
+}
+
+TEST_F(Animations, BlueScreenPutsTheHeadOnTheBeach) {
+    const RenderedFrames frames = RenderScript("bluescreen");
+    const int head = HeadX(30);
+    EXPECT_TRUE(SkyBlue(frames.At(30, 20, 20))) << "the learned room became sky";
+    EXPECT_TRUE(Bright(frames.At(30, head, kHeadY))) << "the head stays in front";
+    EXPECT_TRUE(Greyish(frames.At(30, head, kHeadY)));
+    const Rgb sand = frames.At(30, 160, 230);
+    EXPECT_GT(sand.r, sand.b + 40);
+}
+
+TEST_F(Animations, ZoomBringsThePictureCloser) {
+    const RenderedFrames plain = Render(scene, {});
+    const RenderedFrames zoomed = RenderScript("zoom");
+    const int edge = HeadX(30) + kHeadRx + 15;  // just right of the head in the plain picture
+    EXPECT_FALSE(Bright(plain.At(30, edge, kHeadY)));
+    EXPECT_TRUE(Bright(zoomed.At(30, edge, kHeadY))) << "the head is larger";
+    // The zoom draws nothing of its own: everything is the scene's grey.
+    EXPECT_EQ(zoomed.CountIn(30, 0, 0, 320, 240, [](Rgb c) { return !Greyish(c); }), 0);
+}
+
+}  // namespace
