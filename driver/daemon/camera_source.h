@@ -24,7 +24,8 @@ public:
     // itself waits for the device (a real camera).
     virtual bool IsPacedByDaemon() const { return true; }
 
-    // The next frame. Throws std::runtime_error when the source has failed for good.
+    // The next frame; an empty one when a source that waits for its device has nothing yet (the
+    // caller asks again). Throws std::runtime_error when the source has failed for good.
     virtual FrameBytes NextFrame() = 0;
 
     virtual std::string Describe() const = 0;

@@ -79,6 +79,9 @@ void FramePump::Run() {
             if (m_stop.load(std::memory_order_relaxed)) {
                 break;
             }
+            if (frame.IsEmpty()) {
+                continue;
+            }
             Push(std::move(frame));
         }
     } catch (const std::exception& failure) {

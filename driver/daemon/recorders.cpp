@@ -174,7 +174,8 @@ void LoopbackOutput::Write(const FrameBytes& frame, bool) {
         }
         m_length = planarLength;
     }
-    if (::write(m_fd.Get(), picture, planarLength) < 0 && errno != EAGAIN) {
+    if (::write(m_fd.Get(), picture, planarLength) < 0 && errno != EAGAIN && !m_writeFailed) {
+        m_writeFailed = true;  // said once; the next frames are tried all the same
         std::cerr << "velmorad: " << m_device << ": " << std::strerror(errno) << "\n";
     }
 }

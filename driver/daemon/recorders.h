@@ -78,6 +78,7 @@ private:
     UniqueFd m_fd;
     uint32_t m_length = 0;
     std::vector<uint8_t> m_planar;
+    bool m_writeFailed = false;
 };
 
 }  // namespace velmora

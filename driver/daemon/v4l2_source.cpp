@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <libv4l2.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "driver/client/unique_fd.h"
+#include "zorvik/pipeline/layout_convert.h"
 
 namespace velmora {
 
@@ -54,18 +57,19 @@ std::optional<std::string> V4l2Source::FindCamera() {
 V4l2Source::V4l2Source(const std::string& device, uint32_t preferredWidth, uint32_t preferredHeight,
                        uint32_t layout, double framesPerSecond)
     : m_device(device) {
-    m_fd = v4l2_open(device.c_str(), O_RDWR | O_CLOEXEC);
+    m_fd = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         throw std::runtime_error(device + ": " + std::strerror(errno));
     }
-    const uint32_t pixelFormat =
-        layout == kLayoutPlanar420 ? V4L2_PIX_FMT_YUV420 : V4L2_PIX_FMT_BGR24;
-    bool found = TrySize(preferredWidth, preferredHeight, pixelFormat);
+    // libv4l2 converts whatever the camera gives to planar 4:2:0; layout 0 is made from that
+    // with the pipeline's integer conversion, as for every 4:2:0 source.
+    m_layout = layout;
+    bool found = TrySize(preferredWidth, preferredHeight);
     // Otherwise the first table row the camera gives exactly, largest first.
     const auto table = FrameFormatTable();
     for (size_t i = table.size(); !found && i-- > 0;) {
-        if (table[i].layout == layout) {
-            found = TrySize(table[i].width, table[i].height, pixelFormat);
+        if (table[i].layout == kLayoutPlanar420) {
+            found = TrySize(table[i].width, table[i].height);
         }
     }
     if (!found) {
@@ -92,55 +96,48 @@ V4l2Source::~V4l2Source() {
     }
 }
 
-bool V4l2Source::TrySize(uint32_t width, uint32_t height, uint32_t pixelFormat) {
-    const uint32_t layout =
-        pixelFormat == V4L2_PIX_FMT_YUV420 ? kLayoutPlanar420 : kLayoutBgrBottomUp;
-    const FrameFormat* row = FindFrameFormatBySize(width, height, layout);
-    if (row == nullptr) {
+bool V4l2Source::TrySize(uint32_t width, uint32_t height) {
+    const FrameFormat* planar = FindFrameFormatBySize(width, height, kLayoutPlanar420);
+    const FrameFormat* row = FindFrameFormatBySize(width, height, m_layout);
+    if (planar == nullptr || row == nullptr) {
         return false;
     }
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     format.fmt.pix.width = width;
     format.fmt.pix.height = height;
-    format.fmt.pix.pixelformat = pixelFormat;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUV420;
     format.fmt.pix.field = V4L2_FIELD_NONE;
     if (Ioctl(m_fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.width != width ||
-        format.fmt.pix.height != height || format.fmt.pix.pixelformat != pixelFormat) {
-        return false;
+        format.fmt.pix.height != height || format.fmt.pix.pixelformat != V4L2_PIX_FMT_YUV420 ||
+        (format.fmt.pix.bytesperline != 0 && format.fmt.pix.bytesperline != width)) {
+        return false;  // another size, or padded planes that are no layout 1 payload
     }
-    const uint32_t minimumLine = pixelFormat == V4L2_PIX_FMT_YUV420 ? width : width * 3;
-    m_bytesPerLine = std::max(format.fmt.pix.bytesperline, minimumLine);
-    m_imageSize = std::max<uint32_t>(format.fmt.pix.sizeimage, row->length);
-    if (pixelFormat == V4L2_PIX_FMT_YUV420 && m_bytesPerLine != width) {
-        return false;  // padded planes: not a layout 1 payload
-    }
+    m_planarLength = planar->length;
+    m_imageSize = std::max<uint32_t>(format.fmt.pix.sizeimage, planar->length);
     m_format = *row;
     return true;
 }
 
 FrameBytes V4l2Source::NextFrame() {
-    for (;;) {
-        const ssize_t got = v4l2_read(m_fd, m_raw.data(), m_raw.size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (got < static_cast<ssize_t>(m_format.length)) {
-            throw std::runtime_error(m_device + ": reading a frame failed: " +
-                                     (got < 0 ? std::strerror(errno) : "short frame"));
-        }
-        break;
+    // Waits a little at a time, so that the pump can stop even when the camera has stalled.
+    // (The first read starts the stream, so it is tried even when the poll has seen nothing.)
+    pollfd waiting{m_fd, POLLIN, 0};
+    ::poll(&waiting, 1, 200);
+    const ssize_t got = v4l2_read(m_fd, m_raw.data(), m_raw.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return FrameBytes();
+    }
+    if (got < static_cast<ssize_t>(m_planarLength)) {
+        throw std::runtime_error(m_device + ": reading a frame failed: " +
+                                 (got < 0 ? std::strerror(errno) : "short frame"));
     }
     if (m_format.layout == kLayoutPlanar420) {
-        return FrameBytes(std::vector<uint8_t>(m_raw.begin(), m_raw.begin() + m_format.length));
+        return FrameBytes(std::vector<uint8_t>(m_raw.begin(), m_raw.begin() + m_planarLength));
     }
-    // libv4l2 gives rows top-down; layout 0 stores them bottom-up.
     std::vector<uint8_t> bgr(m_format.length);
-    const size_t rowBytes = size_t{m_format.width} * 3;
-    for (uint32_t y = 0; y < m_format.height; ++y) {
-        std::memcpy(bgr.data() + (m_format.height - 1 - y) * rowBytes,
-                    m_raw.data() + size_t{y} * m_bytesPerLine, rowBytes);
-    }
+    Planar420ToBgrBottomUp(m_raw.data(), m_planarLength, m_format.width, m_format.height,
+                           bgr.data());
     return FrameBytes(std::move(bgr));
 }
 

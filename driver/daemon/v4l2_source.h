@@ -1,6 +1,6 @@
 // A real camera through libv4l2: the size is negotiated to a row of the frame format table and
-// libv4l2 converts the camera's own pixel format to 24-bit BGR (layout 0, stored bottom-up here)
-// or to planar 4:2:0 (layout 1).
+// libv4l2 converts the camera's own pixel format to planar 4:2:0 (layout 1); layout 0 is made
+// from that with the pipeline's integer conversion.
 #pragma once
 
 #include <optional>
@@ -30,12 +30,13 @@ public:
     std::string Describe() const override;
 
 private:
-    bool TrySize(uint32_t width, uint32_t height, uint32_t pixelFormat);
+    bool TrySize(uint32_t width, uint32_t height);
 
     std::string m_device;
     int m_fd = -1;
     FrameFormat m_format{};
-    uint32_t m_bytesPerLine = 0;
+    uint32_t m_layout = 0;
+    uint32_t m_planarLength = 0;
     uint32_t m_imageSize = 0;
     double m_framesPerSecond = 30.0;
     std::vector<uint8_t> m_raw;
