@@ -234,10 +234,20 @@ void DrawBicubic(QImage& target, const QImage& sourceImage, const QRectF& source
     }
     const QTransform inverse = map.inverted();
     const QRectF bounds = map.mapRect(QRectF(0, 0, rect.width(), rect.height()));
-    const int left = std::max(0, static_cast<int>(std::floor(bounds.left())));
-    const int top = std::max(0, static_cast<int>(std::floor(bounds.top())));
-    const int right = std::min(target.width(), static_cast<int>(std::ceil(bounds.right())));
-    const int bottom = std::min(target.height(), static_cast<int>(std::ceil(bounds.bottom())));
+    if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.right()) ||
+        !std::isfinite(bounds.top()) || !std::isfinite(bounds.bottom())) {
+        return;
+    }
+    auto targetColumn = [&](double v) {
+        return static_cast<int>(std::clamp(v, 0.0, double(target.width())));
+    };
+    auto targetRow = [&](double v) {
+        return static_cast<int>(std::clamp(v, 0.0, double(target.height())));
+    };
+    const int left = targetColumn(std::floor(bounds.left())),
+              right = targetColumn(std::ceil(bounds.right()));
+    const int top = targetRow(std::floor(bounds.top())),
+              bottom = targetRow(std::ceil(bounds.bottom()));
     int sx0, sx1, sy0, sy1;
     PixelBounds(rect.x(), rect.width(), source.width(), sx0, sx1);
     PixelBounds(rect.y(), rect.height(), source.height(), sy0, sy1);

@@ -1,10 +1,22 @@
 #include "zorvik/engine/draw/draw_bitmap.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/item_matrix.h"
+
+namespace {
+bool IsFinite(const QTransform& m) {
+    return std::isfinite(m.m11()) && std::isfinite(m.m12()) && std::isfinite(m.m21()) &&
+           std::isfinite(m.m22()) && std::isfinite(m.dx()) && std::isfinite(m.dy());
+}
+bool IsFinite(const QRectF& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
+}
+}  // namespace
 
 float OpacityOfAlpha(uint8_t alpha) {
     return alpha < 100 ? alpha * 0.01f : 1.0f;
@@ -21,7 +33,7 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
             AppendFollowZoom(matrix, canvas.zoomRect);
         }
         matrix *= QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
-        if (canvas.output.isNull() || picture.isNull()) {
+        if (canvas.output.isNull() || picture.isNull() || !IsFinite(matrix) || !IsFinite(source)) {
             throw CAppException("Failed DrawImage while drawing a bitmap.");
         }
         const float opacity = OpacityOfAlpha(options.alpha);

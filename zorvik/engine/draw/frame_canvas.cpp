@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
@@ -46,7 +47,8 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
     try {
         canvas.zoomRect = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
                            static_cast<float>(h)};
-        if (canvas.frame.isNull() || canvas.work.isNull()) {
+        if (canvas.frame.isNull() || canvas.work.isNull() || !std::isfinite(x) ||
+            !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
             throw CAppException("Failed DrawImage while scaling the buffer.");
         }
         const ScaleXY f = canvas.frameFromScript;

@@ -3,10 +3,15 @@
 #include <QPainter>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <new>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
+
+namespace {
+constexpr float kLargestSide = 32767.0f;  // QImage's limit for a side
+}  // namespace
 
 void CImageRegistry::loadImage(const std::string& name, const void* item,
                                const FrameFormat* format) {
@@ -64,18 +69,20 @@ uint32_t CImageRegistry::createSnapAnimItem(const FrameCanvas& canvas, float x, 
         const QImage& source = zoomed != 0 ? canvas.work : canvas.frame;
         const ScaleXY f = canvas.frameFromScript;
         const float dw = w * sx * f.x, dh = h * f.y * sy;
-        const int width = static_cast<int>(dw + 0.99f), height = static_cast<int>(dh + 0.99f);
-        if (width <= 0 || height <= 0) {
+        // Sides that are no number, below one pixel or beyond what a picture can have.
+        if (!(dw + 0.99f >= 1.0f && dh + 0.99f >= 1.0f && dw <= kLargestSide &&
+              dh <= kLargestSide)) {
             throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
                        EINVAL);
         }
+        const int width = static_cast<int>(dw + 0.99f), height = static_cast<int>(dh + 0.99f);
         QImage snapshot = MakeCanvasImage(width, height, QImage::Format_ARGB32_Premultiplied);
         if (snapshot.isNull()) {
             throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
                        ENOMEM);
         }
         snapshot.fill(0u);
-        if (source.isNull()) {
+        if (source.isNull() || !std::isfinite(x * f.x) || !std::isfinite(y * f.y)) {
             throw CAppException("Failed DrawImage while drawing a snap animItem.");
         }
         {

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
+#include <cmath>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/item_matrix.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr qsizetype kMaxTextUnits = 1999;  // what fits the 2000-unit conversion buffers
 constexpr double kAlphaFactor = static_cast<double>(2.55f);
 constexpr float kShadowOffsetFactor = 0.06666667f;
+constexpr float kLargestSize = 10000.0f;  // pixels; larger fonts cannot be rendered
 
 // UTF-8 to UTF-16, at most 1999 units and never half a surrogate pair.
 QString FromUtf8Limited(const std::string& text) {
@@ -56,7 +58,8 @@ uint8_t TextAlphaByte(uint8_t alpha) {
 }
 
 std::optional<QFont> TextItemFont(const TextItemArgs& args) {
-    if (QGuiApplication::instance() == nullptr || !(args.size > 0)) {
+    if (QGuiApplication::instance() == nullptr || !(args.size > 0 && args.size <= kLargestSize) ||
+        !std::isfinite(args.width) || !std::isfinite(args.height)) {
         return std::nullopt;
     }
     const QString family = FromUtf8Limited(args.fontName);
