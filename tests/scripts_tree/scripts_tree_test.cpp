@@ -1,13 +1,17 @@
 // The scripts tree over folders of the tests' own, and the slot rules.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <filesystem>
 #include <fstream>
 
 #include "common/exceptions.h"
 #include "common/text_convert.h"
+#include "resources/dialog_template.h"
 #include "zorvik/ui/scripts/anim_slots.h"
 #include "zorvik/ui/scripts/script_entry.h"
+#include "zorvik/ui/scripts/slot_controller.h"
 
 namespace fs = std::filesystem;
 
@@ -112,23 +116,23 @@ TEST(AnimSlots, SavedPairsPrunedThenListFills) {
     std::vector<SettingsScript> saved = {{3, PathOf(4)}, {0, "/gone/x.py"}, {1, PathOf(6)},
                                          {9, PathOf(0)}, {2, PathOf(1)},    {4, PathOf(2)},
                                          {5, PathOf(3)}, {6, PathOf(5)}};
-    CAnimSlots slots;
-    slots.Assign(list, saved);
-    ASSERT_EQ(slots.SlotCount(), 5);
+    CAnimSlots anim;
+    anim.Assign(list, saved);
+    ASSERT_EQ(anim.SlotCount(), 5);
     // Eight pairs: only the first six are visited, and the missing script goes.
     ASSERT_EQ(saved.size(), 5u);
     const std::vector<std::string> expected = {PathOf(4), PathOf(6), PathOf(0), PathOf(1),
                                                PathOf(2)};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(slots.Slot(i).entry.ScriptPath(), expected[i]) << "slot " << i;
+        EXPECT_EQ(anim.Slot(i).entry.ScriptPath(), expected[i]) << "slot " << i;
     }
     // Ages normalised to 0..4 keeping their order: 3, 1, 9, 2, 4 -> 2, 0, 4, 1, 3.
     const std::vector<uint32_t> ages = {2, 0, 4, 1, 3};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(slots.Slot(i).age, ages[i]) << "slot " << i;
+        EXPECT_EQ(anim.Slot(i).age, ages[i]) << "slot " << i;
     }
     std::vector<SettingsScript> back;
-    slots.Save(back);
+    anim.Save(back);
     ASSERT_EQ(back.size(), 5u);
     EXPECT_EQ(back[2].age, 4);
     EXPECT_EQ(back[2].path, PathOf(0));
@@ -136,56 +140,142 @@ TEST(AnimSlots, SavedPairsPrunedThenListFills) {
 
 TEST(AnimSlots, FewScriptsFillInListOrder) {
     std::vector<SettingsScript> saved;
-    CAnimSlots slots;
-    slots.Assign(Entries(3), saved);
-    ASSERT_EQ(slots.SlotCount(), 3);
+    CAnimSlots anim;
+    anim.Assign(Entries(3), saved);
+    ASSERT_EQ(anim.SlotCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(slots.Slot(i).entry.ScriptPath(), PathOf(i));
+        EXPECT_EQ(anim.Slot(i).entry.ScriptPath(), PathOf(i));
     }
     // All new (age 1000): the first chosen for replacement gets the oldest age.
-    EXPECT_EQ(slots.Slot(0).age, 2u);
-    EXPECT_EQ(slots.Slot(1).age, 1u);
-    EXPECT_EQ(slots.Slot(2).age, 0u);
+    EXPECT_EQ(anim.Slot(0).age, 2u);
+    EXPECT_EQ(anim.Slot(1).age, 1u);
+    EXPECT_EQ(anim.Slot(2).age, 0u);
 }
 
 TEST(AnimSlots, TouchToggleAndReplacementOfTheOldest) {
     std::vector<SettingsScript> saved;
-    CAnimSlots slots;
-    slots.Assign(Entries(9), saved);
+    CAnimSlots anim;
+    anim.Assign(Entries(9), saved);
     for (int i : {2, 0, 4, 1, 3}) {
-        EXPECT_TRUE(slots.Toggle(i));
+        EXPECT_TRUE(anim.Toggle(i));
     }
     // Started in the order 2, 0, 4, 1, 3: slot 2 is the least recently started.
-    EXPECT_EQ(slots.Slot(3).age, 0u);
-    EXPECT_EQ(slots.Slot(2).age, 4u);
-    EXPECT_EQ(slots.ChooseSlot(), 2);
+    EXPECT_EQ(anim.Slot(3).age, 0u);
+    EXPECT_EQ(anim.Slot(2).age, 4u);
+    EXPECT_EQ(anim.ChooseSlot(), 2);
 
     std::vector<int> stopped, started;
-    const int changed = slots.PlacePicked(
+    const int changed = anim.PlacePicked(
         Entry("a8"), [&](int s) { stopped.push_back(s); },
         [&](int s) {
             started.push_back(s);
-            slots.Toggle(s);
+            anim.Toggle(s);
         });
     EXPECT_EQ(changed, 2);
     EXPECT_EQ(stopped, std::vector<int>{2});
     EXPECT_EQ(started, std::vector<int>{2});
-    EXPECT_EQ(slots.Slot(2).entry.ScriptPath(), PathOf(8));
-    EXPECT_TRUE(slots.Slot(2).active);
-    EXPECT_EQ(slots.Slot(2).age, 0u);
+    EXPECT_EQ(anim.Slot(2).entry.ScriptPath(), PathOf(8));
+    EXPECT_TRUE(anim.Slot(2).active);
+    EXPECT_EQ(anim.Slot(2).age, 0u);
 
     // Picking a running script changes nothing; unticking a box keeps every age.
     started.clear();
-    EXPECT_EQ(slots.PlacePicked(
+    EXPECT_EQ(anim.PlacePicked(
                   Entry("a8"), [](int) {}, [&](int s) { started.push_back(s); }),
               -1);
     EXPECT_TRUE(started.empty());
-    const uint32_t age1 = slots.Slot(1).age;
-    slots.SetActive(1, false);
-    EXPECT_EQ(slots.Slot(1).age, age1);
+    const uint32_t age1 = anim.Slot(1).age;
+    anim.SetActive(1, false);
+    EXPECT_EQ(anim.Slot(1).age, age1);
     // Picking the script of the inactive slot starts it there.
-    EXPECT_EQ(slots.PlacePicked(
+    EXPECT_EQ(anim.PlacePicked(
                   Entry("a1"), [](int) {}, [&](int s) { started.push_back(s); }),
               -1);
     EXPECT_EQ(started, std::vector<int>{1});
+}
+
+// The anim as the main window drives them, on a real dialog with the slot check boxes.
+namespace {
+struct Request {
+    std::string path;
+    bool start;
+    bool operator==(const Request&) const = default;
+};
+}  // namespace
+
+// Creates the one application of the program before the fixture's widgets.
+struct QtApp {
+    QtApp() {
+        static int argc = 1;
+        static char name[] = "scripts_tree_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+    }
+};
+
+class SlotControllerTest : public ::testing::Test, private QtApp {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < kSlotCount; ++i) {
+            auto* box = new QCheckBox(&dialog);
+            box->setObjectName(ControlName(kSlotCheckBox0 + i));
+        }
+    }
+    QCheckBox* Box(int i) { return FindControl<QCheckBox>(dialog, kSlotCheckBox0 + i); }
+    CSlotController Make(int scripts, int pick) {
+        return CSlotController(
+            [this](const std::string& p, bool s) {
+                requests.push_back({p, s});
+            },
+            [scripts] { return Entries(scripts); },
+            [this, pick](QWidget&, std::vector<ScriptEntry>&) {
+                ++pickerOpened;
+                return pick;
+            });
+    }
+    QWidget dialog;
+    std::vector<Request> requests;
+    int pickerOpened = 0;
+};
+
+TEST_F(SlotControllerTest, ButtonTogglesAndTicksItsBoxCheckBoxDoesNotTouch) {
+    CSlotController anim = Make(3, -1);
+    EXPECT_EQ(anim.AssignAtShow({}), 3);
+    anim.OnAnimButton(dialog, nullptr, 1);
+    EXPECT_TRUE(Box(1)->isChecked());
+    EXPECT_EQ(anim.Slots().Slot(1).age, 0u);
+    anim.OnAnimButton(dialog, nullptr, 1);
+    EXPECT_FALSE(Box(1)->isChecked());
+    anim.OnAnimButton(dialog, nullptr, 4);  // no slot 4 with three scripts
+    const uint32_t age2 = anim.Slots().Slot(2).age;
+    anim.OnSlotCheckBox(2, true);
+    EXPECT_EQ(requests,
+              (std::vector<Request>{{PathOf(1), true}, {PathOf(1), false}, {PathOf(2), true}}));
+    EXPECT_EQ(anim.Slots().Slot(2).age, age2) << "the check box does not touch the slot";
+    std::vector<SettingsScript> saved;
+    anim.SaveAtHide(saved);
+    EXPECT_EQ(saved.size(), 3u);
+}
+
+TEST_F(SlotControllerTest, SixthButtonOpensThePickerWithMoreThanSixScripts) {
+    CSlotController six = Make(6, 0);
+    six.AssignAtShow({});
+    six.OnAnimButton(dialog, nullptr, 5);
+    EXPECT_EQ(pickerOpened, 0) << "with six scripts the sixth button is a slot";
+    EXPECT_EQ(requests.back(), (Request{PathOf(5), true}));
+
+    requests.clear();
+    CSlotController many = Make(8, 7);
+    many.AssignAtShow({});
+    for (int i = 0; i < 5; ++i) {
+        many.OnAnimButton(dialog, nullptr, i);  // all five anim run
+    }
+    requests.clear();
+    many.OnAnimButton(dialog, nullptr, 5);
+    EXPECT_EQ(pickerOpened, 1);
+    // The least recently started slot (0) is stopped, takes the picked script and starts it.
+    EXPECT_EQ(requests, (std::vector<Request>{{PathOf(0), false}, {PathOf(7), true}}));
+    EXPECT_EQ(many.Slots().Slot(0).entry.ScriptPath(), PathOf(7));
+    EXPECT_TRUE(Box(0)->isChecked());
 }
