@@ -14,6 +14,7 @@
 
 namespace {
 constexpr uint32_t kShortestFrameMs = 50;
+constexpr int kMostFrames = 4096;  // a reader that never stops delivering frames is cut off here
 
 // Why a file could not be read as a picture, as an errno value.
 uint32_t ReadFailureCode(const QString& path) {
@@ -77,7 +78,8 @@ void CBitMapContainer::LoadBitMap(const std::string& name, int maxWidth, int max
         }
         m_frames.push_back(BitmapRescale(ColourManaged(frame), maxWidth, maxHeight));
         delays.push_back(std::max(0, reader.nextImageDelay()));
-        if (reader.imageCount() > 0 && static_cast<int>(m_frames.size()) >= reader.imageCount()) {
+        const int count = static_cast<int>(m_frames.size());
+        if ((reader.imageCount() > 0 && count >= reader.imageCount()) || count >= kMostFrames) {
             break;
         }
     }
