@@ -9,7 +9,7 @@ import os
 import basic_anim
 
 BEACH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "beach.png")
-TOLERANCE = 40
+TOLERANCE = 20
 
 
 class Animation:

@@ -12,9 +12,9 @@ class Animation:
 
     def _target(self):
         w, h = 320.0 / CLOSENESS, 240.0 / CLOSENESS
-        if basic_anim.isFaceTrackingActive():
-            fx, fy, fw, fh = basic_anim.getSlowFaceLocation()
-            cx, cy = fx + fw / 2, fy + fh / 2
+        fx, fy, fw, fh = basic_anim.getFastFaceLocation()
+        if basic_anim.isFaceTrackingActive() and (fw < 0.8 * 320 or fh < 0.8 * 240):
+            cx, cy = fx + fw / 2, fy + fh / 2  # the face found in this frame
         else:
             cx, cy = 160.0, 120.0
         x = min(max(cx - w / 2, 0.0), 320.0 - w)

@@ -214,4 +214,26 @@ TEST_F(Animations, ZoomBringsThePictureCloser) {
     EXPECT_EQ(zoomed.CountIn(30, 0, 0, 320, 240, [](Rgb c) { return !Greyish(c); }), 0);
 }
 
+// The complete example of docs/SCRIPTING.md, as a new author would copy it, with a picture of
+// its own: it draws while it runs and ends by itself after its last frame.
+TEST_F(Animations, TheDocumentedExampleRunsAndEndsByItself) {
+    std::ifstream doc(std::string(std::getenv("ZORVIK_SOURCE_DIR")) + "/docs/SCRIPTING.md");
+    const std::string text((std::istreambuf_iterator<char>(doc)), {});
+    const size_t begin = text.find("```python\n");
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = text.find("```", begin + 10);
+    std::ofstream(Path("hello_badge.py")) << text.substr(begin + 10, end - begin - 10);
+    std::ifstream crown(Stage() + "/scripts/face_crown/crown.png", std::ios::binary);
+    std::ofstream(Path("badge.png"), std::ios::binary) << crown.rdbuf();
+
+    const std::string longScene = Path("long.y4m");
+    WriteScene(longScene, 130);
+    const RenderedFrames frames = Render(
+        longScene, {"--script", QString::fromStdString(Path("hello_badge.py")), "--face-tracking"});
+    ASSERT_EQ(frames.Count(), 130u);
+    EXPECT_GT(frames.CountIn(60, 0, 0, 320, 240, Gold), 200) << "the badge is drawn";
+    EXPECT_GT(frames.CountIn(60, 0, 0, 320, 240, Bright), 0);
+    EXPECT_EQ(frames.CountIn(128, 0, 0, 320, 240, Gold), 0) << "it has ended";
+}
+
 }  // namespace

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Makes docs/animations/<name>.png, one picture per bundled animation, each a frame that
+# zorvik-render --script produced from the scene of make_scene.py (with face tracking on).
+#   bash docs/animations/make_pictures.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+stage=$(cd "${1:-$here/../../build}/stage" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$here/make_scene.py" "$work/scene.y4m"
+frame=59
+for name in face_crown gif_sticker text_banner snapshot bluescreen zoom; do
+    "$stage/zorvik-render" --in "$work/scene.y4m" --layout 1 --out "$work/$name.raw" \
+        --frames $((frame + 1)) --face-tracking --script "$stage/scripts/$name/$name.py"
+    # The last frame written, a layout 1 payload (planar 4:2:0).
+    tail -c $((320 * 240 * 3 / 2)) "$work/$name.raw" > "$work/$name.yuv"
+    convert -size 320x240 -sampling-factor 4:2:0 -depth 8 -colorspace sRGB "yuv:$work/$name.yuv" \
+        "$here/$name.png"
+done
