@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "zorvik/pipeline/filters/kernel_attributes.h"
 
 namespace {
@@ -98,92 +102,187 @@ void ReferencePlanar(ConstFrameView src, uint8_t* dst, const Sampling& s) {
     }
 }
 
-// ---- Fast form: a vertical pass over the covered source columns, then a horizontal pass
-// through per-column tables. Same arithmetic, so the same bytes. ----
+// ---- Fast form: a vertical pass over the covered source columns, then a horizontal pass per
+// plane through a column table. The same arithmetic, so the same bytes: with a + ((b - a) f >> 20)
+// for (a (2^20 - f) + b f) >> 20, which is equal because a 2^20 divides evenly. ----
 
 ZORVIK_VECTOR_KERNEL void LerpRows(uint8_t* __restrict out, const uint8_t* __restrict row0,
                                    const uint8_t* __restrict row1, uint32_t fraction,
-                                   uint32_t count) {
+                                   size_t count) {
     const uint32_t keep = kOne - fraction;
     for (size_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>((row0[i] * keep + row1[i] * fraction) >> kFractionBits);
     }
 }
 
-void LerpColumns3(uint8_t* __restrict out, const uint8_t* __restrict row,
-                  const uint32_t* __restrict column, const uint32_t* __restrict fraction,
-                  uint32_t w) {
-    for (size_t ox = 0; ox < w; ++ox) {
-        const uint32_t i0 = column[ox], i1 = i0 + 1 >= w ? i0 : i0 + 1, f = fraction[ox];
-        for (uint32_t c = 0; c < 3; ++c) {
-            out[3 * ox + c] = static_cast<uint8_t>(Lerp(row[3 * i0 + c], row[3 * i1 + c], f));
+ZORVIK_VECTOR_KERNEL void SplitBgr(uint8_t* __restrict b, uint8_t* __restrict g,
+                                   uint8_t* __restrict r, const uint8_t* __restrict bgr,
+                                   size_t count) {
+    for (size_t x = 0; x < count; ++x) {
+        b[x] = bgr[3 * x];
+        g[x] = bgr[3 * x + 1];
+        r[x] = bgr[3 * x + 2];
+    }
+}
+
+ZORVIK_VECTOR_KERNEL void MergeBgr(uint8_t* __restrict bgr, const uint8_t* __restrict b,
+                                   const uint8_t* __restrict g, const uint8_t* __restrict r,
+                                   size_t count) {
+    for (size_t x = 0; x < count; ++x) {
+        bgr[3 * x] = b[x];
+        bgr[3 * x + 1] = g[x];
+        bgr[3 * x + 2] = r[x];
+    }
+}
+
+// One plane's horizontal pass: out[k] from in[left[k]], in[right[k]] and fraction[k].
+void LerpTableScalar(uint8_t* __restrict out, const uint8_t* __restrict in,
+                     const ZoomColumnTable& table, size_t from) {
+    for (size_t k = from; k < table.left.size(); ++k) {
+        out[k] =
+            static_cast<uint8_t>(Lerp(in[table.left[k]], in[table.right[k]], table.fraction[k]));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight outputs: their two taps come from sixteen source bytes through a byte shuffle (the step
+// is below one pixel, so eight outputs span at most nine sources).
+__attribute__((target("avx2"))) inline __m256i LerpGroupAvx2(const uint8_t* in,
+                                                             const ZoomColumnTable& table,
+                                                             size_t group) {
+    const __m128i source =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + table.base[group]));
+    const __m128i left =
+        _mm_shuffle_epi8(source, _mm_cvtsi64_si128(static_cast<long long>(table.leftMask[group])));
+    const __m128i right =
+        _mm_shuffle_epi8(source, _mm_cvtsi64_si128(static_cast<long long>(table.rightMask[group])));
+    const __m256i a = _mm256_cvtepu8_epi32(left), b = _mm256_cvtepu8_epi32(right);
+    const __m256i f =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.fraction.data() + 8 * group));
+    return _mm256_add_epi32(
+        a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), f), kFractionBits));
+}
+
+// Sixteen outputs at a time, the rest one by one.
+__attribute__((target("avx2"))) void LerpTableAvx2(uint8_t* __restrict out,
+                                                   const uint8_t* __restrict in,
+                                                   const ZoomColumnTable& table) {
+    const size_t groups = table.left.size() / 8;
+    size_t g = 0;
+    for (; g + 2 <= groups; g += 2) {
+        // packus keeps the lanes: 0-3 8-11 | 4-7 12-15, put back in order before the last pack.
+        const __m256i words =
+            _mm256_packus_epi32(LerpGroupAvx2(in, table, g), LerpGroupAvx2(in, table, g + 1));
+        const __m256i ordered = _mm256_permute4x64_epi64(words, 0xD8);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(ordered), _mm256_extracti128_si256(ordered, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), bytes);
+    }
+    LerpTableScalar(out, in, table, 8 * g);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void LerpTable(uint8_t* out, const uint8_t* in, const ZoomColumnTable& table) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHaveAvx2 && table.shuffles) {
+        LerpTableAvx2(out, in, table);
+        return;
+    }
+#endif
+    LerpTableScalar(out, in, table, 0);
+}
+
+// Builds a table of `count` outputs whose taps are (i0, i1, fraction) = tap(k).
+template <typename TapOf>
+void BuildTable(ZoomColumnTable& table, size_t count, TapOf tap) {
+    table.left.resize(count);
+    table.right.resize(count);
+    table.fraction.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const Tap t = tap(k);
+        table.left[k] = t.i0;
+        table.right[k] = t.i1;
+        table.fraction[k] = static_cast<int32_t>(t.fraction);
+    }
+    const size_t groups = count / 8;
+    table.base.resize(groups);
+    table.leftMask.resize(groups);
+    table.rightMask.resize(groups);
+    table.shuffles = true;
+    for (size_t g = 0; g < groups; ++g) {
+        const uint32_t base = table.left[8 * g];
+        uint64_t leftMask = 0, rightMask = 0;
+        for (size_t j = 0; j < 8; ++j) {
+            const uint32_t l = table.left[8 * g + j] - base, r = table.right[8 * g + j] - base;
+            table.shuffles = table.shuffles && l < 16 && r < 16;
+            leftMask |= static_cast<uint64_t>(l & 15) << (8 * j);
+            rightMask |= static_cast<uint64_t>(r & 15) << (8 * j);
         }
+        table.base[g] = base;
+        table.leftMask[g] = leftMask;
+        table.rightMask[g] = rightMask;
     }
 }
 
-void LerpColumns1(uint8_t* __restrict out, const uint8_t* __restrict row,
-                  const uint32_t* __restrict column, const uint32_t* __restrict fraction,
-                  uint32_t w, uint32_t step, uint32_t first) {
-    // Output samples first, first + step, ...: luma takes every column, chroma the odd ones.
-    for (uint32_t ox = first, o = 0; ox < w; ox += step, ++o) {
-        const uint32_t i0 = column[ox], i1 = i0 + 1 >= w ? i0 : i0 + 1, f = fraction[ox];
-        const uint32_t shift = step == 1 ? 0 : 1;
-        out[o] = static_cast<uint8_t>(Lerp(row[i0 >> shift], row[i1 >> shift], f));
-    }
-}
-
-void PrepareColumns(const FrameFormat& f, const Sampling& s, ZoomCropState& state) {
-    state.column.resize(f.width);
-    state.fraction.resize(f.width);
-    for (uint32_t ox = 0; ox < f.width; ++ox) {
-        const Tap tx = TapAt(s.x0 + ox * s.stepX, f.width);
-        state.column[ox] = tx.i0;
-        state.fraction[ox] = tx.fraction;
-    }
-}
+// Source rows are kept with room for a sixteen-byte load past their last used byte.
+constexpr size_t kRowPadding = 16;
 
 void FastBgr(ConstFrameView src, uint8_t* dst, const Sampling& s, ZoomCropState& state) {
     const uint32_t w = src.Width(), h = src.Height(), rowBytes = 3 * w;
-    const uint32_t firstCol = state.column.front();
-    const uint32_t lastCol = std::min(state.column.back() + 1, w - 1);
-    const uint32_t begin = 3 * firstCol, count = 3 * (lastCol + 1) - begin;
-    state.row.resize(rowBytes);
+    BuildTable(state.luma, w, [&](size_t ox) { return TapAt(s.x0 + ox * s.stepX, w); });
+    const uint32_t firstCol = state.luma.left.front(), lastCol = state.luma.right.back();
+    const uint32_t columns = lastCol + 1 - firstCol;
+    state.row.resize(rowBytes + kRowPadding);
+    state.planes.resize(6 * (w + kRowPadding));
+    uint8_t *in[3], *out[3];
+    for (size_t c = 0; c < 3; ++c) {
+        in[c] = state.planes.data() + c * (w + kRowPadding);
+        out[c] = state.planes.data() + (3 + c) * (w + kRowPadding);
+    }
     const uint8_t* lastRow = src.data + static_cast<size_t>(h - 1) * rowBytes;
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
-        const uint8_t* r0 = lastRow - static_cast<size_t>(ty.i0) * rowBytes;
-        const uint8_t* r1 = lastRow - static_cast<size_t>(ty.i1) * rowBytes;
-        LerpRows(state.row.data() + begin, r0 + begin, r1 + begin, ty.fraction, count);
-        LerpColumns3(dst + static_cast<size_t>(h - 1 - oy) * rowBytes, state.row.data(),
-                     state.column.data(), state.fraction.data(), w);
+        const uint8_t* r0 = lastRow - static_cast<size_t>(ty.i0) * rowBytes + 3 * firstCol;
+        const uint8_t* r1 = lastRow - static_cast<size_t>(ty.i1) * rowBytes + 3 * firstCol;
+        LerpRows(state.row.data(), r0, r1, ty.fraction, 3 * columns);
+        SplitBgr(in[0] + firstCol, in[1] + firstCol, in[2] + firstCol, state.row.data(), columns);
+        for (size_t c = 0; c < 3; ++c) {
+            LerpTable(out[c], in[c], state.luma);
+        }
+        MergeBgr(dst + static_cast<size_t>(h - 1 - oy) * rowBytes, out[0], out[1], out[2], w);
     }
 }
 
 void FastPlanar(ConstFrameView src, uint8_t* dst, const Sampling& s, ZoomCropState& state) {
     const uint32_t w = src.Width(), h = src.Height(), halfW = w / 2;
     const size_t pixels = src.Pixels();
-    const uint32_t firstCol = state.column.front();
-    const uint32_t lastCol = std::min(state.column.back() + 1, w - 1);
-    state.row.resize(w);
+    BuildTable(state.luma, w, [&](size_t ox) { return TapAt(s.x0 + ox * s.stepX, w); });
+    // Chroma sample (o, row) is decided by the block's last pixel, column 2o + 1.
+    BuildTable(state.chroma, halfW, [&](size_t o) {
+        const Tap t = TapAt(s.x0 + (2 * o + 1) * s.stepX, w);
+        return Tap{t.i0 >> 1, t.i1 >> 1, t.fraction};
+    });
+    const uint32_t firstCol = state.luma.left.front(), lastCol = state.luma.right.back();
+    state.row.resize(w + kRowPadding);
     uint8_t* row = state.row.data();
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
         LerpRows(row + firstCol, src.data + static_cast<size_t>(ty.i0) * w + firstCol,
                  src.data + static_cast<size_t>(ty.i1) * w + firstCol, ty.fraction,
                  lastCol + 1 - firstCol);
-        LerpColumns1(dst + static_cast<size_t>(oy) * w, row, state.column.data(),
-                     state.fraction.data(), w, 1, 0);
+        LerpTable(dst + static_cast<size_t>(oy) * w, row, state.luma);
         if ((oy & 1) == 0 && oy + 1 < h) {
             continue;  // the odd row of each block pair decides its chroma
         }
-        const uint32_t c0 = firstCol >> 1, c1 = lastCol >> 1;
+        const uint32_t c0 = state.chroma.left.front(), c1 = state.chroma.right.back();
         for (size_t plane : {pixels, pixels + pixels / 4}) {
             const uint8_t* chroma = src.data + plane;
             LerpRows(row + c0, chroma + static_cast<size_t>(ty.i0 >> 1) * halfW + c0,
                      chroma + static_cast<size_t>(ty.i1 >> 1) * halfW + c0, ty.fraction,
                      c1 + 1 - c0);
-            LerpColumns1(dst + plane + static_cast<size_t>(oy >> 1) * halfW, row,
-                         state.column.data(), state.fraction.data(), w, 2, 1);
+            LerpTable(dst + plane + static_cast<size_t>(oy >> 1) * halfW, row, state.chroma);
         }
     }
 }
@@ -197,7 +296,6 @@ void ZoomCrop(ConstFrameView source, uint8_t* destination, const RectD& zoom,
         std::memcpy(destination, source.data, source.Length());
         return;
     }
-    PrepareColumns(source.format, s, state);
     if (source.Layout() == kLayoutBgrBottomUp) {
         FastBgr(source, destination, s, state);
     } else {

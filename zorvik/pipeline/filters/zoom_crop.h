@@ -8,11 +8,22 @@
 #include "zorvik/pipeline/frame_view.h"
 #include "zorvik/pipeline/tracker/tracker_rects.h"
 
-// Column tables and the interpolated row kept between frames.
+// The horizontal taps of one plane: per output sample its two source samples and the 20-bit
+// fraction, and per group of eight outputs the first source and byte-shuffle masks.
+struct ZoomColumnTable {
+    std::vector<uint32_t> left, right;
+    std::vector<int32_t> fraction;
+    std::vector<uint32_t> base;
+    std::vector<uint64_t> leftMask, rightMask;
+    bool shuffles = false;  // every group spans at most sixteen source samples
+};
+
+// Column tables and working rows kept between frames.
 struct ZoomCropState {
-    std::vector<uint32_t> column;    // per output column: source column (layout 1: luma)
-    std::vector<uint32_t> fraction;  // per output column: 20-bit fraction
-    std::vector<uint8_t> row;        // the vertically interpolated source row
+    ZoomColumnTable luma;         // layout 0: every pixel; layout 1: the Y plane
+    ZoomColumnTable chroma;       // layout 1: the U and V planes
+    std::vector<uint8_t> row;     // the vertically interpolated source row
+    std::vector<uint8_t> planes;  // layout 0: that row split into B, G, R, and the output planes
 };
 
 void ZoomCrop(ConstFrameView source, uint8_t* destination, const RectD& zoom, ZoomCropState& state);

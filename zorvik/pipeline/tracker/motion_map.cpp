@@ -8,27 +8,31 @@
 namespace {
 constexpr uint8_t kActive = 4;
 
-// Sum of R + G + B over `cell` pixels of each of `cols` cells of one layout 0 row.
-void AddBgrRow(uint32_t* sums, const uint8_t* row, uint32_t cell, uint32_t cols) {
-    for (uint32_t c = 0; c < cols; ++c) {
-        const uint8_t* p = row + static_cast<size_t>(c) * cell * 3;
-        uint32_t sum = 0;
-        for (uint32_t i = 0; i < cell * 3; ++i) {
-            sum += p[i];
-        }
-        sums[c] += sum;
+// Adds one row of samples to the per-position column sums.
+ZORVIK_VECTOR_KERNEL void AddRow(uint32_t* __restrict sums, const uint8_t* __restrict row,
+                                 size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        sums[i] += row[i];
     }
 }
 
-// Per pixel R + G + B of one layout 1 row (the pixel's Y with its block's chroma).
-ZORVIK_VECTOR_KERNEL void PlanarRowBrightness(uint16_t* __restrict out,
-                                              const uint8_t* __restrict yRow,
-                                              const uint8_t* __restrict uRow,
-                                              const uint8_t* __restrict vRow, uint32_t count) {
+ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                       size_t pairs) {
+    for (size_t p = 0; p < pairs; ++p) {
+        out[2 * p] = in[p];
+        out[2 * p + 1] = in[p];
+    }
+}
+
+// Adds R + G + B of each pixel of one layout 1 row (its Y with its block's chroma, expanded to one
+// sample per pixel) to the per-pixel column sums.
+ZORVIK_VECTOR_KERNEL void AddPlanarRow(uint32_t* __restrict sums, const uint8_t* __restrict y,
+                                       const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                       size_t count) {
     for (size_t x = 0; x < count; ++x) {
         int r, g, b;
-        YuvToRgb(yRow[x], uRow[x / 2], vRow[x / 2], r, g, b);
-        out[x] = static_cast<uint16_t>(r + g + b);
+        YuvToRgb(y[x], u[x], v[x], r, g, b);
+        sums[x] += static_cast<uint32_t>(r + g + b);
     }
 }
 }  // namespace
@@ -49,29 +53,34 @@ void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
     const FrameFormat mapFormat = BrightnessMapFormat(f);
     const uint32_t cols = mapFormat.width, rows = mapFormat.height;
     map.resize(mapFormat.length);
+    // Column sums over the rows of one row of cells: per byte (layout 0) or per pixel (layout 1).
+    const bool bgr = f.layout == kLayoutBgrBottomUp;
+    const size_t used = static_cast<size_t>(cols) * cell * (bgr ? 3 : 1);
+    const size_t perCell = static_cast<size_t>(cell) * (bgr ? 3 : 1);
     std::vector<uint32_t>& sums = scratch.sums;
-    std::vector<uint16_t>& brightness = scratch.brightness;
-    sums.resize(cols);
-    brightness.resize(static_cast<size_t>(cols) * cell);
+    std::vector<uint8_t>& chroma = scratch.chroma;
+    sums.resize(used);
+    chroma.resize(bgr ? 0 : 2 * (f.width + 1));
     const uint32_t divisor = cell * cell * 3;
     for (uint32_t r = 0; r < rows; ++r) {
         std::fill(sums.begin(), sums.end(), 0u);
         for (uint32_t y = r * cell; y < (r + 1) * cell; ++y) {
-            if (f.layout == kLayoutBgrBottomUp) {
-                AddBgrRow(sums.data(), picture.data + PixelOffset(f, 0, y, 0), cell, cols);
+            if (bgr) {
+                AddRow(sums.data(), picture.data + PixelOffset(f, 0, y, 0), used);
             } else {
-                PlanarRowBrightness(brightness.data(), picture.data + PixelOffset(f, 0, y, 0),
-                                    picture.data + PixelOffset(f, 0, y, 1),
-                                    picture.data + PixelOffset(f, 0, y, 2), cols * cell);
-                for (uint32_t c = 0; c < cols; ++c) {
-                    for (uint32_t i = 0; i < cell; ++i) {
-                        sums[c] += brightness[c * cell + i];
-                    }
-                }
+                uint8_t* u = chroma.data();
+                uint8_t* v = u + f.width + 1;
+                ExpandChroma(u, picture.data + PixelOffset(f, 0, y, 1), (used + 1) / 2);
+                ExpandChroma(v, picture.data + PixelOffset(f, 0, y, 2), (used + 1) / 2);
+                AddPlanarRow(sums.data(), picture.data + PixelOffset(f, 0, y, 0), u, v, used);
             }
         }
         for (uint32_t c = 0; c < cols; ++c) {
-            map[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(sums[c] / divisor);
+            uint32_t sum = 0;
+            for (size_t i = 0; i < perCell; ++i) {
+                sum += sums[c * perCell + i];
+            }
+            map[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(sum / divisor);
         }
     }
 }

@@ -15,7 +15,7 @@ FrameFormat BrightnessMapFormat(const FrameFormat& frame);
 // Working rows of BuildBrightnessMap, kept between frames.
 struct BrightnessScratch {
     std::vector<uint32_t> sums;
-    std::vector<uint16_t> brightness;
+    std::vector<uint8_t> chroma;
 };
 
 // Mean R + G + B of each cell, divided by 3, into `map` (resized to the map's cells).
