@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -80,6 +81,23 @@ const char* kTabLabels[3] = {"Animate", "Effects", "Face"};
 
 // One tab in one of its looks: 0 resting (part of the background), 1 highlighted, 2 pressed,
 // 3 the selected page.
+// The skin's body colour at reference height y (the vertical gradient of the background), for
+// the opaque underlay of a button picture: the skin's hit test takes only fully opaque pixels,
+// so every button's body is opaque and looks as it would over the background.
+QColor BodyColourAt(double y, double panelShade = 0) {
+    const double t = std::clamp((y - 10) / (kHeight - 22), 0.0, 1.0);
+    const auto mix = [&](int a, int b) { return int((a + (b - a) * t) * (1 - panelShade)); };
+    return QColor(mix(40, 20), mix(46, 23), mix(60, 31));
+}
+
+void FillUnderlay(QPainter& p, const QColor& colour, const std::function<void()>& shape) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    shape();
+    p.restore();
+}
+
 void DrawTab(QPainter& p, int page, const QRectF& r, int look) {
     const QColor accent = kPageColors[page];
     QColor fill(255, 255, 255, 18), text(200, 206, 220), border(255, 255, 255, 28);
@@ -96,17 +114,22 @@ void DrawTab(QPainter& p, int page, const QRectF& r, int look) {
         text = Qt::white;
         border = accent.lighter(130);
     }
+    const QRectF shape = r.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (look == 1 || look == 2) {
+        FillUnderlay(p, BodyColourAt(kTabs[page].center().y()),
+                     [&] { p.drawRoundedRect(shape, r.height() / 2, r.height() / 2); });
+    }
     p.save();
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
+    p.drawRoundedRect(shape, r.height() / 2, r.height() / 2);
     DrawTabGlyph(p, page, QPointF(r.left() + 16, r.center().y()), look ? Qt::white : accent);
     QFont font("DejaVu Sans");
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     font.setBold(true);
     p.setFont(font);
     p.setPen(text);
-    p.drawText(r.adjusted(29, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, kTabLabels[page]);
+    p.drawText(r.adjusted(27, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, kTabLabels[page]);
     p.restore();
 }
 
@@ -115,6 +138,10 @@ void DrawRoundButton(QPainter& p, const QRectF& r, int kind, int look) {
     QColor fill(255, 255, 255, look == 0 ? 16 : (look == 1 ? 52 : 90));
     if (kind == 0 && look) {
         fill = look == 1 ? QColor(232, 72, 85) : QColor(170, 40, 52);
+    }
+    if (look) {
+        FillUnderlay(p, BodyColourAt(kClose.center().y()),
+                     [&] { p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5)); });
     }
     p.save();
     p.setPen(QPen(QColor(255, 255, 255, 40), 1));
@@ -138,6 +165,9 @@ void DrawRoundButton(QPainter& p, const QRectF& r, int kind, int look) {
 // The frame of an animation slot: 0 idle (empty slot), 1 highlighted, 2 pressed.
 void DrawAnimFrame(QPainter& p, int look) {
     const QRectF r(1, 1, 72, 58);
+    // Between the two rows of slots, inside the shaded content panel.
+    FillUnderlay(p, BodyColourAt((kAnimButtons[0].y() + kAnimButtons[3].y()) / 2 + 30, 50 / 255.0),
+                 [&] { p.drawRoundedRect(r, 10, 10); });
     p.save();
     if (look == 0) {
         p.setPen(QPen(QColor(255, 255, 255, 60), 1.2, Qt::DashLine));

@@ -6,6 +6,7 @@
 #include "zorvik/engine/engine.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/script/python_world.h"
+#include "zorvik/ui/ui_callbacks.h"
 
 void CZorvikRun::Startup() {
     // 1. The resource library; without it nothing can be shown, so the program ends silently.
@@ -19,14 +20,13 @@ void CZorvikRun::Startup() {
     // 6. One copy per session; a second copy reports the running one and ends here.
     m_instanceLock = SynchronizeApp(m_mainWindow->Dialog());
     // 7. Engine (zorvik/engine): callbacks for the script dialogs and the engine, then the
-    //    engine object, whose creation starts the engine thread. (The main window's install-Flash
-    //    and show-message callbacks join the callbacks here when it offers them.)
-    InitEngine(EngineCallbacks{}, &MakePythonWorld);
+    //    engine object, whose creation starts the engine thread.
+    InitEngine(MainWindowEngineCallbacks(), &MakePythonWorld);
     // 8. Device I/O (zorvik/pipeline/device): the camera-event handler, then the listener and
     //    its thread.
-    StartDeviceIO(nullptr);
+    StartDeviceIO(&OnCameraEvent);
     // 9. The user interface: reads the settings and sets up the main window.
-    m_userInterface = std::make_unique<CUserInterface>();
+    m_userInterface = std::make_unique<CUserInterface>(*m_mainWindow);
     m_userInterface->Initialise();
     // 10. The event loop follows in main().
 }

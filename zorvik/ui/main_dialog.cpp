@@ -1,8 +1,11 @@
 #include "zorvik/ui/main_dialog.h"
 
 #include <QApplication>
-#include <QMoveEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <atomic>
 #include <cerrno>
 
@@ -29,17 +32,74 @@ void PostUiTask(CUiTask* task) {
     throw CGLE("ERROR CreateMainDialog()  Failed _CreateDialog()", ENOENT);
 }
 
+// The controls of a template are the dialog's own children, so that the dialog receives every
+// mouse event on its body (the skin's buttons are drawn on it).
+void AdoptTemplateControls(QWidget& dialog, QWidget* form) {
+    if (!form || form == &dialog)
+        return;
+    const QList<QWidget*> controls = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        const QRect geometry = control->geometry();
+        const bool hidden = control->isHidden();
+        control->setParent(&dialog);
+        control->setGeometry(geometry);
+        control->setHidden(hidden);
+    }
+    dialog.setStyleSheet(form->styleSheet());
+    dialog.setFont(form->font());
+    delete form;
+    delete dialog.layout();
+}
+
 }  // namespace
 
-CMainDialog::CMainDialog(QWidget& skinWindow)
-    : QDialog(&skinWindow, Qt::Dialog | Qt::FramelessWindowHint), m_skinWindow(skinWindow) {}
+CMainDialog::CMainDialog(CSkinWindow& skinWindow)
+    : QDialog(&skinWindow, Qt::Dialog | Qt::FramelessWindowHint), m_skinWindow(skinWindow) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+}
+
+void CMainDialog::SetSkin(std::unique_ptr<CSkin> skin) {
+    m_skin = std::move(skin);
+}
+
+void CMainDialog::SystemClose() {
+    m_hideRequests.Request();
+    close();
+}
 
 bool CMainDialog::event(QEvent* event) {
-    if (event->type() == UM_RUN_ON_UI) {
-        ExecuteUiTask(reinterpret_cast<CUiTask*>(static_cast<CUserMessage*>(event)->WParam()));
+    if (m_skin && m_skin->HandleMessage(this, event))
         return true;
+    switch (static_cast<int>(event->type())) {
+        case UM_RUN_ON_UI:
+            ExecuteUiTask(reinterpret_cast<CUiTask*>(static_cast<CUserMessage*>(event)->WParam()));
+            return true;
+        case QEvent::Show:
+            m_shown.store(true, std::memory_order_relaxed);
+            break;
+        case QEvent::Hide:
+            m_shown.store(false, std::memory_order_relaxed);
+            break;
+        case QEvent::Close:
+            // The window manager's close button or keyboard shortcut is a system close.
+            if (event->spontaneous())
+                m_hideRequests.Request();
+            break;
+        default:
+            break;
     }
+    if (m_handler && m_handler->HandleDialogEvent(*event))
+        return true;
     return QDialog::event(event);
+}
+
+void CMainDialog::paintEvent(QPaintEvent*) {
+    if (!m_skin)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_skin->CreateBackgroundBrush());
+    m_skin->DrawButtons(painter);
 }
 
 void CMainDialog::moveEvent(QMoveEvent* event) {
@@ -48,10 +108,30 @@ void CMainDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
 }
 
+void CMainDialog::mousePressEvent(QMouseEvent* event) {
+    // A press on the body (not on a skin button) drags the window.
+    if (event->button() != Qt::LeftButton)
+        return QDialog::mousePressEvent(event);
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void CMainDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CMainDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
+}
+
 CMainWindow::CMainWindow()
-    : m_skinWindow(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint)),
-      m_dialog(new CMainDialog(*m_skinWindow)) {
-    m_skinWindow->setAttribute(Qt::WA_TranslucentBackground);
+    : m_skinWindow(std::make_unique<CSkinWindow>()), m_dialog(new CMainDialog(*m_skinWindow)) {
+    m_skinWindow->SetMainDialog(m_dialog, [dialog = m_dialog] { dialog->SystemClose(); });
     g_mainDialog.store(m_dialog);
 }
 
@@ -66,9 +146,12 @@ QPoint MainWindowPlacement(QRect workArea, QSize windowSize) {
 
 std::unique_ptr<CMainWindow> CreateMainDialog() {
     auto window = std::make_unique<CMainWindow>();
-    if (!LoadDialogTemplate(kSkinWindowTemplate, window->SkinWindow()) ||
-        !LoadDialogTemplate(kMainDialogTemplate, window->Dialog()))
+    if (!LoadDialogTemplate(kSkinWindowTemplate, window->SkinWindow()))
         ThrowCreateFailed();
+    QWidget* form = LoadDialogTemplate(kMainDialogTemplate, window->Dialog());
+    if (!form)
+        ThrowCreateFailed();
+    AdoptTemplateControls(window->Dialog(), form);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect workArea = screen ? screen->availableGeometry() : QRect();
     const QPoint position = MainWindowPlacement(workArea, window->Dialog().frameGeometry().size());
@@ -86,4 +169,8 @@ bool PostToMainDialog(QEvent* event) {
     }
     QCoreApplication::postEvent(dialog, event);
     return true;
+}
+
+CMainDialog* TheMainDialog() {
+    return g_mainDialog.load();
 }

@@ -2,25 +2,69 @@
 // a frameless, translucent top-level window that shows the skin) and the main dialog (template
 // 129, owned by the skin window), which holds the controls and is the program's post office:
 // other threads reach the user interface only by posting messages (messages.h) to it.
+//
+// Every event of the main dialog goes first to its skin (while the window is shown), then to the
+// handler that the user interface installs at start-up.
 #pragma once
 
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <atomic>
 #include <memory>
+#include <optional>
+
+#include "zorvik/ui/hide_requests.h"
+#include "zorvik/ui/skin/skin.h"
+#include "zorvik/ui/skin_window.h"
+
+class IMainDialogHandler {
+public:
+    virtual ~IMainDialogHandler() = default;
+    // True when the event was handled.
+    virtual bool HandleDialogEvent(QEvent& event) = 0;
+};
 
 class CMainDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CMainDialog(QWidget& skinWindow);
+    explicit CMainDialog(CSkinWindow& skinWindow);
+
+    void SetHandler(IMainDialogHandler* handler) { m_handler = handler; }
+    CSkinWindow& SkinWindow() { return m_skinWindow; }
+
+    // The skin of the shown window; null while hidden.
+    CSkin* Skin() { return m_skin.get(); }
+    void SetSkin(std::unique_ptr<CSkin> skin);
+
+    // The window manager's close (SC_CLOSE): a hide request, then the close.
+    void SystemClose();
+    CHideRequests& HideRequests() { return m_hideRequests; }
+
+    // Read on reader threads by the camera-event handler; written on this thread.
+    void SetAutoPopupShared(bool on) { m_autoPopup.store(on, std::memory_order_relaxed); }
+    bool AutoPopupShared() const { return m_autoPopup.load(std::memory_order_relaxed); }
+    bool ShownShared() const { return m_shown.load(std::memory_order_relaxed); }
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Escape does not hide the window behind the program's back.
+    void reject() override {}
 
 private:
-    QWidget& m_skinWindow;
+    CSkinWindow& m_skinWindow;
+    IMainDialogHandler* m_handler = nullptr;
+    std::unique_ptr<CSkin> m_skin;
+    CHideRequests m_hideRequests;
+    std::atomic<bool> m_autoPopup{false};
+    std::atomic<bool> m_shown{false};
+    std::optional<QPoint> m_dragOffset;  // a drag the window system could not take over
 };
 
 // Owns both windows; while it exists, PostToMainDialog reaches its dialog.
@@ -31,11 +75,11 @@ public:
     CMainWindow(const CMainWindow&) = delete;
     CMainWindow& operator=(const CMainWindow&) = delete;
 
-    QWidget& SkinWindow() { return *m_skinWindow; }
+    CSkinWindow& SkinWindow() { return *m_skinWindow; }
     CMainDialog& Dialog() { return *m_dialog; }
 
 private:
-    std::unique_ptr<QWidget> m_skinWindow;
+    std::unique_ptr<CSkinWindow> m_skinWindow;
     CMainDialog* m_dialog;  // a child of the skin window
 };
 
@@ -52,3 +96,6 @@ QPoint MainWindowPlacement(QRect workArea, QSize windowSize);
 // main dialog the event is deleted and false returned. Callers on other threads stop posting
 // before the main window is destroyed (their threads end first at shut-down).
 bool PostToMainDialog(QEvent* event);
+
+// The main dialog of the process, or null; for the callbacks of other threads.
+CMainDialog* TheMainDialog();

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <cstdint>
 
+inline constexpr unsigned kWmUserNumber = 0x0400;  // WM_USER
+
 constexpr QEvent::Type UserMessage(int n) {
     return static_cast<QEvent::Type>(QEvent::User + n);
 }
@@ -19,6 +21,17 @@ inline constexpr QEvent::Type UM_SHOW_MESSAGE = UserMessage(106);            // 
 inline constexpr QEvent::Type UM_RUN_ON_UI = UserMessage(107);               // CUiTask*
 inline constexpr QEvent::Type UM_SHOW_MIRROR_HINT = UserMessage(108);
 inline constexpr QEvent::Type UM_INSTALL_FLASH = UserMessage(109);
+
+// A close request posted by another thread (WM_CLOSE); the dialog then closes as if close() had
+// been called on it. Window messages below WM_USER sit above the WM_USER + n range.
+inline constexpr QEvent::Type UM_POSTED_CLOSE =
+    static_cast<QEvent::Type>(QEvent::User + 0x4000 + 0x10);
+
+// Mouse messages carried by UM_TRAY_NOTIFY in lParam.
+inline constexpr std::intptr_t kWmLButtonDown = 0x0201;
+inline constexpr std::intptr_t kWmLButtonDblClk = 0x0203;
+inline constexpr std::intptr_t kWmRButtonDown = 0x0204;
+inline constexpr std::intptr_t kWmContextMenu = 0x007B;
 
 // A posted message with its two parameters.
 class CUserMessage : public QEvent {

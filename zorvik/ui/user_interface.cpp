@@ -1,18 +1,430 @@
 #include "zorvik/ui/user_interface.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
+#include "common/app_paths.h"
+#include "common/browser.h"
+#include "common/launch.h"
+#include "common/ref_object.h"
+#include "common/startup_shortcut.h"
+#include "common/text_convert.h"
+#include "common/web_pages.h"
+#include "resources/resource_dll.h"
+#include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/ui/dialog_units.h"
+#include "zorvik/ui/dialogs_hook.h"
+#include "zorvik/ui/messages.h"
+#include "zorvik/ui/show_message.h"
+#include "zorvik/ui/skin/skin_events.h"
+#include "zorvik/ui/slots_hook.h"
+#include "zorvik/ui/up_down.h"
+#include "zorvik/ui/zoom_levels.h"
+
+namespace {
+
+constexpr unsigned kQuestionCaption = 158;
+constexpr unsigned kStartWithSessionQuestion = 156;
+constexpr unsigned kAutoPopupQuestion = 157;
+
+// The pipeline's switch behind each check box that is one.
+void PassToPipeline(int controlId, bool on) {
+    switch (controlId) {
+        case kIdFaceTracking:
+            SetFaceTracking(on);
+            break;
+        case kIdShowFaceLocation:
+            SetShowFaceLocation(on);
+            break;
+        case kIdNoiseFilter:
+            SetNoiseFilter(on);
+            break;
+        case kIdSolarize:
+            SetSolarize(on);
+            break;
+        case kIdInverse:
+            SetInverse(on);
+            break;
+        case kIdEdgeDetection:
+            SetEdgeDetection(on);
+            break;
+        case kIdDebug1:
+            SetDebugSwitch1(on);
+            break;
+        case kIdDebug2:
+            SetDebugSwitch2(on);
+            break;
+        case kIdDebug3:
+            SetDebugSwitch3(on);
+            break;
+        default:
+            break;
+    }
+}
+
+// The setting behind each effect check box, or null.
+bool* SettingOf(SettingsRecord& settings, int controlId) {
+    switch (controlId) {
+        case kIdFaceTracking:
+            return &settings.face_tracking;
+        case kIdShowFaceLocation:
+            return &settings.show_face_location;
+        case kIdNoiseFilter:
+            return &settings.noise_filter;
+        case kIdSolarize:
+            return &settings.solarize;
+        case kIdInverse:
+            return &settings.inverse;
+        case kIdEdgeDetection:
+            return &settings.edge_detection;
+        default:
+            return nullptr;
+    }
+}
+
+constexpr int kSettingCheckBoxes[] = {kIdFaceTracking, kIdShowFaceLocation, kIdNoiseFilter,
+                                      kIdSolarize,     kIdInverse,          kIdEdgeDetection};
+
+// A program of the application folder, started without waiting; nothing happens when its path
+// cannot be built.
+void LaunchApplicationProgram(std::u16string_view name, std::vector<std::string> arguments) {
+    const std::optional<std::u16string> path = CalcApplicationPath(name);
+    if (!path)
+        return;
+    arguments.insert(arguments.begin(), WideToUtf8(*path));
+    LaunchProcess(arguments);
+}
+
+}  // namespace
+
+CUserInterface::CUserInterface(CMainWindow& window, Environment environment)
+    : m_window(window),
+      m_dialog(window.Dialog()),
+      m_ticks(std::move(environment.ticks)),
+      m_trayAvailable(environment.trayAvailable ? std::move(environment.trayAvailable)
+                                                : std::function<bool()>(&CTrayIcon::Available)) {}
+
+CUserInterface::~CUserInterface() {
+    m_dialog.SetHandler(nullptr);
+}
+
 void CUserInterface::Initialise() {
+    MarkSlotsInactive();
+    m_startWithSession = IsStartupShortcutPresent();
     ReadSettings(m_settings);
     m_settingsRead = true;
-    m_settings.zoom_level = (m_settings.zoom_level % 3 + 3) % 3;
-    // The main window adds here: tray icon, controls set from the settings, and last the camera
-    // events of the device I/O listener.
+    m_settings.zoom_level = NormalisedZoomLevel(m_settings.zoom_level);
+    m_dialog.SetAutoPopupShared(m_settings.auto_popup);
+
+    m_tray = std::make_unique<CTrayIcon>(m_dialog, m_settings, m_ticks, m_trayAvailable);
+    m_tray->Create();
+
+    m_controls = std::make_unique<CMainControls>(
+        m_dialog, CMainControls::Handlers{[this](int id, bool checked) { OnCheckBox(id, checked); },
+                                          [this] { SetZoom(NextZoomLevel(m_settings.zoom_level)); },
+                                          [this](int position, int delta) {
+                                              SetZoom(SteppedZoomLevel(position, delta));
+                                          }});
+    SetControlsFromSettings();
+    m_dialog.SetHandler(this);
+    EnableCameraEvents(true);
+
+    // Without a notification area the window is the only way to reach the program.
+    if (!TrayAvailable())
+        ShowMain();
+}
+
+void CUserInterface::SetControlsFromSettings() {
+    for (int i = 0; i < 6; ++i)
+        m_controls->SetChecked(kIdSlotCheck0 + i, false);
+    for (int i = 0; i < kZoomLevelCount; ++i)
+        m_zoomBitmaps[i] = LoadBitmap(kZoomLevels[i].bitmapId);
+    SetZoom(m_settings.zoom_level);
+    m_controls->EnableTrackingControls(m_settings.face_tracking);
+    for (int id : kSettingCheckBoxes) {
+        const bool on = *SettingOf(m_settings, id);
+        m_controls->SetChecked(id, on);
+        PassToPipeline(id, on);
+    }
+    m_tray->SetCommandChecked(kCmdAutoPopup, m_settings.auto_popup);
+    m_tray->SetCommandChecked(kCmdStartWithSession, m_startWithSession);
+    for (int id : {kIdDebug1, kIdDebug2, kIdDebug3}) {
+        m_controls->SetChecked(id, false);
+        PassToPipeline(id, false);
+    }
+    m_controls->ShowPage(m_page, SlotCount(), m_settings.face_tracking, m_settings.debug_controls);
 }
 
 void CUserInterface::CleanUp() {
-    if (!m_settingsRead)
+    m_dialog.SetHandler(nullptr);
+    ReleaseSkin();
+    if (m_settingsRead) {
+        m_settings.solarize = false;
+        m_settings.inverse = false;
+        m_settings.edge_detection = false;
+        WriteSettings(m_settings);
+    }
+    if (m_tray)
+        m_tray->Remove();
+    m_zoomBitmaps = {};
+}
+
+bool CUserInterface::HandleDialogEvent(QEvent& event) {
+    try {
+        switch (static_cast<int>(event.type())) {
+            case CommandEvent::kCommandEventType:
+                OnCommand(static_cast<CommandEvent&>(event).CommandId());
+                return true;
+            case QEvent::Close:
+                OnClose(static_cast<QCloseEvent&>(event));
+                return true;
+            case QEvent::Show:
+                if (!event.spontaneous())
+                    OnShow();
+                return false;
+            case QEvent::Hide:
+                if (!event.spontaneous())
+                    OnHide();
+                return false;
+            case QEvent::ContextMenu:
+                // Without a notification area the tray's menu opens on the window.
+                if (TrayAvailable())
+                    return false;
+                m_tray->ShowMenu(QCursor::pos());
+                return true;
+            default:
+                break;
+        }
+        if (event.type() >= QEvent::User && event.type() < QEvent::User + 0x8000) {
+            OnMessage(event);
+            return event.isAccepted();
+        }
+    } catch (const std::exception& error) {
+        // As for a failed start: the program ends through its normal shut-down.
+        std::fprintf(stderr, "zorvik: %s\n", error.what());
+        EndLoop();
+        return true;
+    }
+    return false;
+}
+
+void CUserInterface::OnMessage(QEvent& event) {
+    auto& message = static_cast<CUserMessage&>(event);
+    const auto dialogObject = [&] { return reinterpret_cast<CRefObject*>(message.WParam()); };
+    switch (static_cast<int>(event.type())) {
+        case UM_TRAY_NOTIFY:
+            event.setAccepted(m_tray->HandleNotify(message.LParam()));
+            return;
+        case UM_SHOW_MAIN:
+            ShowMain();
+            break;
+        case UM_SHOW_MESSAGE:
+            ShowMessageBox(m_dialog, static_cast<CShowMessageEvent&>(event));
+            break;
+        case UM_INSTALL_FLASH:
+            LaunchApplicationProgram(u"Zorvik.Installer", {"-qz_install_flash"});
+            break;
+        case UM_OPEN_TEXT_INPUT:
+            OpenTextInputDialog(m_dialog, *dialogObject());
+            dialogObject()->Release();
+            break;
+        case UM_OPEN_FILE_INPUT:
+            OpenFileInputDialog(m_dialog, *dialogObject());
+            dialogObject()->Release();
+            break;
+        case UM_POSTED_CLOSE:
+            if (CRefObject* object = dialogObject()) {
+                CloseScriptDialog(*object);
+                object->Release();
+            } else {
+                m_dialog.close();
+            }
+            break;
+        case UM_SHOW_MIRROR_HINT:
+            ShowMirrorHintDialog(m_dialog);
+            break;
+        default:
+            event.ignore();
+            return;
+    }
+    event.accept();
+}
+
+void CUserInterface::OnCommand(int commandId) {
+    if (commandId >= kCmdAnimButton0 && commandId < kCmdAnimButton0 + 6)
+        return OnAnimButton(m_dialog, commandId - kCmdAnimButton0);
+    switch (commandId) {
+        case kCmdClose:
+            m_dialog.HideRequests().Request();
+            m_dialog.close();
+            break;
+        case kCmdRedPage:
+        case kCmdGreenPage:
+        case kCmdBluePage:
+            SetPage(commandId);
+            break;
+        case kCmdAbout:
+            ShowAboutDialog(m_dialog);
+            break;
+        case kCmdHelp:
+        case kCmdHelpFile:
+            OpenHelp();
+            break;
+        case kCmdShow:
+            ShowMain();
+            if (m_settings.tips_show)
+                m_settings.tips_show = ShowTipsDialog(m_dialog, m_settings.tip_index) == 1;
+            break;
+        case kCmdExit:
+            ReleaseSkin();
+            EndLoop();
+            break;
+        case kCmdAutoPopup:
+            ToggleAutoPopup();
+            break;
+        case kCmdStartWithSession:
+            ToggleStartWithSession();
+            break;
+        case kCmdUpdatePage:
+            OpenUrl(UpdatePageUrl());
+            break;
+        case kCmdMoreAnimations:
+            OpenUrl(MoreAnimationsPageUrl());
+            break;
+        case kCmdPackCreator:
+            LaunchApplicationProgram(u"swf2zorvik", {});
+            break;
+        default:
+            break;
+    }
+}
+
+bool CUserInterface::Confirm(unsigned textId) {
+    QMessageBox box(QMessageBox::Warning, LoadString(kQuestionCaption), LoadString(textId),
+                    QMessageBox::Ok | QMessageBox::Cancel, &m_dialog);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void CUserInterface::ToggleAutoPopup() {
+    const bool ticked = m_tray->IsCommandChecked(kCmdAutoPopup);
+    if (ticked && !Confirm(kAutoPopupQuestion))
         return;
-    m_settings.solarize = false;
-    m_settings.inverse = false;
-    m_settings.edge_detection = false;
-    WriteSettings(m_settings);
+    m_settings.auto_popup = !ticked;
+    m_dialog.SetAutoPopupShared(m_settings.auto_popup);
+    m_tray->SetCommandChecked(kCmdAutoPopup, !ticked);
+}
+
+void CUserInterface::ToggleStartWithSession() {
+    const bool ticked = m_tray->IsCommandChecked(kCmdStartWithSession);
+    if (ticked && !Confirm(kStartWithSessionQuestion))
+        return;
+    SetStartupShortcut(!ticked);
+    m_startWithSession = !ticked;
+    m_tray->SetCommandChecked(kCmdStartWithSession, !ticked);
+}
+
+void CUserInterface::OnCheckBox(int controlId, bool checked) {
+    if (controlId >= kIdSlotCheck0 && controlId < kIdSlotCheck0 + 6)
+        return OnSlotCheckBox(m_dialog, controlId - kIdSlotCheck0, checked);
+    if (bool* setting = SettingOf(m_settings, controlId))
+        *setting = checked;
+    PassToPipeline(controlId, checked);
+    if (controlId == kIdFaceTracking)
+        m_controls->EnableTrackingControls(checked);
+}
+
+void CUserInterface::SetZoom(int level) {
+    m_settings.zoom_level = level;
+    m_controls->SetZoomLevel(level, m_zoomBitmaps[level]);
+    SetZoomLevel(kZoomLevels[level].zoomValue);
+}
+
+void CUserInterface::SetPage(int page) {
+    m_page = page;
+    m_controls->ShowPage(page, SlotCount(), m_settings.face_tracking, m_settings.debug_controls);
+    if (CSkin* skin = m_dialog.Skin()) {
+        skin->SetBackground(page);
+        ShowSkinPicture();
+        m_dialog.update();
+    }
+}
+
+void CUserInterface::ShowMain() {
+    m_dialog.setWindowState(m_dialog.windowState() & ~Qt::WindowMinimized);
+    m_window.SkinWindow().setWindowState(m_window.SkinWindow().windowState() &
+                                         ~Qt::WindowMinimized);
+    m_dialog.show();
+    m_dialog.raise();
+    m_dialog.activateWindow();
+}
+
+void CUserInterface::ShowSkinPicture() {
+    CSkin& skin = *m_dialog.Skin();
+    m_window.SkinWindow().UpdateLayered(skin.BackgroundImage());
+    m_dialog.setMask(skin.CreateRegion());
+}
+
+void CUserInterface::OnShow() {
+    if (!m_dialog.Skin()) {
+        const SkinScale scale = SkinScaleFor(BaseUnitsOf(m_dialog.font()));
+        const int scripts = AssignSlotsAtShow(m_dialog, m_settings);
+        m_controls->Layout(scale.x, scale.y);
+        m_controls->ShowPage(m_page, SlotCount(), m_settings.face_tracking,
+                             m_settings.debug_controls);
+        auto skin = std::make_unique<CSkin>();
+        skin->ReadConfigurationFile("skin.cfg");
+        skin->Create([](int id) { return LoadString(static_cast<unsigned>(id)); }, &m_dialog,
+                     scale.x, scale.y);
+        skin->SetBackground(m_page);
+        skin->SetAnimButtonCount(scripts);
+        ApplySlotPictures(*skin, m_dialog);
+        const QSize size(skin->GetWidth(), skin->GetHeight());
+        m_dialog.SetSkin(std::move(skin));
+        m_window.SkinWindow().resize(size);
+        m_dialog.resize(size);
+        ShowSkinPicture();
+    }
+    m_window.SkinWindow().move(m_dialog.pos());
+    m_window.SkinWindow().show();
+    m_dialog.raise();
+}
+
+void CUserInterface::OnHide() {
+    ReleaseSkin();
+    m_window.SkinWindow().hide();
+}
+
+void CUserInterface::ReleaseSkin() {
+    if (!m_dialog.Skin())
+        return;
+    SaveSlotsAtHide(m_settings);
+    m_dialog.SetSkin(nullptr);
+    m_dialog.clearMask();
+}
+
+void CUserInterface::OnClose(QCloseEvent& event) {
+    event.ignore();
+    if (m_dialog.HideRequests().Close()) {
+        if (!TrayAvailable()) {
+            // Without a notification area closing only minimises.
+            m_window.SkinWindow().showMinimized();
+            m_dialog.showMinimized();
+            return;
+        }
+        m_dialog.hide();
+        if (m_settings.auto_popup)
+            m_tray->Setup(CTrayIcon::Action::Modify);
+        return;
+    }
+    ReleaseSkin();
+    EndLoop();
+}
+
+void CUserInterface::EndLoop() {
+    QCoreApplication::exit(0);
 }

@@ -1,22 +1,79 @@
-// The main window's start-up initialisation (the last start-up step before the event loop) and
-// its clean-up after the loop. The settings record lives here for the whole run: read once at
+// The main window's behaviour: its start-up initialisation (the last start-up step before the
+// event loop), the handling of every command, message and close of the main dialog, and its
+// clean-up after the loop. The settings record lives here for the whole run: read once at
 // start-up, written once at the end, and only when it was read.
 #pragma once
 
-#include "common/settings.h"
+#include <QImage>
+#include <array>
+#include <functional>
+#include <memory>
 
-class CUserInterface {
+#include "common/settings.h"
+#include "zorvik/ui/balloon_rule.h"
+#include "zorvik/ui/main_controls.h"
+#include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/tray_icon.h"
+
+class QCloseEvent;
+
+class CUserInterface : public IMainDialogHandler {
 public:
-    // Reads the settings; the zoom level is brought into 0..2 (also a negative one).
+    // What the window learns from its surroundings; the defaults are the real ones.
+    struct Environment {
+        CBalloonRule::TickSource ticks;       // the balloon rule's clock
+        std::function<bool()> trayAvailable;  // whether there is a notification area
+    };
+    explicit CUserInterface(CMainWindow& window, Environment environment = {});
+    ~CUserInterface() override;
+
+    // Reads the settings (the zoom level brought into 0..2), adds the tray icon, sets every
+    // control and the frame pipeline from the settings and turns the camera events on. Without a
+    // notification area the window is shown at once.
     void Initialise();
-    // Turns solarize, inverse and edge detection off and saves the settings, when they were
-    // read by Initialise.
+    // Turns solarize, inverse and edge detection off and saves the settings, when they were read
+    // by Initialise; removes the tray icon.
     void CleanUp();
+
+    bool HandleDialogEvent(QEvent& event) override;
 
     const SettingsRecord& Settings() const { return m_settings; }
     SettingsRecord& Settings() { return m_settings; }
+    int Page() const { return m_page; }
+    bool StartWithSession() const { return m_startWithSession; }
+    CTrayIcon* Tray() { return m_tray.get(); }
+    CMainControls* Controls() { return m_controls.get(); }
+
+    // Brings the window to the front and shows it (UM_SHOW_MAIN).
+    void ShowMain();
 
 private:
+    void SetControlsFromSettings();
+    void OnCommand(int commandId);
+    void OnMessage(QEvent& event);
+    void OnClose(QCloseEvent& event);
+    void OnShow();
+    void OnHide();
+    void SetPage(int page);
+    void OnCheckBox(int controlId, bool checked);
+    void SetZoom(int level);
+    void ToggleAutoPopup();
+    void ToggleStartWithSession();
+    bool Confirm(unsigned textId);
+    void ShowSkinPicture();
+    void ReleaseSkin();
+    void EndLoop();
+    bool TrayAvailable() const { return m_trayAvailable(); }
+
+    CMainWindow& m_window;
+    CMainDialog& m_dialog;
+    CBalloonRule::TickSource m_ticks;
+    std::function<bool()> m_trayAvailable;
     SettingsRecord m_settings;
     bool m_settingsRead = false;
+    bool m_startWithSession = false;
+    int m_page = 1030;
+    std::array<QImage, 3> m_zoomBitmaps;
+    std::unique_ptr<CTrayIcon> m_tray;
+    std::unique_ptr<CMainControls> m_controls;
 };

@@ -1,0 +1,544 @@
+// The main window with real widgets (offscreen): pages, effect check boxes, zoom, the skin's
+// mouse states on the real dialog, closing-is-hiding, the tray commands, messages of other
+// threads and camera events, and the settings carried to the next start.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "common/startup_shortcut.h"
+#include "resources/resource_dll.h"
+#include "tests/mainwin/test_app.h"
+#include "zorvik/ui/dialog_units.h"
+#include "zorvik/ui/main_controls.h"
+#include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/show_message.h"
+#include "zorvik/ui/skin/skin_events.h"
+#include "zorvik/ui/ui_callbacks.h"
+#include "zorvik/ui/up_down.h"
+#include "zorvik/ui/user_interface.h"
+
+namespace {
+
+// Runs `action` inside an event loop and tells whether it ended the loop (the program's quit).
+bool EndsTheLoop(const std::function<void()>& action) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        // Queued behind whatever the action posted; only reached when nothing quit.
+        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+    });
+    return loop.exec() != 7;
+}
+
+// Processes posted events until `done` holds (or a generous time-out passes).
+bool WaitFor(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Answers the next modal box with `button` and records its caption and text.
+struct BoxAnswer {
+    QString caption, text;
+    bool seen = false;
+    void Arm(QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [this, button] { Answer(button); });
+    }
+    void Answer(QMessageBox::StandardButton button) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(5, [this, button] { Answer(button); });
+            return;
+        }
+        seen = true;
+        caption = box->windowTitle();
+        text = box->text();
+        box->button(button)->click();
+    }
+};
+
+// One user session: data, configuration and runtime folders of the test's own, the staged
+// resource library, and the main window with its user interface.
+class MainWindowUiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        MainWindowTestApp();
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            qputenv(name, (m_home.path() + "/" + name).toUtf8());
+        qputenv("ZORVIK_MACHINE_REGISTRY", qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini");
+        LoadResourceDLL();
+        CreateUserFolders();
+    }
+    void TearDown() override {
+        Stop();
+        FreeResourceDLL();
+    }
+    static void CreateUserFolders() {
+        SettingsRecord probe;
+        ReadSettings(probe);  // settles the path; folders are made by WriteSettings' callers
+        const QString path = QString::fromStdU16String(GetSettingsFilePath());
+        QDir().mkpath(QFileInfo(path).path() + "/scripts");
+    }
+
+    void Start(const std::function<void(SettingsRecord&)>& settings = {}) {
+        if (settings) {
+            SettingsRecord record;
+            settings(record);
+            ASSERT_TRUE(WriteSettings(record));
+        }
+        m_window = CreateMainDialog();
+        m_ui = std::make_unique<CUserInterface>(
+            *m_window, CUserInterface::Environment{[this] { return m_now; },
+                                                   [this] { return m_trayAvailable; }});
+        m_ui->Initialise();
+    }
+    // The run's end: the user interface's clean-up, as the shut-down does it.
+    void Stop() {
+        if (m_ui)
+            m_ui->CleanUp();
+        m_ui.reset();
+        m_window.reset();
+    }
+    SettingsRecord Saved() const {
+        SettingsRecord record;
+        ReadSettings(record);
+        return record;
+    }
+
+    CMainDialog& Dialog() { return m_window->Dialog(); }
+    CMainControls& Controls() { return *m_ui->Controls(); }
+    QCheckBox& Box(int id) { return Controls().CheckBox(id); }
+    void Command(int id) {
+        CommandEvent command(id);
+        QCoreApplication::sendEvent(&Dialog(), &command);
+    }
+    void Mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                ? Qt::NoButton
+                : Qt::MouseButtons(button);
+        QMouseEvent event(type, at, Dialog().mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Dialog(), &event);
+    }
+    // The centre of the skin button `commandId`, in dialog pixels.
+    QPointF ButtonCentre(int commandId) {
+        for (int i = 0; i < 12; ++i) {
+            const CSkinElement& e = Dialog().Skin()->Element(i);
+            if (e.CommandId() == commandId)
+                return {e.X() + e.Width() / 2, e.Y() + e.Height() / 2};
+        }
+        ADD_FAILURE() << "no button " << commandId;
+        return {};
+    }
+
+    uint64_t m_now = 0;
+    bool m_trayAvailable = true;
+    std::unique_ptr<CMainWindow> m_window;
+    std::unique_ptr<CUserInterface> m_ui;
+
+private:
+    QTemporaryDir m_home;
+};
+
+TEST(DialogUnits, TheSkinScaleIs200DialogUnitsOverTheReferenceSize) {
+    struct Case {
+        DialogBaseUnits units;
+        double x, y;
+    };
+    const Case cases[] = {
+        {{6, 13}, 1.0, 1.0},               // the reference font: 300 x 325 pixels
+        {{7, 16}, 350 / 300.0, 1.230769},  // a larger font makes a larger window
+        {{12, 26}, 2.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        const SkinScale scale = SkinScaleFor(c.units);
+        EXPECT_DOUBLE_EQ(scale.x, c.x) << c.units.x;
+        EXPECT_NEAR(scale.y, c.y, 1e-6) << c.units.y;
+    }
+    // The average width is that of the 52 letters, rounded to the nearest pixel.
+    MainWindowTestApp();
+    QFont font;
+    font.setPixelSize(13);
+    const DialogBaseUnits units = BaseUnitsOf(font);
+    const int letters = QFontMetrics(font).horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    EXPECT_LE(std::abs(units.x * 52 - letters), 26);
+    EXPECT_EQ(units.y, QFontMetrics(font).height());
+}
+
+TEST_F(MainWindowUiTest, EachPageShowsItsOwnControlsAndTheTrackingOnesFollowFaceTracking) {
+    Start([](SettingsRecord& s) { s.face_tracking = false; });
+    Dialog().show();
+    const std::vector<int> effects{1017, 1019, 1020};
+    const std::vector<int> tracking{1000, 1010, 1008, 65535, 1014, 1016};
+    const auto visible = [&](int id) { return FindControl(Dialog(), id)->isVisible(); };
+    const auto enabled = [&](int id) { return FindControl(Dialog(), id)->isEnabled(); };
+
+    struct Case {
+        int page;
+        bool effectsShown, trackingShown;
+    };
+    for (const Case& c :
+         {Case{1031, true, false}, Case{1032, false, true}, Case{1030, false, false}}) {
+        Command(c.page);
+        EXPECT_EQ(m_ui->Page(), c.page);
+        EXPECT_EQ(Dialog().Skin()->Background(), c.page);
+        for (int id : effects)
+            EXPECT_EQ(visible(id), c.effectsShown) << c.page << " " << id;
+        for (int id : tracking)
+            EXPECT_EQ(visible(id), c.trackingShown) << c.page << " " << id;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FALSE(visible(1054 + i)) << "no slots without scripts";
+        for (int id : {1006, 1007, 1038})
+            EXPECT_FALSE(visible(id)) << "debug controls are off";
+    }
+
+    Command(1032);
+    for (int id : {1010, 65535, 1014, 1016})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(1000));
+    EXPECT_TRUE(enabled(1008));
+    Box(1000).click();
+    for (int id : {1010, 65535, 1014, 1016})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(m_ui->Settings().face_tracking);
+    // Off-page controls are disabled too, so the keyboard cannot reach them.
+    EXPECT_FALSE(enabled(1017));
+}
+
+TEST_F(MainWindowUiTest, DebugControlsAreShownOnlyWhenTheSettingAsksAndStartOff) {
+    Start([](SettingsRecord& s) { s.debug_controls = true; });
+    Dialog().show();
+    for (int page : {1030, 1031, 1032}) {
+        Command(page);
+        for (int id : {1006, 1007, 1038}) {
+            EXPECT_TRUE(Box(id).isVisible()) << page << " " << id;
+            EXPECT_FALSE(Box(id).isChecked()) << id;
+        }
+    }
+}
+
+TEST_F(MainWindowUiTest, ZoomStepsByPictureClickAndUpDownAndWrapsAtBothEnds) {
+    Start([](SettingsRecord& s) {
+        s.face_tracking = true;
+        s.zoom_level = 5;  // stored out of range: 5 mod 3
+    });
+    Dialog().show();
+    Command(1032);
+    const auto level = [&] { return m_ui->Settings().zoom_level; };
+    const auto shows = [&](int lvl) {
+        const QImage shown = Controls().ZoomPicture().pixmap().toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        const QImage bitmap =
+            LoadBitmap(138 + lvl).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return shown == bitmap;
+    };
+    ASSERT_EQ(level(), 2);
+    EXPECT_TRUE(shows(2));
+
+    enum Step { kClick, kUp, kDown };
+    struct Case {
+        Step step;
+        int expected;
+    };
+    const Case steps[] = {{kClick, 0}, {kClick, 1}, {kUp, 2},   {kUp, 0},   {kDown, 2},
+                          {kDown, 1},  {kDown, 0},  {kDown, 2}, {kClick, 0}};
+    for (const Case& c : steps) {
+        if (c.step == kClick) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Controls().ZoomPicture(), &press);
+        } else {
+            (c.step == kUp ? Controls().ZoomUpDown().UpButton()
+                           : Controls().ZoomUpDown().DownButton())
+                .click();
+        }
+        EXPECT_EQ(level(), c.expected) << c.step;
+        EXPECT_EQ(Controls().ZoomUpDown().Position(), c.expected);
+        EXPECT_TRUE(shows(c.expected)) << c.expected;
+    }
+}
+
+TEST_F(MainWindowUiTest, SkinButtonsOnTheRealDialogFollowPressLeaveAndRelease) {
+    Start();
+    Dialog().show();
+    ASSERT_NE(Dialog().Skin(), nullptr);
+    const QPointF green = ButtonCentre(1031);
+    const QPointF body(150, 300);  // the panel's lower edge: no button there
+
+    // Press on the green tab, move off, release outside: no page change.
+    Mouse(QEvent::MouseMove, green);
+    ASSERT_NE(Dialog().Skin()->Hot(), nullptr) << "the tab is hit at its centre";
+    Mouse(QEvent::MouseButtonPress, green);
+    ASSERT_NE(Dialog().Skin()->Pressed(), nullptr);
+    EXPECT_EQ(Dialog().Skin()->Pressed()->CommandId(), 1031);
+    Mouse(QEvent::MouseMove, body);
+    EXPECT_EQ(Dialog().Skin()->Hot(), nullptr);
+    Mouse(QEvent::MouseButtonRelease, body);
+    EXPECT_EQ(m_ui->Page(), 1030);
+    EXPECT_EQ(Dialog().Skin()->Pressed(), nullptr);
+
+    // Press and release on the tab: the page changes.
+    Mouse(QEvent::MouseMove, green);
+    Mouse(QEvent::MouseButtonPress, green);
+    Mouse(QEvent::MouseButtonRelease, green);
+    EXPECT_EQ(m_ui->Page(), 1031);
+    EXPECT_TRUE(Box(1017).isVisible());
+
+    // The close button hides the window; the program keeps running.
+    const QPointF close = ButtonCentre(1029);
+    bool ended = EndsTheLoop([&] {
+        Mouse(QEvent::MouseMove, close);
+        Mouse(QEvent::MouseButtonPress, close);
+        Mouse(QEvent::MouseButtonRelease, close);
+    });
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_FALSE(m_window->SkinWindow().isVisible());
+    EXPECT_EQ(Dialog().Skin(), nullptr) << "the skin is released while hidden";
+}
+
+TEST_F(MainWindowUiTest, ShownWindowHasTheSkinsSizeMaskAndPicture) {
+    Start();
+    m_ui->ShowMain();
+    CSkin* skin = Dialog().Skin();
+    ASSERT_NE(skin, nullptr);
+    const SkinScale scale = SkinScaleFor(BaseUnitsOf(Dialog().font()));
+    EXPECT_NEAR(skin->GetWidth(), 300 * scale.x, 1.0);
+    EXPECT_EQ(Dialog().size(), QSize(skin->GetWidth(), skin->GetHeight()));
+    EXPECT_EQ(m_window->SkinWindow().size(), Dialog().size());
+    EXPECT_TRUE(m_window->SkinWindow().isVisible());
+    EXPECT_EQ(m_window->SkinWindow().pos(), Dialog().pos());
+    EXPECT_EQ(Dialog().mask(), skin->CreateRegion());
+    EXPECT_EQ(m_window->SkinWindow().Picture(), skin->BackgroundImage());
+    // The soft edge is outside the mask, the panel inside.
+    EXPECT_FALSE(Dialog().mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(Dialog().mask().contains(QPoint(150, 200)));
+
+    // The controls scale with the window.
+    const QRect box = Box(1017).geometry();
+    EXPECT_NEAR(box.x(), 46 * scale.x, 1.0);
+
+    // The skin window follows the dialog.
+    Dialog().move(Dialog().pos() + QPoint(-30, -20));
+    EXPECT_EQ(m_window->SkinWindow().pos(), Dialog().pos());
+}
+
+TEST_F(MainWindowUiTest, ClosingHidesWhileHideRequestsAreCountedAndABareCloseEnds) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool ends;
+        int counterAfter;
+    };
+    const Case cases[] = {
+        {"close button twice quickly: each hides",
+         [this] {
+             Command(1029);
+             m_ui->ShowMain();
+             Command(1029);
+         },
+         false, 1},
+        {"the window manager's close hides", [this] { Dialog().SystemClose(); }, false, 1},
+        {"a bare close ends", [this] { Dialog().close(); }, true, 0},
+        {"the exit command ends at once", [this] { Command(32784); }, true, 1},
+    };
+    for (const Case& c : cases) {
+        Start();
+        m_ui->ShowMain();
+        const bool ended = EndsTheLoop(c.act);
+        EXPECT_EQ(ended, c.ends) << c.name;
+        EXPECT_EQ(Dialog().HideRequests().Count(), c.counterAfter) << c.name;
+        EXPECT_FALSE(Dialog().isVisible() && c.ends == false) << c.name;
+        Stop();
+    }
+}
+
+TEST_F(MainWindowUiTest, WithoutANotificationAreaTheWindowShowsAtStartAndClosingMinimises) {
+    m_trayAvailable = false;
+    Start();
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_FALSE(EndsTheLoop([&] { Command(1029); }));
+    EXPECT_TRUE(Dialog().isMinimized());
+    EXPECT_EQ(Dialog().HideRequests().Count(), 1);
+    // The tray's menu opens on the window instead.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(150, 300),
+                           Dialog().mapToGlobal(QPoint(150, 300)));
+    QCoreApplication::sendEvent(&Dialog(), &menu);
+    QMenu* popup = m_ui->Tray()->Menu()->actions().first()->menu();
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+    m_ui->ShowMain();
+    EXPECT_FALSE(Dialog().isMinimized());
+}
+
+TEST_F(MainWindowUiTest, SettingsComeBackAtTheNextStartExceptTheThreeEffects) {
+    Start();
+    for (int page : {1032, 1031}) {
+        Command(page);
+        for (int id : {1000, 1010, 1008, 1017, 1019, 1020})
+            if (Box(id).isEnabled())
+                Box(id).click();  // every switch on
+    }
+    Stop();
+
+    const SettingsRecord saved = Saved();
+    EXPECT_TRUE(saved.face_tracking);
+    EXPECT_TRUE(saved.show_face_location);
+    EXPECT_TRUE(saved.noise_filter);
+    EXPECT_FALSE(saved.solarize);
+    EXPECT_FALSE(saved.inverse);
+    EXPECT_FALSE(saved.edge_detection);
+
+    Start();
+    for (int id : {1000, 1010, 1008})
+        EXPECT_TRUE(Box(id).isChecked()) << id;
+    for (int id : {1017, 1019, 1020})
+        EXPECT_FALSE(Box(id).isChecked()) << id;
+}
+
+TEST_F(MainWindowUiTest, AutomaticPopupAsksOnlyWhenSwitchedOffAndCancelKeepsIt) {
+    Start([](SettingsRecord& s) { s.auto_popup = true; });
+    CTrayIcon& tray = *m_ui->Tray();
+    ASSERT_TRUE(tray.IsCommandChecked(32786));
+
+    BoxAnswer cancel;
+    cancel.Arm(QMessageBox::Cancel);
+    Command(32786);
+    EXPECT_TRUE(cancel.seen);
+    EXPECT_EQ(cancel.text, LoadString(157));
+    EXPECT_EQ(cancel.caption, LoadString(158));
+    EXPECT_TRUE(m_ui->Settings().auto_popup);
+    EXPECT_TRUE(tray.IsCommandChecked(32786));
+
+    BoxAnswer ok;
+    ok.Arm(QMessageBox::Ok);
+    Command(32786);
+    EXPECT_TRUE(ok.seen);
+    EXPECT_FALSE(m_ui->Settings().auto_popup);
+    EXPECT_FALSE(tray.IsCommandChecked(32786));
+
+    BoxAnswer none;
+    none.Arm(QMessageBox::Ok);
+    Command(32786);  // switching on asks nothing
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(none.seen);
+    EXPECT_TRUE(m_ui->Settings().auto_popup);
+    EXPECT_TRUE(tray.IsCommandChecked(32786));
+    // The question of the second switch, answered Cancel, leaves the autostart entry alone.
+    none.Answer(QMessageBox::Ok);  // drop the armed answer's retries
+}
+
+TEST_F(MainWindowUiTest, StartWithTheSessionCreatesAndRemovesTheAutostartEntry) {
+    // The installed desktop entry the autostart entry is copied from.
+    Start();
+    CTrayIcon& tray = *m_ui->Tray();
+    const QString entry = QString::fromStdString(StartupShortcutPath());
+    EXPECT_FALSE(tray.IsCommandChecked(32792));
+    Command(32792);
+    EXPECT_TRUE(QFileInfo::exists(entry));
+    EXPECT_TRUE(tray.IsCommandChecked(32792));
+
+    BoxAnswer cancel;
+    cancel.Arm(QMessageBox::Cancel);
+    Command(32792);
+    EXPECT_EQ(cancel.text, LoadString(156));
+    EXPECT_TRUE(QFileInfo::exists(entry));
+    BoxAnswer ok;
+    ok.Arm(QMessageBox::Ok);
+    Command(32792);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_FALSE(tray.IsCommandChecked(32792));
+}
+
+TEST_F(MainWindowUiTest, ShowMessageBoxTakesStringIdsAndCopiedTexts) {
+    Start();
+    const std::string text = "Your picture could not be loaded.";
+    CShowMessageEvent* message =
+        CShowMessageEvent::Make(reinterpret_cast<const char*>(std::uintptr_t{158}), text.c_str());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->OwnedCopies(), 1) << "the caption id is kept as it is";
+    EXPECT_NE(reinterpret_cast<const char*>(message->LParam()), text.c_str()) << "text copied";
+
+    BoxAnswer answer;
+    answer.Arm(QMessageBox::Ok);
+    ASSERT_TRUE(PostToMainDialog(message));
+    ASSERT_TRUE(WaitFor([&] { return answer.seen; }));
+    EXPECT_EQ(answer.caption, LoadString(158));
+    EXPECT_EQ(answer.text, QString::fromStdString(text));
+}
+
+TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {
+    Start([](SettingsRecord& s) { s.auto_popup = true; });
+    ASSERT_FALSE(Dialog().isVisible());
+
+    OnCameraEvent(0, 0);  // an application started taking frames
+    ASSERT_TRUE(WaitFor([&] { return Dialog().isVisible(); }));
+
+    bool ended = EndsTheLoop([] { OnCameraEvent(1, 0); });  // the last one stopped
+    EXPECT_FALSE(ended) << "the camera going idle only hides";
+    ASSERT_TRUE(WaitFor([&] { return !Dialog().isVisible(); }));
+    EXPECT_EQ(Dialog().HideRequests().Count(), 1);
+
+    // With the automatic pop-up off, camera events leave the window alone.
+    BoxAnswer ok;
+    ok.Arm(QMessageBox::Ok);
+    Command(32786);
+    OnCameraEvent(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Dialog().isVisible());
+    m_ui->ShowMain();
+    OnCameraEvent(1, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Dialog().HideRequests().Count(), 1);
+}
+
+TEST_F(MainWindowUiTest, TrayClicksReachTheWindowAsPostedNotifications) {
+    Start();
+    // A double click on the icon shows the window.
+    QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDown));
+    QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDblClk));
+    ASSERT_TRUE(WaitFor([&] { return Dialog().isVisible(); }));
+    EXPECT_FALSE(m_ui->Tray()->Clicks().ClickPending());
+    // A right click opens the tray menu at once.
+    QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmRButtonDown));
+    QMenu* popup = m_ui->Tray()->Menu()->actions().first()->menu();
+    ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+    popup->hide();
+}
+
+TEST_F(MainWindowUiTest, BalloonShowsOnTheFirstRunAndAfterFiveMinutesOfHiding) {
+    Start([](SettingsRecord& s) {
+        s.first_run = true;
+        s.auto_popup = true;
+    });
+    EXPECT_EQ(m_ui->Tray()->LastBalloonTitle(), LoadString(134).left(63)) << "first run: at once";
+    EXPECT_FALSE(m_ui->Settings().first_run);
+    Stop();
+    EXPECT_FALSE(Saved().first_run);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// mainwin_screenshots OUTPUT_FOLDER: the three pages of the main window as the user sees them
+// on a compositing desktop (the skin window's per-pixel alpha over a wallpaper, the main dialog
+// clipped to its mask on top), written as animations.png, effects.png and tracking.png. Run it
+// under a virtual display (make_screenshots.sh) so the fonts and styles are the desktop's.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "resources/resource_dll.h"
+#include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/skin/skin_events.h"
+#include "zorvik/ui/user_interface.h"
+
+namespace {
+
+QImage Wallpaper(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(94, 129, 172));
+    gradient.setColorAt(1, QColor(197, 166, 140));
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+QImage Composite(CMainWindow& window) {
+    CMainDialog& dialog = window.Dialog();
+    const int margin = 40;
+    QImage shot = Wallpaper(dialog.size() + QSize(2 * margin, 2 * margin));
+    QPainter painter(&shot);
+    painter.drawImage(margin, margin, window.SkinWindow().Picture());
+    painter.translate(margin, margin);
+    painter.setClipRegion(dialog.mask());
+    painter.drawPixmap(0, 0, dialog.grab());
+    return shot;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mainwin_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    QApplication app(argc, argv);
+    LoadResourceDLL();
+    {
+        auto window = CreateMainDialog();
+        CUserInterface ui(*window);
+        ui.Initialise();
+        ui.Settings().auto_popup = true;
+        ui.ShowMain();
+        const struct {
+            int page;
+            const char* file;
+        } pages[] = {{1030, "animations.png"}, {1031, "effects.png"}, {1032, "tracking.png"}};
+        for (const auto& page : pages) {
+            CommandEvent command(page.page);
+            QCoreApplication::sendEvent(&window->Dialog(), &command);
+            if (page.page == 1031) {
+                ui.Controls()->CheckBox(1017).click();  // solarize on, to show a ticked box
+            }
+            if (page.page == 1032) {
+                ui.Controls()->CheckBox(1000).click();  // face tracking on
+            }
+            QCoreApplication::processEvents();
+            const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath(page.file);
+            if (!Composite(*window).save(path)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+        ui.CleanUp();
+    }
+    FreeResourceDLL();
+    return 0;
+}

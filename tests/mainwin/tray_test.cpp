@@ -1,0 +1,143 @@
+// The tray icon's click timing and balloon rule, driven with synthetic notifications, a clock of
+// the test's own and the real timer 1026.
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <string>
+#include <vector>
+
+#include "tests/mainwin/test_app.h"
+#include "zorvik/ui/balloon_rule.h"
+#include "zorvik/ui/messages.h"
+#include "zorvik/ui/tray_clicks.h"
+
+namespace {
+
+// What the click handler did, in order: "menu@x" (menu at cursor x) or "show".
+struct ClickLog {
+    std::vector<std::string> actions;
+    int cursorX = 0;
+
+    CTrayClicks::Actions Actions() {
+        return {[this] { return QPoint(cursorX, 0); },
+                [this](QPoint p) { actions.push_back("menu@" + std::to_string(p.x())); },
+                [this] { actions.push_back("show"); }};
+    }
+};
+
+// One step of a click sequence: a mouse message at cursor x, or the timer firing (message 0).
+struct Step {
+    std::intptr_t message;
+    int cursorX;
+};
+constexpr Step Timer() {
+    return {0, 0};
+}
+
+TEST(TrayClicks, SequencesOfNotificationsAndTimerExpiries) {
+    MainWindowTestApp();
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a left click opens the menu when its second is over, where it was clicked",
+         {{kWmLButtonDown, 10}, Timer()},
+         {"menu@10"}},
+        {"a double click within the second shows the window and no menu follows",
+         {{kWmLButtonDown, 10}, {kWmLButtonDblClk, 11}, Timer()},
+         {"show"}},
+        {"a second left click within the second is swallowed: one menu, at the first click",
+         {{kWmLButtonDown, 10}, {kWmLButtonDown, 50}, Timer(), Timer()},
+         {"menu@10"}},
+        {"a right click during a pending left click opens the menu at once, once",
+         {{kWmLButtonDown, 10}, {kWmRButtonDown, 30}, Timer()},
+         {"menu@30"}},
+        {"the keyboard's context menu acts as a right click", {{kWmContextMenu, 7}}, {"menu@7"}},
+        {"a double click without a pending click still shows the window",
+         {{kWmLButtonDblClk, 5}},
+         {"show"}},
+        {"after the menu a new left click starts a new second",
+         {{kWmLButtonDown, 1}, Timer(), {kWmLButtonDown, 2}, Timer()},
+         {"menu@1", "menu@2"}},
+    };
+    for (const Case& c : cases) {
+        ClickLog log;
+        CTrayClicks clicks(log.Actions());
+        for (const Step& step : c.steps) {
+            log.cursorX = step.cursorX;
+            if (step.message == 0)
+                EXPECT_TRUE(clicks.HandleTimer(CTrayClicks::kTimerId));
+            else
+                EXPECT_TRUE(clicks.HandleNotify(step.message));
+        }
+        EXPECT_EQ(log.actions, c.expected) << c.name;
+        EXPECT_FALSE(clicks.Timer().isActive() && !clicks.ClickPending()) << c.name;
+    }
+}
+
+TEST(TrayClicks, TheSecondIsTimer1026OfOneSecondRunningOnlyWhileAClickIsPending) {
+    MainWindowTestApp();
+    ClickLog log;
+    CTrayClicks clicks(log.Actions());
+    EXPECT_FALSE(clicks.HandleNotify(0x0200));  // a mouse move is not handled
+    EXPECT_FALSE(clicks.HandleTimer(1027));     // nor another timer
+
+    clicks.HandleNotify(kWmLButtonDown);
+    EXPECT_TRUE(clicks.ClickPending());
+    EXPECT_TRUE(clicks.Timer().isActive());
+    EXPECT_EQ(clicks.Timer().interval(), 1000);
+    clicks.HandleNotify(kWmLButtonDblClk);
+    EXPECT_FALSE(clicks.ClickPending());
+    EXPECT_FALSE(clicks.Timer().isActive());
+
+    // The real timer expires by itself and opens the menu.
+    clicks.HandleNotify(kWmLButtonDown);
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(&clicks.Timer(), &QTimer::timeout, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    loop.exec();
+    EXPECT_EQ(log.actions, (std::vector<std::string>{"show", "menu@0"}));
+    EXPECT_FALSE(clicks.Timer().isActive());
+}
+
+TEST(BalloonRule, FirstRunAtOnceThenFiveMinutesSinceTheLastBalloon) {
+    // Each step asks at a time (ms) with the automatic pop-up on or off.
+    struct Ask {
+        uint64_t at;
+        bool autoPopup;
+        bool expected;
+    };
+    struct Case {
+        const char* name;
+        bool firstRun;
+        std::vector<Ask> asks;
+    };
+    const Case cases[] = {
+        {"first run: at once, then not within five minutes, then again",
+         true,
+         {{1000, true, true}, {2000, true, false}, {301000, true, true}, {400000, true, false}}},
+        {"a later run counts from its first decision",
+         false,
+         {{5000, true, false}, {304999, true, false}, {305000, true, true}}},
+        {"the automatic pop-up off: never, and its asks start no clock",
+         true,
+         {{0, false, false}, {400000, false, false}, {500000, true, true}}},
+    };
+    for (const Case& c : cases) {
+        uint64_t now = 0;
+        CBalloonRule rule([&] { return now; });
+        SettingsRecord settings;
+        settings.first_run = c.firstRun;
+        for (const Ask& ask : c.asks) {
+            now = ask.at;
+            settings.auto_popup = ask.autoPopup;
+            EXPECT_EQ(rule.IsDue(settings), ask.expected) << c.name << " at " << ask.at;
+        }
+        EXPECT_FALSE(settings.first_run) << c.name << ": first_run is cleared once it was used";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The controls of the main dialog by page: the effects (green page), the face tracking and zoom
+// (blue page), the slot check boxes (red page) and the debug switches (any page). Finds each
+// control by its id, shows and enables the controls of the current page, and turns every click
+// into a call of its handler.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "common/settings.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QWidget;
+class CUpDown;
+
+inline constexpr int kIdFaceTracking = 1000;
+inline constexpr int kIdDebug1 = 1006;
+inline constexpr int kIdDebug2 = 1007;
+inline constexpr int kIdNoiseFilter = 1008;
+inline constexpr int kIdShowFaceLocation = 1010;
+inline constexpr int kIdZoomUpDown = 1014;
+inline constexpr int kIdZoomLabel = 1016;
+inline constexpr int kIdSolarize = 1017;
+inline constexpr int kIdInverse = 1019;
+inline constexpr int kIdEdgeDetection = 1020;
+inline constexpr int kIdDebug3 = 1038;
+inline constexpr int kIdSlotCheck0 = 1054;  // 1054 .. 1059
+inline constexpr int kIdZoomPicture = 65535;
+
+class CMainControls {
+public:
+    struct Handlers {
+        std::function<void(int controlId, bool checked)> checkBoxClicked;  // BN_CLICKED
+        std::function<void()> zoomPictureClicked;                          // STN_CLICKED
+        std::function<void(int position, int delta)> zoomDeltaPos;         // UDN_DELTAPOS
+    };
+
+    // Finds the controls in the dialog (an up-down placeholder becomes the up-down control).
+    // Throws CGLE "ERROR CreateMainDialog()  Failed _CreateDialog()" when one is missing.
+    CMainControls(QWidget& dialog, Handlers handlers);
+
+    // Places every control of the dialog at its template position times the scale.
+    void Layout(double scaleX, double scaleY);
+    // Shows and enables the controls of `page` (1030, 1031, 1032), hides and disables the rest.
+    void ShowPage(int page, int slotCount, bool faceTracking, bool debugControls);
+    // 1014, 65535, 1016 and 1010 follow the face tracking.
+    void EnableTrackingControls(bool faceTracking);
+    void SetZoomLevel(int level, const QImage& bitmap);
+    void SetChecked(int controlId, bool checked);
+    bool IsChecked(int controlId) const;
+
+    QCheckBox& CheckBox(int controlId) const;
+    CUpDown& ZoomUpDown() const { return *m_upDown; }
+    QLabel& ZoomPicture() const { return *m_zoomPicture; }
+
+private:
+    QWidget& m_dialog;
+    Handlers m_handlers;
+    std::vector<std::pair<QWidget*, QRect>> m_templateGeometry;
+    CUpDown* m_upDown;
+    QLabel* m_zoomPicture;
+    QLabel* m_zoomLabel;
+};

@@ -1,0 +1,156 @@
+#include "zorvik/ui/tray_icon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <cerrno>
+
+#include "common/exceptions.h"
+#include "resources/menu_resource.h"
+#include "resources/resource_dll.h"
+#include "zorvik/ui/messages.h"
+#include "zorvik/ui/skin/skin_events.h"
+
+namespace {
+
+constexpr unsigned kTrayMenu = 134;
+constexpr unsigned kTrayIconId = 158;
+constexpr unsigned kTooltip = 131;
+constexpr unsigned kBalloonText = 133;
+constexpr unsigned kBalloonTitle = 134;
+constexpr int kBalloonTimeoutMs = 10000;
+constexpr int kWatchIntervalMs = 2000;
+constexpr std::uintptr_t kIconId = 1;
+
+std::intptr_t MouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            return kWmLButtonDown;
+        case QSystemTrayIcon::DoubleClick:
+            return kWmLButtonDblClk;
+        case QSystemTrayIcon::Context:
+            return kWmContextMenu;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+CTrayIcon::CTrayIcon(QWidget& mainDialog, SettingsRecord& settings, CBalloonRule::TickSource ticks,
+                     std::function<bool()> available)
+    : m_dialog(mainDialog),
+      m_settings(settings),
+      m_available(available ? std::move(available) : std::function<bool()>(&CTrayIcon::Available)),
+      m_balloon(std::move(ticks)),
+      m_clicks({[] { return QCursor::pos(); }, [this](QPoint p) { ShowMenu(p); },
+                [this] {
+                    CommandEvent show(kCmdShow);
+                    QCoreApplication::sendEvent(&m_dialog, &show);
+                }}) {
+    m_watch.setInterval(kWatchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &CTrayIcon::WatchNotificationArea);
+}
+
+CTrayIcon::~CTrayIcon() {
+    Remove();
+}
+
+void CTrayIcon::Create() {
+    Setup(Action::Add);
+    m_menu = LoadMenu(kTrayMenu, &m_dialog);
+    if (!m_menu)
+        throw CGLE("ERROR CreateTrayIcon()  Failed _LoadMenu()", ENOENT);
+    for (int id : {kCmdShow, kCmdExit, kCmdAutoPopup, kCmdHelpFile, kCmdUpdatePage,
+                   kCmdStartWithSession, kCmdMoreAnimations, kCmdPackCreator}) {
+        if (QAction* action = FindMenuCommand(*m_menu, id))
+            connect(action, &QAction::triggered, this, [this, action] { OnCommand(action); });
+    }
+    m_wasAvailable = m_available();
+    m_watch.start();
+}
+
+void CTrayIcon::Setup(Action action) {
+    if (!m_icon) {
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) { OnActivated(r); });
+    }
+    m_icon->setIcon(LoadIcon(kTrayIconId));
+    m_icon->setToolTip(LoadString(kTooltip).left(127));
+    if (action == Action::Add) {
+        m_icon->hide();
+        m_icon->show();
+    }
+    // Without a notification area no balloon can show, so none is used up (first_run stays).
+    if (m_available() && m_balloon.IsDue(m_settings)) {
+        const QString text = LoadString(kBalloonText).left(255);
+        const QString title = LoadString(kBalloonTitle).left(63);
+        if (!text.isEmpty() && !title.isEmpty()) {
+            m_lastBalloonTitle = title;
+            m_icon->showMessage(title, text, QSystemTrayIcon::Information, kBalloonTimeoutMs);
+        }
+    }
+}
+
+void CTrayIcon::Remove() {
+    m_watch.stop();
+    m_icon.reset();
+    delete m_menu;
+    m_menu = nullptr;
+}
+
+bool CTrayIcon::Available() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool CTrayIcon::Shown() const {
+    return m_icon && m_icon->isVisible() && m_available();
+}
+
+void CTrayIcon::OnActivated(int reason) {
+    const std::intptr_t message =
+        MouseMessageOf(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+    if (message != 0)
+        QCoreApplication::postEvent(&m_dialog, new CUserMessage(UM_TRAY_NOTIFY, kIconId, message));
+}
+
+void CTrayIcon::OnCommand(QAction* action) {
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    if (!ok)
+        return;
+    // A checkable item has toggled itself already; its tick follows the command's outcome.
+    if (action->isCheckable())
+        action->setChecked(!action->isChecked());
+    CommandEvent command(id);
+    QCoreApplication::sendEvent(&m_dialog, &command);
+}
+
+void CTrayIcon::SetCommandChecked(int commandId, bool checked) {
+    if (QAction* action = m_menu ? FindMenuCommand(*m_menu, commandId) : nullptr)
+        action->setChecked(checked);
+}
+
+bool CTrayIcon::IsCommandChecked(int commandId) const {
+    const QAction* action = m_menu ? FindMenuCommand(*m_menu, commandId) : nullptr;
+    return action && action->isChecked();
+}
+
+void CTrayIcon::ShowMenu(QPoint position) {
+    if (!m_menu)
+        return;
+    m_dialog.activateWindow();
+    QMenu* popup = m_menu->actions().isEmpty() ? nullptr : m_menu->actions().first()->menu();
+    (popup ? popup : m_menu)->popup(position);
+}
+
+void CTrayIcon::WatchNotificationArea() {
+    // The desktop's "TaskbarCreated": a notification area came (back); the icon is added again.
+    const bool available = m_available();
+    if (available && !m_wasAvailable)
+        Setup(Action::Add);
+    m_wasAvailable = available;
+}

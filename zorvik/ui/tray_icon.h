@@ -1,0 +1,85 @@
+// The program's icon in the notification area: icon 158, tooltip 131, the popup menu (first
+// submenu of menu 134) and the balloon (text 133, title 134). Activations of the icon reach the
+// main dialog as posted UM_TRAY_NOTIFY messages with the matching mouse message; the menu's
+// commands reach it as sent commands (CommandEvent).
+//
+// Where the desktop has no notification area the icon is not shown; Available() tells. The
+// icon is re-added when a notification area appears later (the desktop's "TaskbarCreated").
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "common/settings.h"
+#include "zorvik/ui/balloon_rule.h"
+#include "zorvik/ui/tray_clicks.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+inline constexpr int kCmdShow = 32771;
+inline constexpr int kCmdExit = 32784;
+inline constexpr int kCmdAutoPopup = 32786;
+inline constexpr int kCmdHelpFile = 32787;
+inline constexpr int kCmdUpdatePage = 32790;
+inline constexpr int kCmdStartWithSession = 32792;
+inline constexpr int kCmdMoreAnimations = 32794;
+inline constexpr int kCmdPackCreator = 32800;
+
+class CTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    enum class Action { Add, Modify };
+
+    // `ticks` is the balloon rule's clock, `available` tells whether there is a notification area
+    // (both default to the real ones).
+    CTrayIcon(QWidget& mainDialog, SettingsRecord& settings, CBalloonRule::TickSource ticks = {},
+              std::function<bool()> available = {});
+    ~CTrayIcon() override;
+
+    // Adds the icon, then loads menu 134. Throws CGLE "ERROR CreateTrayIcon()  Failed
+    // _LoadMenu()" when the menu is missing.
+    void Create();
+    // Adds or updates the icon, with the balloon when it is due.
+    void Setup(Action action);
+    // Deletes the icon and the menu.
+    void Remove();
+
+    // UM_TRAY_NOTIFY and timer 1026.
+    bool HandleNotify(std::intptr_t mouseMessage) { return m_clicks.HandleNotify(mouseMessage); }
+    bool HandleTimer(int timerId) { return m_clicks.HandleTimer(timerId); }
+    const CTrayClicks& Clicks() const { return m_clicks; }
+
+    void SetCommandChecked(int commandId, bool checked);
+    bool IsCommandChecked(int commandId) const;
+    QMenu* Menu() const { return m_menu; }
+    // The popup menu at `position`, the main dialog brought to the front first.
+    void ShowMenu(QPoint position);
+
+    // Whether the desktop has a notification area at this moment.
+    static bool Available();
+    bool Shown() const;
+    // The texts of the last balloon (empty while none was shown), for the window's tests.
+    const QString& LastBalloonTitle() const { return m_lastBalloonTitle; }
+
+private:
+    void OnActivated(int reason);
+    void OnCommand(QAction* action);
+    void WatchNotificationArea();
+
+    QWidget& m_dialog;
+    SettingsRecord& m_settings;
+    std::function<bool()> m_available;
+    CBalloonRule m_balloon;
+    CTrayClicks m_clicks;
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    QMenu* m_menu = nullptr;  // a child of the main dialog
+    QTimer m_watch;
+    bool m_wasAvailable = false;
+    QString m_lastBalloonTitle;
+};
