@@ -46,10 +46,11 @@ button face_crown '#d99a1a' -fill '#f5c518' -stroke '#5a3a00' -strokewidth 2 \
 frames=()
 for i in 0 1 2 3 4 5 6 7; do
     angle=$((i * 9))
-    scale=$(( i < 4 ? 88 + i * 4 : 116 - i * 4 ))
+    percent=$(( i < 4 ? 88 + i * 4 : 116 - i * 4 ))
+    scale=$(printf '%d.%02d' $((percent / 100)) $((percent % 100)))
     convert -size 96x96 xc:none \
         -fill '#ffd84a' -stroke '#c07000' -strokewidth 3 \
-        -draw "translate 48,48 rotate $angle scale 0.$scale,0.$scale polygon 0,-44 11,-14 42,-14 17,5 27,36 0,17 -27,36 -17,5 -42,-14 -11,-14" \
+        -draw "translate 48,48 rotate $angle scale $scale,$scale polygon 0,-44 11,-14 42,-14 17,5 27,36 0,17 -27,36 -17,5 -42,-14 -11,-14" \
         -fill '#fff7c0' -stroke none -draw "translate 48,48 rotate $angle circle 0,0 0,9" \
         "/tmp/zorvik_star_$i.png"
     frames+=("/tmp/zorvik_star_$i.png")

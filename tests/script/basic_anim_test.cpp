@@ -1,6 +1,7 @@
 // The module basic_anim through the real interpreter and a real engine: its table, the texts it
 // raises, the script dialogs and the Flash movies of a machine without a Flash Player, and the
 // mapping of its arguments onto the engine's drawing.
+#include <QGuiApplication>
 #include <QImage>
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,11 @@
 
 #include "resources/resource_dll.h"
 #include "tests/script/script_test_support.h"
+#include "zorvik/engine/draw/blue_screen.h"
 #include "zorvik/engine/draw/frame_canvas.h"
+#include "zorvik/engine/draw/item_matrix.h"
+#include "zorvik/engine/draw/text_item.h"
+#include "zorvik/script/basic_anim_capsules.h"
 
 namespace {
 
@@ -287,6 +292,92 @@ TEST_F(BasicAnim, PictureItemsGetAlphaAndBlankInTheirOrder) {
             << c.what << ": got " << std::hex << pixel;
         EndCanvas(engine->Canvas());
     }
+}
+
+// Every argument reaches the engine in its place: the module's calls give the same matrix, the
+// same measured box and the same pixels as the engine's operations called with those values.
+TEST_F(BasicAnim, ArgumentsReachTheEngineInTheirOrder) {
+    static int argc = 1;
+    static char name[] = "script_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);  // text needs the font database
+
+    ASSERT_TRUE(pytest::Run(
+        "m = basic_anim.calcMatrix(None, 11, 12, 1, 30, 40, 2, 3, 0.25, 0.5, 33, 5, 6, 1, 0)"));
+    ItemMatrixArgs item;
+    item.tx = 11, item.ty = 12, item.centre = 1, item.w = 30, item.h = 40, item.sx = 2, item.sy = 3,
+    item.shearX = 0.25f, item.shearY = 0.5f, item.angle = 33, item.cx = 5, item.cy = 6,
+    item.flipH = 1, item.flipV = 0;
+    const QTransform expected = calcMatrix(nullptr, item);
+    const QTransform* made =
+        basic_anim::MatrixOf(PyApi().PyDict_GetItemString(pytest::MainDict(), "m"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(*made, expected);
+
+    Frame frame(320, 240, 0x404040);
+    BeginFrame(frame);
+    ASSERT_TRUE(pytest::Run("basic_anim.scaleBuffer((0, 0, 320, 240), 0)"));
+    const QImage start = engine->Canvas().output.copy();
+    TextItemArgs text;
+    text.text = "Zorvik \xe2\x98\x85 text";
+    text.fontName = "DejaVu Sans";
+    text.size = 18, text.style = 2, text.hAlign = 1, text.vAlign = 2, text.trimming = 3;
+    text.width = 90, text.height = 50;
+    TextPaint paint;
+    paint.red = 250, paint.green = 200, paint.blue = 10, paint.alpha = 80, paint.shadow = 1;
+    const std::string args = "('Zorvik \\u2605 text', 'DejaVu Sans', 18, 2, 1, 2, 3, 90, 50)";
+    EXPECT_EQ(
+        pytest::Eval("tuple(round(v, 3) for v in basic_anim.checkStringSize" + args + ")"), [&] {
+            const QRectF box = checkStringSize(engine->Canvas(), text);
+            return pytest::Eval("tuple(round(v, 3) for v in (" + std::to_string(box.x()) + ", " +
+                                std::to_string(box.y()) + ", " + std::to_string(box.width()) +
+                                ", " + std::to_string(box.height()) + "))");
+        }());
+    ASSERT_TRUE(pytest::Run(
+        "basic_anim.drawTextAnimItem('Zorvik \\u2605 text', 'DejaVu Sans', 18, (250, 200, 10), 2, "
+        "1, "
+        "2, 3, 90, 50, 80, 0, 7, basic_anim.calcMatrix(None, 40, 30, 0, 90, 50, 1, 1, 0, 0, 0, 0, "
+        "0, 0, 0), 1)"));
+    const QImage throughPython = engine->Canvas().output.copy();
+    ASSERT_NE(throughPython, start) << "the text was drawn";
+    engine->Canvas().output = start;
+    ItemMatrixArgs at;
+    at.tx = 40, at.ty = 30, at.w = 90, at.h = 50;
+    QTransform matrix = calcMatrix(nullptr, at);
+    drawTextAnimItem(engine->Canvas(), text, paint, matrix);
+    EXPECT_EQ(engine->Canvas().output, throughPython);
+    EndCanvas(engine->Canvas());
+}
+
+// The keyer's picture is measured in frame pixels: on a 640 x 480 frame the identity matrix still
+// puts what stands in front of the background where it is in the frame.
+TEST_F(BasicAnim, KeyedPictureCoversTheFrameAtEverySize) {
+    Frame frame(640, 480, 0x203040);
+    const auto step = [&] {
+        BeginFrame(frame);
+        return pytest::Run(
+            "basic_anim.scaleBuffer((0, 0, 320, 240), 1)\n"
+            "basic_anim.drawBSAnimItem(keyer, 100, 0, 0, basic_anim.calcMatrix(None, 0, 0, 0, "
+            "320, 240, 1, 1, 0, 0, 0, 0, 0, 0, 0))\n");
+    };
+    BeginFrame(frame);
+    ASSERT_TRUE(pytest::Run("keyer = basic_anim.createBlueScreen(10)"));
+    for (int learning = 0; learning < 3; ++learning) {
+        ASSERT_TRUE(step());
+    }
+    // Something white enters at the bottom right of the frame, pixels (600..640, 440..480).
+    for (uint32_t y = 440; y < 480; ++y) {
+        for (uint32_t x = 600; x < 640; ++x) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                frame.picture[PixelOffset(frame.format, x, y, k)] = 0xff;
+            }
+        }
+    }
+    ASSERT_TRUE(step()) << FormatPythonError();
+    const QImage& output = engine->Canvas().output;
+    EXPECT_EQ(output.pixel(620, 460) & 0xffffffu, 0xffffffu) << "in place";
+    EXPECT_EQ(output.pixel(300, 220) & 0xffffffu, 0u) << "the learned background is left out";
+    EndCanvas(engine->Canvas());
 }
 
 }  // namespace
