@@ -241,11 +241,22 @@ void Broker::HandleExchange(Connection& c, ConnectionId id, PeerRequest&& reques
     }
     c.pending = Pending::kExchange;
     c.capacity = request.outputCapacity;
-    if (app->latest) {
-        const Held held = *app->latest;
-        app->latest.reset();
-        HandToReader(*app, id, held.frame, held.delivered, now);
+    HandQueuedFrame(*app, id, now);
+}
+
+void Broker::HandQueuedFrame(App& app, ConnectionId readerId, Clock::time_point now) {
+    if (app.queued.empty()) {
+        return;  // the next camera frame goes to the reader
     }
+    Held next;
+    if (!app.queued.front().delivered) {
+        next = std::move(app.queued.front());  // the oldest frame the application waits for
+        app.queued.pop_front();
+    } else {
+        next = std::move(app.queued.back());  // the application has them all: the newest
+        app.queued.clear();
+    }
+    HandToReader(app, readerId, next.frame, next.delivered, now);
 }
 
 Broker::App* Broker::BindReader(Connection& reader, ConnectionId id, const DeviceHeader& header,
@@ -378,9 +389,11 @@ void Broker::DeliverHeldFrames(App& app) {
         app.inFlight->awaitingReturn = false;
         Deliver(app, app.inFlight->frame, false);
     }
-    if (app.latest && !app.latest->delivered) {
-        app.latest->delivered = true;
-        Deliver(app, app.latest->frame, false);
+    for (Held& held : app.queued) {
+        if (!held.delivered) {
+            held.delivered = true;
+            Deliver(app, held.frame, false);
+        }
     }
 }
 
@@ -407,7 +420,12 @@ void Broker::OnCameraFrame(const FrameBytes& frame, Clock::time_point now) {
             Deliver(app, frame, false);
             delivered = true;
         }
-        app.latest = Held{frame, delivered};
+        if (delivered) {
+            app.queued.clear();  // the reader only needs the newest of these
+        } else if (app.queued.size() == kQueuedFramesLimit) {
+            app.queued.pop_front();
+        }
+        app.queued.push_back(Held{frame, delivered});
     }
     RemoveFinishedApps();
 }
@@ -457,7 +475,7 @@ std::optional<Clock::time_point> Broker::NextDeadline() const {
 void Broker::Release(App& app, Clock::time_point) {
     DeliverHeldFrames(app);
     app.inFlight.reset();
-    app.latest.reset();
+    app.queued.clear();
     if (app.claim == Claim::kOffered) {
         auto waiter = m_connections.find(app.claimant);
         if (waiter != m_connections.end()) {

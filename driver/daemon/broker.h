@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +78,9 @@ public:
 
 private:
     static constexpr uint32_t kFirstKey = 1;
+    // At most this many frames wait for a busy reader; beyond, the oldest is dropped (a program
+    // slower than the camera gets every n-th frame, with a short delay).
+    static constexpr size_t kQueuedFramesLimit = 3;
 
     enum class Pending { kNone, kWait, kExchange, kAppFrame };
     enum class Role { kUnknown, kProgram, kApplication };
@@ -121,7 +125,9 @@ private:
         Clock::time_point claimDeadline{};
         std::set<ConnectionId> declinedBy;
         std::optional<InFlight> inFlight;  // handed to the reader, not yet answered
-        std::optional<Held> latest;        // newest camera frame the busy reader has not seen
+        // Camera frames that came while the reader was busy: all of them not yet delivered (they
+        // wait, in order, for the reader) or all delivered already (the reader gets the newest).
+        std::deque<Held> queued;
         // Delivery to an application on a connection.
         FrameBytes slot;
         bool slotFresh = false;
@@ -150,6 +156,7 @@ private:
     void Deliver(App& app, const FrameBytes& frame, bool fromProgram);
     void SendAppFrame(App& app, ConnectionId id);
     void DeliverHeldFrames(App& app);
+    void HandQueuedFrame(App& app, ConnectionId readerId, Clock::time_point now);
     void Release(App& app, Clock::time_point now);
     void Detach(pid_t program, Clock::time_point now);
     void RemoveApp(uint32_t key);

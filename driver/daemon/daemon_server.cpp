@@ -76,6 +76,15 @@ void DaemonServer::CloseBrokenConnections() {
     }
 }
 
+void DaemonServer::TakeCameraFrames() {
+    FrameBytes frame;
+    while (m_pump.TakeFrame(&frame)) {
+        m_broker.OnCameraFrame(frame, std::chrono::steady_clock::now());
+        frame = FrameBytes();
+        CloseBrokenConnections();
+    }
+}
+
 int DaemonServer::PollTimeoutMs() const {
     const auto deadline = m_broker.NextDeadline();
     if (!deadline) {
@@ -113,18 +122,12 @@ int DaemonServer::Run() {
             std::cerr << "velmorad: poll failed\n";
             return 1;
         }
-        const auto now = std::chrono::steady_clock::now();
         if (polled[2].revents != 0) {
             return 0;
         }
-        if (polled[1].revents != 0) {
-            for (const FrameBytes& frame : m_pump.TakeFrames()) {
-                m_broker.OnCameraFrame(frame, now);
-            }
-            if (m_pump.HasFailed()) {
-                std::cerr << "velmorad: the camera failed: " << m_pump.FailureText() << "\n";
-                return 1;
-            }
+        if (m_pump.HasFailed()) {
+            std::cerr << "velmorad: the camera failed: " << m_pump.FailureText() << "\n";
+            return 1;
         }
         for (size_t i = 0; i < polledIds.size(); ++i) {
             if (polled[i + 3].revents != 0 && m_broken.count(polledIds[i]) == 0 &&
@@ -137,6 +140,7 @@ int DaemonServer::Run() {
         }
         m_broker.OnTimer(std::chrono::steady_clock::now());
         CloseBrokenConnections();
+        TakeCameraFrames();
     }
 }
 

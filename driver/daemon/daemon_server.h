@@ -32,6 +32,7 @@ private:
     void AcceptConnections();
     void ServeConnection(ConnectionId id);
     void CloseBrokenConnections();
+    void TakeCameraFrames();
     int PollTimeoutMs() const;
 
     std::unique_ptr<PeerListener> m_listener;

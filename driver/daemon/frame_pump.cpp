@@ -33,14 +33,23 @@ void FramePump::Stop() {
     }
 }
 
-std::vector<FrameBytes> FramePump::TakeFrames() {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t ignored = ::read(m_ready.Get(), &count, sizeof(count));
+bool FramePump::TakeFrame(FrameBytes* frame) {
     std::lock_guard lock(m_lock);
-    std::vector<FrameBytes> frames(m_queue.begin(), m_queue.end());
-    m_queue.clear();
-    m_roomFreed.notify_all();
-    return frames;
+    if (!m_source->IsPacedByDaemon()) {
+        while (m_queue.size() > 1) {
+            m_queue.pop_front();  // a live camera: only its newest frame matters
+        }
+    }
+    if (!m_queue.empty()) {
+        *frame = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_roomFreed.notify_all();
+    }
+    if (m_queue.empty()) {
+        uint64_t count = 0;  // clears the ready signal; a later Push sets it again
+        [[maybe_unused]] const ssize_t ignored = ::read(m_ready.Get(), &count, sizeof(count));
+    }
+    return !frame->IsEmpty();
 }
 
 std::string FramePump::FailureText() const {

@@ -1,7 +1,7 @@
 // Runs the camera on a thread of its own: takes frames from the source at the frame rate and
 // hands them to the event loop through a short queue and an eventfd. When the loop falls behind,
-// the pump waits rather than dropping (file cameras stay frame-exact); a real camera drops frames
-// in its driver instead.
+// the pump waits rather than dropping, so file cameras stay frame-exact; a real camera drops
+// frames in its driver instead, and the loop is given its newest frame.
 #pragma once
 
 #include <atomic>
@@ -31,8 +31,9 @@ public:
     // Readable when frames are waiting.
     int ReadyFd() const { return m_ready.Get(); }
 
-    // Takes the frames that have arrived (clearing the ready signal).
-    std::vector<FrameBytes> TakeFrames();
+    // Takes the next frame (the oldest one of a file camera, the newest of a real camera);
+    // false when none is waiting.
+    bool TakeFrame(FrameBytes* frame);
 
     // Set when the source has failed; the reason is in FailureText().
     bool HasFailed() const { return m_failed.load(std::memory_order_relaxed); }

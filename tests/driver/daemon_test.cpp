@@ -234,6 +234,22 @@ TEST_F(DaemonTest, AProgramThatVanishesOrStallsMidExchangeDoesNotStopTheApp) {
     }
 }
 
+TEST_F(DaemonTest, AReaderWhoseApplicationHasGoneGets995) {
+    Daemon daemon(m_folder, kPattern);
+    ASSERT_TRUE(daemon.IsUp());
+    auto app = std::make_unique<AppPeer>(daemon.Socket());
+    ProgramPeer program(daemon.Socket());
+    DeviceHeader offer{};
+    ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+    CallResult frame;
+    ASSERT_TRUE(program.StartReader(offer, &frame));
+    app.reset();  // the application closes the camera
+    for (int i = 0; i < 100 && frame.error == kErrorSuccess; ++i) {
+        frame = program.Exchange({});
+    }
+    EXPECT_EQ(frame.error, kErrorOperationAborted);
+}
+
 TEST_F(DaemonTest, TwoApplicationsGetThePicturesOfTheirOwnReaders) {
     Daemon daemon(m_folder, kPattern);
     ASSERT_TRUE(daemon.IsUp());

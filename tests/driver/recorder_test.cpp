@@ -85,5 +85,57 @@ TEST(RecorderTest, RecordsEveryFrameOfALoopedY4mFileInBothLayouts) {
     }
 }
 
+TEST(RecorderTest, WithAProgramAttachedEveryFrameIsRecordedInOrderProcessedOrUnchanged) {
+    const auto pictures = MakePictures();
+    TempFolder folder;
+    const std::string video = folder.Path() + "/in.y4m";
+    {
+        Y4mInfo info;
+        info.width = kWidth;
+        info.height = kHeight;
+        CY4mWriter writer(video, info);
+        for (const auto& picture : pictures) {
+            writer.WriteFrame(picture.data());
+        }
+        writer.Commit();
+    }
+    const std::string raw = folder.Path() + "/out.raw";
+    constexpr int kFrames = 24;
+    Daemon daemon(folder, {"--source", "y4m:" + video, "--layout", "1", "--fps", "30", "--record",
+                           "raw:" + raw, "--frames", std::to_string(kFrames)});
+    ASSERT_TRUE(daemon.IsUp());
+    ProgramPeer program(daemon.Socket());
+    DeviceHeader offer{};
+    ASSERT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
+    CallResult frame;
+    ASSERT_TRUE(program.StartReader(offer, &frame));
+    // The reader inverts every frame until the recorder, done, goes away.
+    while (frame.error == kErrorSuccess) {
+        std::vector<uint8_t> picture(frame.output.begin() + 36, frame.output.end());
+        for (uint8_t& b : picture) {
+            b = static_cast<uint8_t>(255 - b);
+        }
+        frame = program.Exchange(picture);
+    }
+    EXPECT_EQ(frame.error, kErrorOperationAborted);
+    ASSERT_EQ(daemon.WaitForExit(60), 0);
+
+    const std::vector<uint8_t> recorded = ReadAll(raw);
+    ASSERT_EQ(recorded.size(), kFrames * kPlanarLength);
+    int processed = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t> got(recorded.begin() + i * kPlanarLength,
+                                       recorded.begin() + (i + 1) * kPlanarLength);
+        std::vector<uint8_t> inverted = pictures[i % 3];
+        for (uint8_t& b : inverted) {
+            b = static_cast<uint8_t>(255 - b);
+        }
+        EXPECT_TRUE(got == pictures[i % 3] || got == inverted);
+        processed += got == inverted;
+    }
+    EXPECT_GT(processed, kFrames / 3);
+}
+
 }  // namespace
 }  // namespace velmora::testing
