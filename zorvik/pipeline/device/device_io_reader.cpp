@@ -31,16 +31,17 @@ void CDeviceIOReader::RequestStop() {
 uint32_t CDeviceIOReader::Run() {
     m_device.Close();
     if (m_device.Open()) {
-        m_engineReaderId = EngineAddReader();
         try {
+            m_engineReaderId = EngineAddReader();
             ExchangeLoop();
         } catch (const std::exception&) {
-            // A failed exchange has already signalled the wake event, so this pause is short; a
-            // frame the filters refused keeps the reader from taking the next offer at once.
+            // A failed exchange has already signalled the wake event, so this pause ends at once;
+            // after a frame the filters refused (or an engine command that could not be placed)
+            // the reader waits the whole pause before it ends.
             Pause(kFailurePauseMs);
         }
         m_device.Close();
-        EngineRemoveReader(m_engineReaderId);
+        RemoveFromEngine();
     } else {
         Pause(kFailurePauseMs);
     }
@@ -48,6 +49,14 @@ uint32_t CDeviceIOReader::Run() {
         SendCameraEvent(kCameraEventStopped, m_clientProcessId);
     }
     return 0;
+}
+
+void CDeviceIOReader::RemoveFromEngine() noexcept {
+    try {
+        EngineRemoveReader(m_engineReaderId);
+    } catch (const std::exception&) {
+        // The engine is going away; it forgets its readers with it.
+    }
 }
 
 void CDeviceIOReader::ExchangeLoop() {

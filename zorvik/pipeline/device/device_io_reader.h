@@ -27,6 +27,7 @@ protected:
     uint32_t Run() override;
 
 private:
+    void RemoveFromEngine() noexcept;
     void ExchangeLoop();
     void SizeBuffers();
     void BuildReturnBuffer();
