@@ -73,24 +73,11 @@ ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* _
     }
 }
 
-// YuvToRgb with every intermediate within 16 bits (298 = 256 + 42, 409 = 256 + 153,
-// -208 = -256 + 48, 516 = 512 + 4; the multiples of 256 leave the shift whole), so that the
-// vectoriser can use 16-bit lanes. The same results as YuvToRgb.
 ZORVIK_VECTOR_KERNEL void YuvRowToBgr(uint8_t* __restrict bgr, const uint8_t* __restrict y,
                                       const uint8_t* __restrict u, const uint8_t* __restrict v,
                                       size_t count) {
     for (size_t x = 0; x < count; ++x) {
-        const int16_t c = static_cast<int16_t>(y[x] - 16), d = static_cast<int16_t>(u[x] - 128),
-                      e = static_cast<int16_t>(v[x] - 128);
-        const int16_t c42 = static_cast<int16_t>(42 * c + 128);
-        const int16_t r = static_cast<int16_t>(c + e + (static_cast<int16_t>(c42 + 153 * e) >> 8));
-        const int16_t g =
-            static_cast<int16_t>(c - e + (static_cast<int16_t>(c42 - 100 * d + 48 * e) >> 8));
-        const int16_t b =
-            static_cast<int16_t>(c + 2 * d + (static_cast<int16_t>(c42 + 4 * d) >> 8));
-        bgr[3 * x] = static_cast<uint8_t>(Clamp255(b));
-        bgr[3 * x + 1] = static_cast<uint8_t>(Clamp255(g));
-        bgr[3 * x + 2] = static_cast<uint8_t>(Clamp255(r));
+        YuvToRgbNarrow(y[x], u[x], v[x], bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
     }
 }
 

@@ -31,3 +31,19 @@ inline void YuvToRgb(int y, int u, int v, int& r, int& g, int& b) {
     g = ClampToByte((298 * c - 100 * d - 208 * e + 128) >> 8);
     b = ClampToByte((298 * c + 516 * d + 128) >> 8);
 }
+
+// YuvToRgb with every intermediate within 16 bits (298 = 256 + 42, 409 = 256 + 153,
+// -208 = -256 + 48, 516 = 512 + 4: the multiples of 256 pass the shift whole), so that vectorised
+// loops can use 16-bit lanes. Gives exactly YuvToRgb's results.
+inline void YuvToRgbNarrow(uint8_t y, uint8_t u, uint8_t v, uint8_t& r, uint8_t& g, uint8_t& b) {
+    const int16_t c = static_cast<int16_t>(y - 16), d = static_cast<int16_t>(u - 128),
+                  e = static_cast<int16_t>(v - 128);
+    const int16_t c42 = static_cast<int16_t>(42 * c + 128);
+    const int16_t rr = static_cast<int16_t>(c + e + (static_cast<int16_t>(c42 + 153 * e) >> 8));
+    const int16_t gg =
+        static_cast<int16_t>(c - e + (static_cast<int16_t>(c42 - 100 * d + 48 * e) >> 8));
+    const int16_t bb = static_cast<int16_t>(c + 2 * d + (static_cast<int16_t>(c42 + 4 * d) >> 8));
+    r = static_cast<uint8_t>(rr < 0 ? 0 : (rr > 255 ? 255 : rr));
+    g = static_cast<uint8_t>(gg < 0 ? 0 : (gg > 255 ? 255 : gg));
+    b = static_cast<uint8_t>(bb < 0 ? 0 : (bb > 255 ? 255 : bb));
+}

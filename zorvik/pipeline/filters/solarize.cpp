@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "zorvik/pipeline/filters/kernel_attributes.h"
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/pixel.h"
@@ -26,13 +30,44 @@ constexpr std::array<uint8_t, 256> kCurve = {
     200, 204, 208, 212, 215, 218, 221, 224, 227, 229, 236, 238, 243, 244, 248, 253,
 };
 
-// A byte table lookup is fastest as a plain scalar loop: vectorised, it becomes gathers.
-__attribute__((optimize("no-tree-vectorize"))) void SolarizeBytes(uint8_t* __restrict bytes,
-                                                                  size_t count) {
+// A byte table lookup as a plain scalar loop (vectorised by the compiler it becomes gathers).
+__attribute__((optimize("no-tree-vectorize"))) void SolarizeBytesScalar(uint8_t* __restrict bytes,
+                                                                        size_t count) {
     const uint8_t* curve = kCurve.data();
     for (size_t i = 0; i < count; ++i) {
         bytes[i] = curve[bytes[i]];
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// With AVX-512 VBMI the whole curve sits in four registers: two 128-entry byte permutes and a
+// blend on the top bit look up 64 bytes at once.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SolarizeBytesVbmi(uint8_t* bytes,
+                                                                              size_t count) {
+    const uint8_t* curve = kCurve.data();
+    const __m512i t0 = _mm512_loadu_si512(curve), t1 = _mm512_loadu_si512(curve + 64);
+    const __m512i t2 = _mm512_loadu_si512(curve + 128), t3 = _mm512_loadu_si512(curve + 192);
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i x = _mm512_loadu_si512(bytes + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+        _mm512_storeu_si512(bytes + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+    SolarizeBytesScalar(bytes + i, count - i);
+}
+
+const bool kHaveVbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+#endif
+
+void SolarizeBytes(uint8_t* bytes, size_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHaveVbmi) {
+        SolarizeBytesVbmi(bytes, count);
+        return;
+    }
+#endif
+    SolarizeBytesScalar(bytes, count);
 }
 
 // The new Y of one sample (and the new U and V, for the block's last sample).
@@ -64,28 +99,10 @@ void SolarizePlanarReference(FrameView image) {
         }
     }
 }
-// ---- The fast form of layout 1: rows with the chroma expanded to one sample per pixel ----
+// ---- The fast form of layout 1: per row the RGB planes of the pixels (chroma expanded to one
+// sample per pixel), the curve over them as bytes, and the new samples from the curved planes ----
 
-constexpr std::array<int32_t, 256> WidenCurve() {
-    std::array<int32_t, 256> wide{};
-    for (size_t i = 0; i < 256; ++i) {
-        wide[i] = kCurve[i];
-    }
-    return wide;
-}
-constexpr std::array<int32_t, 256> kWideCurve = WidenCurve();  // 32-bit entries gather well
-
-inline int Clamp255(int v) {
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
-// The curve applied to the RGB of (y, u, v): the new R, G and B.
-inline void CurvedRgb(int y, int u, int v, int& r, int& g, int& b) {
-    const int c = 298 * (y - 16), d = u - 128, e = v - 128;
-    r = kWideCurve[Clamp255((c + 409 * e + 128) >> 8)];
-    g = kWideCurve[Clamp255((c - 100 * d - 208 * e + 128) >> 8)];
-    b = kWideCurve[Clamp255((c + 516 * d + 128) >> 8)];
-}
+constexpr size_t kRun = 1024;
 
 ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
                                        size_t pairs) {
@@ -95,30 +112,38 @@ ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* _
     }
 }
 
-ZORVIK_VECTOR_KERNEL void SolarizeLumaRow(uint8_t* __restrict y, const uint8_t* __restrict u,
-                                          const uint8_t* __restrict v, size_t count) {
+// rgb holds the R plane, then G, then B, each kRun long.
+ZORVIK_VECTOR_KERNEL void RgbPlanes(uint8_t* __restrict rgb, const uint8_t* __restrict y,
+                                    const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                    size_t count) {
     for (size_t x = 0; x < count; ++x) {
-        int r, g, b;
-        CurvedRgb(y[x], u[x], v[x], r, g, b);
-        y[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        YuvToRgbNarrow(y[x], u[x], v[x], rgb[x], rgb[kRun + x], rgb[2 * kRun + x]);
     }
 }
 
-// The new chroma of each block from its bottom-right sample (odd samples of the bottom row).
-ZORVIK_VECTOR_KERNEL void SolarizeChromaRow(uint8_t* __restrict u, uint8_t* __restrict v,
-                                            const uint8_t* __restrict bottom, size_t pairs) {
+ZORVIK_VECTOR_KERNEL void LumaFromRgb(uint8_t* __restrict y, const uint8_t* __restrict rgb,
+                                      size_t count) {
+    for (size_t x = 0; x < count; ++x) {
+        const uint16_t r = rgb[x], g = rgb[kRun + x], b = rgb[2 * kRun + x];
+        y[x] = static_cast<uint8_t>((static_cast<uint16_t>(66 * r + 129 * g + 25 * b + 128) >> 8) +
+                                    16);
+    }
+}
+
+// The new chroma of each block from the curved RGB of its bottom-right pixel.
+ZORVIK_VECTOR_KERNEL void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restrict v,
+                                        const uint8_t* __restrict rgb, size_t pairs) {
     for (size_t p = 0; p < pairs; ++p) {
-        int r, g, b;
-        CurvedRgb(bottom[2 * p + 1], u[p], v[p], r, g, b);
+        const int r = rgb[2 * p + 1], g = rgb[kRun + 2 * p + 1], b = rgb[2 * kRun + 2 * p + 1];
         u[p] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
         v[p] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
     }
 }
 
 void SolarizePlanar(FrameView image) {
-    constexpr size_t kRun = 1024;
     const size_t w = image.Width(), halfW = w / 2, blockRows = image.Height() / 2;
     std::array<uint8_t, kRun> u, v;
+    std::array<uint8_t, 3 * kRun> rgb;
     for (size_t start = 0; start < w; start += kRun) {
         const size_t count = std::min(kRun, w - start);
         for (size_t r = 0; r < blockRows; ++r) {
@@ -126,12 +151,17 @@ void SolarizePlanar(FrameView image) {
             uint8_t* bottom = top + w;
             uint8_t* uRow = image.UPlane() + r * halfW + start / 2;
             uint8_t* vRow = image.VPlane() + r * halfW + start / 2;
-            // All four samples use the block's chroma as it stood; then the last one replaces it.
+            // All four samples use the block's chroma as it stood; the last one replaces it.
             ExpandChroma(u.data(), uRow, count / 2);
             ExpandChroma(v.data(), vRow, count / 2);
-            SolarizeChromaRow(uRow, vRow, bottom, count / 2);
-            SolarizeLumaRow(top, u.data(), v.data(), count);
-            SolarizeLumaRow(bottom, u.data(), v.data(), count);
+            for (uint8_t* row : {top, bottom}) {
+                RgbPlanes(rgb.data(), row, u.data(), v.data(), count);
+                for (size_t plane = 0; plane < 3; ++plane) {
+                    SolarizeBytes(rgb.data() + plane * kRun, count);
+                }
+                LumaFromRgb(row, rgb.data(), count);
+            }
+            ChromaFromRgb(uRow, vRow, rgb.data(), count / 2);
         }
     }
 }
@@ -151,7 +181,7 @@ void Solarize(FrameView image) {
 
 void SolarizeReference(FrameView image) {
     if (image.Layout() == kLayoutBgrBottomUp) {
-        SolarizeBytes(image.data, image.Length());
+        SolarizeBytesScalar(image.data, image.Length());
     } else if (image.Layout() == kLayoutPlanar420) {
         SolarizePlanarReference(image);
     }

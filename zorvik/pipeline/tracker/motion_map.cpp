@@ -30,8 +30,8 @@ ZORVIK_VECTOR_KERNEL void AddPlanarRow(uint32_t* __restrict sums, const uint8_t*
                                        const uint8_t* __restrict u, const uint8_t* __restrict v,
                                        size_t count) {
     for (size_t x = 0; x < count; ++x) {
-        int r, g, b;
-        YuvToRgb(y[x], u[x], v[x], r, g, b);
+        uint8_t r, g, b;
+        YuvToRgbNarrow(y[x], u[x], v[x], r, g, b);
         sums[x] += static_cast<uint32_t>(r + g + b);
     }
 }
