@@ -27,11 +27,21 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
-Daemon::Daemon(const TempFolder& folder, const std::vector<std::string>& arguments)
-    : m_socket(folder.Path() + "/velmorad") {
+namespace {
+
+std::vector<std::string> WithSocket(const std::string& socket,
+                                    const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"--socket", socket};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+}  // namespace
+
+StagedProcess::StagedProcess(const std::string& name, const std::vector<std::string>& arguments) {
     const char* stage = std::getenv("ZORVIK_STAGE_DIR");
-    const std::string program = std::string(stage ? stage : ".") + "/velmorad";
-    std::vector<std::string> words = {program, "--socket", m_socket};
+    const std::string program = std::string(stage ? stage : ".") + "/" + name;
+    std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -43,24 +53,16 @@ Daemon::Daemon(const TempFolder& folder, const std::vector<std::string>& argumen
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    for (int step = 0; step < 3000 && IsRunning(); ++step) {
-        VelmoraDevice probe;
-        if (probe.Open(m_socket)) {
-            m_up = true;
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
 }
 
-Daemon::~Daemon() {
+StagedProcess::~StagedProcess() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
 }
 
-bool Daemon::IsRunning() {
+bool StagedProcess::IsRunning() {
     if (m_pid <= 0) {
         return false;
     }
@@ -72,7 +74,7 @@ bool Daemon::IsRunning() {
     return true;
 }
 
-int Daemon::WaitForExit(int seconds) {
+int StagedProcess::WaitForExit(int seconds) {
     for (int step = 0; step < seconds * 100 && m_pid > 0; ++step) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -84,32 +86,29 @@ int Daemon::WaitForExit(int seconds) {
     return -1;
 }
 
-int RunStagedProgram(const std::string& name, const std::vector<std::string>& arguments,
-                     int seconds) {
-    const char* stage = std::getenv("ZORVIK_STAGE_DIR");
-    const std::string program = std::string(stage ? stage : ".") + "/" + name;
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+void StagedProcess::Signal(int signal) {
+    if (m_pid > 0) {
+        ::kill(m_pid, signal);
     }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    for (int step = 0; step < seconds * 100; ++step) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Daemon::Daemon(const TempFolder& folder, const std::vector<std::string>& arguments)
+    : m_socket(folder.Path() + "/velmorad"),
+      m_process("velmorad", WithSocket(m_socket, arguments)) {
+    for (int step = 0; step < 3000 && m_process.IsRunning(); ++step) {
+        VelmoraDevice probe;
+        if (probe.Open(m_socket)) {
+            m_up = true;
+            return;
         }
         std::this_thread::sleep_for(10ms);
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
+}
+
+int RunStagedProgram(const std::string& name, const std::vector<std::string>& arguments,
+                     int seconds) {
+    StagedProcess process(name, arguments);
+    return process.WaitForExit(seconds);
 }
 
 DeviceHeader MakeHeader(uint32_t sessionId, uint32_t clientProcessId, uint32_t clientKey,

@@ -26,23 +26,41 @@ private:
     std::string m_path;
 };
 
+// A staged program (ZORVIK_STAGE_DIR/name) running in the background; killed at the end.
+class StagedProcess {
+public:
+    StagedProcess(const std::string& name, const std::vector<std::string>& arguments);
+    ~StagedProcess();
+    StagedProcess(const StagedProcess&) = delete;
+    StagedProcess& operator=(const StagedProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    bool IsRunning();
+    // Waits up to `seconds` for the program to end by itself; its exit code, or -1.
+    int WaitForExit(int seconds);
+    void Signal(int signal);
+
+private:
+    pid_t m_pid = -1;
+};
+
 class Daemon {
 public:
     // Starts velmorad with `arguments` and --socket in `folder`, and waits until it answers.
     Daemon(const TempFolder& folder, const std::vector<std::string>& arguments);
-    ~Daemon();  // kills it if it still runs
+    // The daemon is killed, if it still runs, when the object goes.
 
     const std::string& Socket() const { return m_socket; }
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_process.Pid(); }
     bool IsUp() const { return m_up; }
 
-    // Waits up to `seconds` for the daemon to end by itself; its exit code, or -1.
-    int WaitForExit(int seconds);
-    bool IsRunning();
+    int WaitForExit(int seconds) { return m_process.WaitForExit(seconds); }
+    bool IsRunning() { return m_process.IsRunning(); }
+    void Signal(int signal) { m_process.Signal(signal); }
 
 private:
     std::string m_socket;
-    pid_t m_pid = -1;
+    StagedProcess m_process;
     bool m_up = false;
 };
 

@@ -2,8 +2,13 @@
 // daemon ending by itself once its last recorder has its frames.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "daemon_fixture.h"
 #include "zorvik/pipeline/layout_convert.h"
@@ -82,6 +87,31 @@ TEST(RecorderTest, RecordsEveryFrameOfALoopedY4mFileInBothLayouts) {
             recorded.insert(recorded.end(), picture.begin(), picture.end());
         }
         EXPECT_TRUE(recorded == expectedY4mPictures);
+    }
+}
+
+TEST(RecorderTest, TerminationCompletesTheRecordings) {
+    TempFolder folder;
+    const std::string raw = folder.Path() + "/out.raw";
+    const std::string y4m = folder.Path() + "/out.y4m";
+    Daemon daemon(folder, {"--source", "pattern", "--size", "160x120", "--layout", "1", "--fps",
+                           "30", "--record", "raw:" + raw, "--record", "y4m:" + y4m});
+    ASSERT_TRUE(daemon.IsUp());
+    EXPECT_FALSE(std::filesystem::exists(raw)) << "a recording appears only when complete";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    daemon.Signal(SIGTERM);
+    ASSERT_EQ(daemon.WaitForExit(60), 0);
+    const size_t length = ReadAll(raw).size();
+    EXPECT_EQ(length % kPlanarLength, 0u);
+    // The Y4M file, when a frame came at all, holds the same whole frames.
+    if (length > 0) {
+        CY4mReader reader(y4m);
+        std::vector<uint8_t> picture(kPlanarLength);
+        size_t frames = 0;
+        while (reader.ReadFrame(picture.data())) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, length / kPlanarLength);
     }
 }
 

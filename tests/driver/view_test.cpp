@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "daemon_fixture.h"
 #include "driver/view/frame_image.h"
@@ -91,6 +94,33 @@ TEST(ViewTest, ReceivesFromTheDaemonAndSavesWhatItGot) {
             0);
         ExpectRedOverBlue(QImage(QString::fromStdString(pngs + "/frame-00003.png")));
     }
+}
+
+TEST(ViewTest, WaitsForTheDaemonAndReconnectsWhenItComesBack) {
+    TempFolder folder;
+    const std::string socket = folder.Path() + "/velmorad";
+    const std::string pngs = folder.Path() + "/frames";
+    StagedProcess view("velmora-view", {"--socket", socket, "--frames", "40", "--png", pngs});
+    auto savedFrames = [&] {
+        std::error_code ignored;
+        auto entries = std::filesystem::directory_iterator(pngs, ignored);
+        return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+    };
+    const std::vector<std::string> camera = {"--source", "pattern", "--size",
+                                             "160x120",  "--fps",   "30"};
+    {
+        Daemon first(folder, camera);  // started after the view
+        ASSERT_TRUE(first.IsUp());
+        for (int i = 0; i < 3000 && savedFrames() < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(savedFrames(), 5);
+    }  // killed
+    EXPECT_TRUE(view.IsRunning());
+    Daemon second(folder, camera);
+    ASSERT_TRUE(second.IsUp());
+    EXPECT_EQ(view.WaitForExit(60), 0);
+    EXPECT_EQ(savedFrames(), 40);
 }
 
 }  // namespace
