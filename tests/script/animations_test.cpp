@@ -108,9 +108,9 @@ protected:
     static std::string Script(const std::string& name) {
         return Stage() + "/scripts/" + name + "/" + name + ".py";
     }
-    // Runs zorvik-render over `input` with the options; the frames written, or none on failure.
-    RenderedFrames Render(const std::string& input, const QStringList& options) {
-        const std::string out = Path("out.raw");
+    // Runs zorvik-render over `input` with the options into out.raw; its exit code (standard error
+    // in `errors`).
+    int Run(const std::string& input, const QStringList& options) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             environment.insert(name, home.path());
@@ -119,13 +119,17 @@ protected:
         render.setProcessEnvironment(environment);
         render.start(QString::fromStdString(Stage() + "/zorvik-render"),
                      QStringList{"--in", QString::fromStdString(input), "--layout", "0", "--out",
-                                 QString::fromStdString(out)} +
+                                 QString::fromStdString(Path("out.raw"))} +
                          options);
         EXPECT_TRUE(render.waitForFinished(240000));
         errors = render.readAllStandardError().toStdString();
-        EXPECT_EQ(render.exitCode(), 0) << errors;
+        return render.exitCode();
+    }
+    // The frames written by a run that must succeed without a script failing.
+    RenderedFrames Render(const std::string& input, const QStringList& options) {
+        EXPECT_EQ(Run(input, options), 0) << errors;
         EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
-        return RenderedFrames(out);
+        return RenderedFrames(Path("out.raw"));
     }
     RenderedFrames RenderScript(const std::string& name, bool faceTracking = false) {
         QStringList options{"--script", QString::fromStdString(Script(name))};
@@ -234,6 +238,18 @@ TEST_F(Animations, TheDocumentedExampleRunsAndEndsByItself) {
     EXPECT_GT(frames.CountIn(60, 0, 0, 320, 240, Gold), 200) << "the badge is drawn";
     EXPECT_GT(frames.CountIn(60, 0, 0, 320, 240, Bright), 0);
     EXPECT_EQ(frames.CountIn(128, 0, 0, 320, 240, Gold), 0) << "it has ended";
+}
+
+TEST_F(Animations, ScriptThatCannotStartFailsTheRun) {
+    std::ofstream(Path("broken.py")) << "class Animation:\n    def draw(self)\n";
+    EXPECT_EQ(Run(scene, {"--script", QString::fromStdString(Path("broken.py"))}), 1);
+    EXPECT_NE(errors.find("world: script " + Path("broken.py") +
+                          " stopped: load_script() failed at line 2: SyntaxError"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("zorvik-render: the script could not be started: " + Path("broken.py")),
+              std::string::npos)
+        << errors;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tools/zorvik_render/render_session.h"
 #include "zorvik/engine/engine.h"
 #include "zorvik/script/python_world.h"
 
@@ -52,6 +53,16 @@ void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource&, Rende
     context.readerId = m_readerId;
     for (const std::string& script : m_scripts) {
         LoadScript(script);
+        // The engine has finished the command: its state can be read here. A script that is not
+        // running now never will be; why was printed by the engine or the world.
+        const CMovique* engine = GetEngine();
+        const char* failure = !engine->Scripts().count(script) ? "the script could not be started"
+                              : !engine->IsWorldReady()        ? "the script world could not start"
+                                                               : nullptr;
+        if (failure) {
+            Finish();
+            throw CRenderError(std::string(failure) + ": " + script);
+        }
     }
 }
 
