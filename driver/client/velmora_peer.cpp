@@ -165,6 +165,7 @@ std::unique_ptr<PeerConnection> PeerListener::Accept(int timeoutMs) {
         return nullptr;
     }
     UniqueFd fd(::accept4(m_fd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    m_outOfDescriptors = !fd.IsValid() && (errno == EMFILE || errno == ENFILE);
     if (!fd.IsValid()) {
         return nullptr;
     }

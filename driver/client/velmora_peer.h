@@ -71,11 +71,16 @@ public:
     // user (not root) is closed at once and gives nullptr, as do a failed accept and a time-out.
     std::unique_ptr<PeerConnection> Accept(int timeoutMs = -1);
 
+    // True when the last Accept failed because this process has no descriptor left (the
+    // connection then still waits; the caller should pause before trying again).
+    bool IsOutOfDescriptors() const { return m_outOfDescriptors; }
+
 private:
     PeerListener(UniqueFd fd, std::string path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
 
     UniqueFd m_fd;
     std::string m_path;
+    bool m_outOfDescriptors = false;
 };
 
 }  // namespace velmora

@@ -286,7 +286,7 @@ Broker::App* Broker::BindReader(Connection& reader, ConnectionId id, const Devic
     return app;
 }
 
-void Broker::TakeReturn(App& app, const Connection& reader, const PeerRequest& request,
+void Broker::TakeReturn(App& app, const Connection& reader, PeerRequest& request,
                         const DeviceHeader& header) {
     if (!app.inFlight) {
         return;
@@ -300,7 +300,7 @@ void Broker::TakeReturn(App& app, const Connection& reader, const PeerRequest& r
     const bool hasPicture = header.payloadLength != 0 && header.payloadLength == length &&
                             request.input.size() == size_t{kHeaderSize} + length;
     if (hasPicture && m_programs[reader.pid].processingOn) {
-        Deliver(app, FrameBytes(request.input, kHeaderSize), true);
+        Deliver(app, FrameBytes(std::move(request.input), kHeaderSize), true);
     } else {
         Deliver(app, sent.frame, false);
     }

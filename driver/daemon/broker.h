@@ -149,7 +149,7 @@ private:
     void MatchOffers(Clock::time_point now);
     App* BindReader(Connection& reader, ConnectionId id, const DeviceHeader& header,
                     uint32_t* error);
-    void TakeReturn(App& app, const Connection& reader, const PeerRequest& request,
+    void TakeReturn(App& app, const Connection& reader, PeerRequest& request,
                     const DeviceHeader& header);
     void HandToReader(App& app, ConnectionId readerId, const FrameBytes& frame,
                       bool alreadyDelivered, Clock::time_point now);

@@ -36,6 +36,10 @@ void DaemonServer::AcceptConnections() {
     for (;;) {
         std::unique_ptr<PeerConnection> connection = m_listener->Accept(0);
         if (!connection) {
+            if (m_listener->IsOutOfDescriptors()) {
+                // The waiting connection stays readable: pause accepting instead of spinning.
+                m_acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+            }
             return;  // none waiting (a refused peer of another user is closed by Accept)
         }
         const ConnectionId id = m_nextId++;
@@ -86,7 +90,10 @@ void DaemonServer::TakeCameraFrames() {
 }
 
 int DaemonServer::PollTimeoutMs() const {
-    const auto deadline = m_broker.NextDeadline();
+    auto deadline = m_broker.NextDeadline();
+    if (Clock::now() < m_acceptPausedUntil && (!deadline || m_acceptPausedUntil < *deadline)) {
+        deadline = m_acceptPausedUntil;
+    }
     if (!deadline) {
         return -1;
     }
@@ -109,7 +116,8 @@ int DaemonServer::Run() {
             m_broker.ApplicationCount() == 0) {
             return 0;
         }
-        polled.assign({{m_listener->Fd(), POLLIN, 0},
+        const bool accepting = Clock::now() >= m_acceptPausedUntil;
+        polled.assign({{accepting ? m_listener->Fd() : -1, POLLIN, 0},
                        {m_pump.ReadyFd(), POLLIN, 0},
                        {signalFd.Get(), POLLIN, 0}});
         polledIds.clear();

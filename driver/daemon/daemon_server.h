@@ -42,6 +42,7 @@ private:
     std::map<ConnectionId, std::unique_ptr<PeerConnection>> m_connections;
     std::set<ConnectionId> m_broken;
     ConnectionId m_nextId = 1;
+    Clock::time_point m_acceptPausedUntil{};
 };
 
 }  // namespace velmora
