@@ -1,9 +1,11 @@
 // The module basic_anim through the real interpreter and a real engine: its table, the texts it
 // raises, the script dialogs and the Flash movies of a machine without a Flash Player, and the
 // mapping of its arguments onto the engine's drawing.
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -378,6 +380,19 @@ TEST_F(BasicAnim, KeyedPictureCoversTheFrameAtEverySize) {
     EXPECT_EQ(output.pixel(620, 460) & 0xffffffu, 0xffffffu) << "in place";
     EXPECT_EQ(output.pixel(300, 220) & 0xffffffu, 0u) << "the learned background is left out";
     EndCanvas(engine->Canvas());
+}
+
+TEST_F(BasicAnim, PictureOrientationStoreKeepsOneText) {
+    setenv("XDG_DATA_HOME", folder.path().toUtf8().constData(), 1);
+    ASSERT_TRUE(QDir(folder.path()).mkpath("zorvik"));  // the user data folder
+    EXPECT_EQ(Outcome("get_pic_orientation_pickle()"), "returned None") << "nothing stored yet";
+    EXPECT_EQ(Outcome("set_pic_orientation_pickle('(dp0\\nS\\'a.jpg\\'\\np1\\nI90\\ns.')"),
+              "returned None");
+    EXPECT_EQ(Outcome("get_pic_orientation_pickle('ignored')"),
+              "returned \"(dp0\\nS'a.jpg'\\np1\\nI90\\ns.\"");
+    std::ofstream(Path("zorvik/picture_orientation.db"), std::ios::binary) << "\xff\xfe broken";
+    EXPECT_EQ(Outcome("get_pic_orientation_pickle()"),
+              "OSError: Caught exception while reading a text buffer.");
 }
 
 }  // namespace

@@ -148,7 +148,15 @@ PyObject* drawSnapAnimItem(PyObject*, PyObject* args) noexcept {
 PyObject* get_pic_orientation_pickle(PyObject*, PyObject*) noexcept {
     return WithEngine("Caught unkown exception while reading a text buffer.", [](CMovique&) {
         const std::optional<std::string> stored = ::get_pic_orientation_pickle(UserDataFolder());
-        return stored ? PyApi().Py_BuildValue("s", stored->c_str()) : PyReturnNone();
+        if (!stored) {
+            return PyReturnNone();
+        }
+        PyObject* text = PyApi().Py_BuildValue("s", stored->c_str());
+        if (!text) {  // a store that is not UTF-8 text
+            PyApi().PyErr_Clear();
+            return RaiseWindowsError("Caught exception while reading a text buffer.");
+        }
+        return text;
     });
 }
 
