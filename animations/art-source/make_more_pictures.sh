@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Draws the pictures of the second set of bundled animations with ImageMagick: floating hearts,
+# the clock, the "be right back" card, the speech bubble and the rainbow sparkles. Each gets its
+# three 74 x 60 button pictures in the same tile style as the first set (make_pictures.sh) and the
+# pictures its script shows. The results are committed; run this again after changing a picture:
+#   bash animations/art-source/make_more_pictures.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# button FOLDER COLOUR DRAW...: the three states of a rounded tile with a glyph on it: idle with a
+# soft top light, highlighted brighter with a light rim, pressed darker and pushed down 2 pixels.
+button() {
+    local folder=$1 colour=$2
+    shift 2
+    convert -size 74x60 xc:none \
+        -fill "$colour" -stroke '#1c2430' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
+        -stroke none -fill 'rgba(255,255,255,0.22)' -draw 'roundrectangle 5,4 68,26 9,9' \
+        "$@" "$folder/button_idle.png"
+    convert "$folder/button_idle.png" -modulate 118,112 \
+        -fill none -stroke '#fff4b0' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
+        "$folder/button_highlighted.png"
+    convert "$folder/button_idle.png" -modulate 78,100 \
+        -background none -splice 0x2 -gravity south -chop 0x2 \
+        "$folder/button_pressed.png"
+}
+
+# The outline of a heart in a 64 x 56 box.
+HEART='M 32,53 C 12,38 3,28 3,17 C 3,8 10,3 18,3 C 24,3 29,7 32,12 C 35,7 40,3 46,3 C 54,3 61,8 61,17 C 61,28 52,38 32,53 Z'
+
+# Floating hearts: one heart picture, drawn many times.
+convert -size 64x56 xc:none \
+    -fill '#ff3366' -stroke '#9c0f3c' -strokewidth 2.5 -draw "path '$HEART'" \
+    -stroke none -fill 'rgba(255,255,255,0.55)' -draw 'ellipse 19,16 7,5 0,360' \
+    -fill 'rgba(255,255,255,0.8)' -draw 'circle 14,13 14,11' \
+    floating_hearts/heart.png
+button floating_hearts '#8a2350' \
+    -fill '#ff3366' -stroke white -strokewidth 2 \
+    -draw "translate 14,11 scale 0.72,0.72 path '$HEART'" \
+    -stroke none -fill 'rgba(255,255,255,0.6)' -draw 'ellipse 27,22 5,3.5 0,360' \
+    -fill '#ff8fb0' -stroke white -strokewidth 1 \
+    -draw "translate 50,6 scale 0.28,0.28 path '$HEART'"
+
+# The clock: a translucent plate in a corner behind the time.
+convert -size 124x48 xc:none \
+    -fill 'rgba(10,16,28,0.74)' -stroke 'rgba(255,255,255,0.45)' -strokewidth 1.5 \
+    -draw 'roundrectangle 1,1 122,46 12,12' \
+    clock/plate.png
+button clock '#12807e' \
+    -fill '#f6f8fa' -stroke '#1c2430' -strokewidth 2 -draw 'circle 37,31 37,11' \
+    -stroke '#1c2430' -strokewidth 1.5 \
+    -draw 'line 37,13 37,16' -draw 'line 37,46 37,49' -draw 'line 19,31 22,31' \
+    -draw 'line 52,31 55,31' \
+    -strokewidth 3 -draw 'line 37,31 37,18' -strokewidth 2.5 -draw 'line 37,31 47,36' \
+    -stroke none -fill '#e03a3a' -draw 'circle 37,31 37,28.5'
+
+# "Be right back": a card that covers the picture, with a cup of coffee; its steam rises.
+convert -size 320x240 gradient:'#34466a'-'#131a2a' \
+    -fill 'rgba(255,255,255,0.05)' -draw 'circle 160,70 160,-10' \
+    -fill '#d9d2c6' -stroke '#7a6a58' -strokewidth 2 -draw 'ellipse 160,118 46,8 0,360' \
+    -fill '#f4efe6' -stroke '#7a6a58' -strokewidth 2.5 \
+    -draw 'path "M 128,72 L 192,72 C 192,100 184,114 160,114 C 136,114 128,100 128,72 Z"' \
+    -fill none -strokewidth 6 -stroke '#7a6a58' -draw 'ellipse 196,86 11,11 270,110' \
+    -strokewidth 3 -stroke '#f4efe6' -draw 'ellipse 196,86 11,11 270,110' \
+    -fill '#6b3e22' -stroke '#7a6a58' -strokewidth 2 -draw 'ellipse 160,73 31,5 0,360' \
+    -fill '#a8683c' -stroke none -draw 'ellipse 156,72 10,1.8 0,360' \
+    brb/card.png
+convert -size 40x56 xc:none -fill none -stroke 'rgba(255,255,255,0.75)' -strokewidth 4 \
+    -draw 'path "M 14,54 C 4,44 24,36 14,26 C 6,18 22,10 16,2"' \
+    -draw 'path "M 30,54 C 22,46 38,38 30,30 C 24,24 34,18 31,12"' \
+    -blur 0x1 brb/steam.png
+button brb '#b0642a' \
+    -fill '#f4efe6' -stroke '#1c2430' -strokewidth 2 \
+    -draw 'path "M 20,24 L 48,24 C 48,40 44,47 34,47 C 24,47 20,40 20,24 Z"' \
+    -fill none -strokewidth 5 -stroke '#1c2430' -draw 'ellipse 50,32 6,6 270,110' \
+    -strokewidth 2.5 -stroke '#f4efe6' -draw 'ellipse 50,32 6,6 270,110' \
+    -fill '#6b3e22' -stroke '#1c2430' -strokewidth 1.5 -draw 'ellipse 34,24 14,2.5 0,360' \
+    -fill none -stroke 'rgba(255,255,255,0.9)' -strokewidth 2 \
+    -draw 'path "M 29,19 C 25,15 33,12 29,7"' -draw 'path "M 39,19 C 35,15 43,12 39,7"'
+
+# The speech bubble: white with a dark outline; its tail points down to the left.
+convert -size 160x104 xc:none \
+    -fill white -stroke '#1c2430' -strokewidth 3 -draw 'polygon 34,66 12,100 66,70' \
+    -draw 'roundrectangle 3,3 156,76 24,24' \
+    -stroke none -draw 'polygon 36,64 17,93 64,68' \
+    speech_bubble/bubble.png
+button speech_bubble '#2c68c4' \
+    -fill white -stroke '#1c2430' -strokewidth 2 -draw 'polygon 22,40 14,53 36,42' \
+    -draw 'roundrectangle 10,12 63,44 12,12' -stroke none -draw 'polygon 23,38 17,49 34,41' \
+    -fill '#1c2430' -draw 'circle 25,28 25,25' -draw 'circle 37,28 37,25' \
+    -draw 'circle 49,28 49,25'
+
+# Rainbow sparkles: a translucent rainbow across the top and a four-pointed sparkle.
+rainbow=()
+radius=176
+for colour in '#ff2020' '#ff8c00' '#ffe000' '#20c040' '#2080ff' '#4b2cc8' '#9a30d0'; do
+    rainbow+=(-stroke "$colour" -draw "ellipse 160,190 $radius,$((radius - 40)) 180,360")
+    radius=$((radius - 9))
+done
+convert -size 320x160 xc:none -fill none -strokewidth 9.5 "${rainbow[@]}" \
+    -blur 0x1.2 -channel A -evaluate multiply 0.62 -fx "u*min(1,(h-j)/70)" +channel \
+    sparkles/rainbow.png
+convert -size 48x48 xc:none \
+    -fill 'rgba(255,200,40,0.7)' -draw 'circle 24,24 24,13' -blur 0x4 \
+    -fill '#ffd23a' -draw 'polygon 24,0 29,19 48,24 29,29 24,48 19,29 0,24 19,19' \
+    -fill white -stroke none \
+    -draw 'polygon 24,1 28,20 47,24 28,28 24,47 20,28 1,24 20,20' \
+    -fill '#fffbd0' -draw 'circle 24,24 24,20' \
+    sparkles/sparkle.png
+button sparkles '#233a78' \
+    -fill none -strokewidth 4 \
+    -stroke '#ff3030' -draw 'ellipse 37,45 27,27 180,360' \
+    -stroke '#ffd000' -draw 'ellipse 37,45 23,23 180,360' \
+    -stroke '#30c050' -draw 'ellipse 37,45 19,19 180,360' \
+    -stroke '#3090ff' -draw 'ellipse 37,45 15,15 180,360' \
+    -fill white -stroke none \
+    -draw 'translate 56,16 polygon 0,-10 2,-2 10,0 2,2 0,10 -2,2 -10,0 -2,-2' \
+    -draw 'translate 17,20 polygon 0,-6 1.2,-1.2 6,0 1.2,1.2 0,6 -1.2,1.2 -6,0 -1.2,-1.2'
+
+# No time stamps in the files, so that drawing them again changes nothing that did not change.
+mogrify -strip -depth 8 -define png:exclude-chunk=date,time \
+    floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png
