@@ -51,11 +51,26 @@ class _Script:
         if spec is None or spec.loader is None:
             raise ImportError("not a Python script: %s" % path)
         module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        # While it is imported, the script finds the modules of its own folder.
+        folder = os.path.dirname(os.path.abspath(path))
+        sys.modules[name] = module
+        sys.path.insert(0, folder)
+        try:
+            spec.loader.exec_module(module)
+        except BaseException:
+            del sys.modules[name]
+            raise
+        finally:
+            sys.path.remove(folder)
         if not callable(getattr(module, "Animation", None)):
+            del sys.modules[name]
             raise AttributeError("the script defines no class Animation")
+        self.name = name
         self.path = path
         self.module = module
+
+    def forget(self):
+        sys.modules.pop(self.name, None)
 
 
 class Reader:
@@ -92,8 +107,10 @@ def _stop_animation(path, reader):
 
 
 def _stop_everywhere(path):
-    if _scripts.pop(path, None) is None:
+    script = _scripts.pop(path, None)
+    if script is None:
         return
+    script.forget()
     for reader in _readers:
         _stop_animation(path, reader)
         reader.finished.discard(path)
@@ -137,7 +154,9 @@ def _finish(path, reader):
     _stop_animation(path, reader)
     reader.finished.add(path)
     if all(path in r.finished for r in _readers):
-        _scripts.pop(path, None)
+        script = _scripts.pop(path, None)
+        if script is not None:
+            script.forget()
         for r in _readers:
             r.finished.discard(path)
 

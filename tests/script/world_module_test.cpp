@@ -70,6 +70,18 @@ TEST_F(WorldModule, EachReaderDrawsWithItsOwnStateUntilTheAnimationEnds) {
     EXPECT_EQ(Errors(), "");
 }
 
+TEST_F(WorldModule, ScriptImportsTheModulesOfItsOwnFolder) {
+    WriteFile("count_helper.py", "LAST = 2\n");
+    const std::string path =
+        Script("count.py", std::string("from count_helper import LAST\n") + kCountingScript);
+    engine->LoadScript(path);
+    const uint32_t reader = AddReader();
+    Frame frame(32, 24);
+    ASSERT_EQ(DrawFails(frame, reader), "");
+    EXPECT_EQ(LogOf(path), "a1:1");
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(WorldModule, ShutdownAndReaderRemovalStopTheAnimations) {
     const std::string path = Script("count.py", std::string("LAST = 100\n") + kCountingScript);
     engine->LoadScript(path);

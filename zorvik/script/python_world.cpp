@@ -46,12 +46,15 @@ void CPythonWorld::Start() {
         throw CPythonErr("Failed initializing basic_anim module.");
     }
     SetBasicAnimEngine(m_engine);
-    if (m_modulesFolderSetting.empty()) {
-        m_modulesFolder =
-            CreateModulesPath("ERROR CMovique::CreateModulesPath() _CreateWorldPath Failed.");
-    } else {
-        syspath_append(m_modulesFolderSetting);
-        m_modulesFolder = m_modulesFolderSetting;
+    // Appended once: a start that failed further on does not grow the search path.
+    if (m_modulesFolder.empty()) {
+        if (m_modulesFolderSetting.empty()) {
+            m_modulesFolder =
+                CreateModulesPath("ERROR CMovique::CreateModulesPath() _CreateWorldPath Failed.");
+        } else {
+            syspath_append(m_modulesFolderSetting);
+            m_modulesFolder = m_modulesFolderSetting;
+        }
     }
     ImportWorldModule();
     FindFunctions();
