@@ -49,7 +49,7 @@ def main():
                     target = f"< {limit} µs" + (" ✓" if mine < limit else " ✗")
                 else:
                     target = ""
-                print(f"| {ours} | {w}×{h} | {layout} | {mine:.0f} | {reference or ''} | "
+                print(f"| {ours} | {w}×{h} | {layout} | {mine:.0f} | {reference if theirs else ''} | "
                       f"{'' if theirs is None else f'{theirs:.0f}'} | {ratio} | {target} | "
                       f"{'' if copy is None else f'{copy:.0f}'} |")
 

@@ -95,7 +95,9 @@ ZORVIK_VECTOR_KERNEL void LumaRow(uint8_t* __restrict y, const uint8_t* __restri
                                   const uint8_t* __restrict g, const uint8_t* __restrict r,
                                   size_t count) {
     for (size_t x = 0; x < count; ++x) {
-        y[x] = static_cast<uint8_t>(((66 * r[x] + 129 * g[x] + 25 * b[x] + 128) >> 8) + 16);
+        // At most 220 * 255 + 128: sixteen unsigned bits hold it.
+        const uint16_t sum = static_cast<uint16_t>(66 * r[x] + 129 * g[x] + 25 * b[x] + 128);
+        y[x] = static_cast<uint8_t>((sum >> 8) + 16);
     }
 }
 
