@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Draws the pictures of the second set of bundled animations with ImageMagick: floating hearts,
-# the clock, the "be right back" card, the speech bubble and the rainbow sparkles. Each gets its
-# three 74 x 60 button pictures in the same tile style as the first set (make_pictures.sh) and the
-# pictures its script shows. The results are committed; run this again after changing a picture:
+# the clock, the "be right back" card, the speech bubble, the rainbow sparkles and the party
+# bunting. Each gets its three 74 x 60 button pictures in the same tile style as the first set
+# (make_pictures.sh) and the pictures its script shows. The results are committed; run this
+# again after changing a picture:
 #   bash animations/art-source/make_more_pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -116,6 +117,25 @@ button sparkles '#233a78' \
     -draw 'translate 56,16 polygon 0,-10 2,-2 10,0 2,2 0,10 -2,2 -10,0 -2,-2' \
     -draw 'translate 17,20 polygon 0,-6 1.2,-1.2 6,0 1.2,1.2 0,6 -1.2,1.2 -6,0 -1.2,-1.2'
 
+# Party bunting: pennants in five colours on a cord, each a triangle with a folded hem.
+for pair in red:'#e8384f' orange:'#f39c27' yellow:'#f7d33c' green:'#3dbb63' blue:'#3b8fe6'; do
+    name=${pair%%:*}
+    colour=${pair#*:}
+    convert -size 40x52 xc:none \
+        -fill "$colour" -stroke 'rgba(0,0,0,0.35)' -strokewidth 1.5 -draw 'polygon 2,4 38,4 20,50' \
+        -stroke none -fill 'rgba(255,255,255,0.30)' -draw 'polygon 2,4 38,4 35,10 5,10' \
+        -fill 'rgba(255,255,255,0.22)' -draw 'polygon 9,12 20,12 19,34' \
+        "bunting/pennant_$name.png"
+done
+convert -size 16x3 xc:'#5a4636' bunting/cord.png
+button bunting '#2f7a8a' \
+    -fill none -stroke '#3a2a20' -strokewidth 2 -draw 'path "M 6,16 Q 37,34 68,16"' \
+    -stroke 'rgba(0,0,0,0.35)' -strokewidth 1 \
+    -fill '#e8384f' -draw 'polygon 9,18 23,23 13,40' \
+    -fill '#f7d33c' -draw 'polygon 24,23 37,25 31,45' \
+    -fill '#3dbb63' -draw 'polygon 38,25 51,23 44,45' \
+    -fill '#3b8fe6' -draw 'polygon 52,23 65,18 61,40'
+
 # No time stamps in the files, so that drawing them again changes nothing that did not change.
 mogrify -strip -depth 8 -define png:exclude-chunk=date,time \
-    floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png
+    floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png bunting/*.png

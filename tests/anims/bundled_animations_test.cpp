@@ -1,12 +1,13 @@
 // The bundled animations as installed: every folder's script.cfg names a picker category and three
 // 74 x 60 button pictures; and the second set of animations (floating hearts, clock, be right
-// back, speech bubble, rainbow sparkles) drawing what they should on a generated scene.
+// back, speech bubble, rainbow sparkles, bunting) drawing what they should on a generated scene.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ bool White(Rgb c) {
 }
 bool Navy(Rgb c) {
     return c.b > c.r + 25 && c.b < 150;
+}
+bool Colourful(Rgb c) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 90;
 }
 bool Head(Rgb c) {
     return c.r > 180 && c.r <= 225 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
@@ -130,6 +134,9 @@ TEST_F(BundledAnimations, EachDrawsItsPicturesAndLeavesTheRestOfTheFrame) {
         {"sparkles", 30, "rainbow red", RainbowRed, {0, 0, 320, 104}, 300, {0, 140, 320, 240}},
         {"sparkles", 30, "rainbow green", RainbowGreen, {0, 0, 320, 104}, 300, kNone},
         {"sparkles", 30, "rainbow blue", RainbowBlue, {0, 0, 320, 104}, 300, kNone},
+        // Pennants along the top; the cord sags, so they hang lowest in the middle.
+        {"bunting", 20, "pennants", Colourful, {0, 0, 320, 60}, 1500, {0, 80, 320, 240}},
+        {"bunting", 20, "low pennants", Colourful, {140, 45, 180, 75}, 60, {0, 45, 30, 240}},
     };
     std::string rendered;
     RenderedFrames frames;
