@@ -122,6 +122,37 @@ TEST_P(FaceTrackerFrames, AHeadEnteringAStillSceneIsMeasuredAndTheSlowFaceFollow
     EXPECT_EQ(r.zoom.left, r.zoomTarget.left) << "reached long ago";
 }
 
+TEST_P(FaceTrackerFrames, AZoomLevelChangeMovesTheTargetAtOnceAndTheZoomGlidesThreeSeconds) {
+    Tracker t;
+    const FrameFormat format = Format();
+    const auto empty = Scene(false), head = Scene(true);
+    for (int i = 0; i < 25; ++i) {
+        t.tracker.Track(ConstFrameView{empty.data(), format}, 0);
+        t.clock->AdvanceMs(40);
+    }
+    TrackerResult r;
+    for (int i = 0; i < 400; ++i) {  // sixteen seconds of a still head: everything settles
+        r = t.tracker.Track(ConstFrameView{head.data(), format}, 0);
+        t.clock->AdvanceMs(40);
+    }
+    const RectU level0 = r.zoomTarget;
+    ASSERT_EQ(r.zoom, (RectD{double(level0.left), double(level0.top), double(level0.right),
+                             double(level0.bottom)}));
+    r = t.tracker.Track(ConstFrameView{head.data(), format}, 2);
+    const RectU level2 = r.zoomTarget;
+    ASSERT_NE(level2, level0) << "recomputed at once";
+    EXPECT_EQ(r.zoom.left, level0.left) << "the glide starts where the zoom stands";
+    for (uint32_t frame = 1; frame <= 80; ++frame) {
+        t.clock->AdvanceMs(40);
+        r = t.tracker.Track(ConstFrameView{head.data(), format}, 2);
+        ASSERT_EQ(r.zoomTarget, level2) << "frame " << frame;
+        const double k = std::min(frame * 40, 3000u) / 3000.0;
+        EXPECT_DOUBLE_EQ(r.zoom.left, level2.left * k + level0.left * (1 - k)) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(r.zoom.bottom, level2.bottom * k + level0.bottom * (1 - k));
+    }
+    EXPECT_EQ(r.zoom.right, level2.right) << "arrived after three seconds";
+}
+
 TEST_P(FaceTrackerFrames, ADisturbedPeriodOfThreeSecondsRestartsTheMaps) {
     Tracker t;
     const FrameFormat format = Format();
