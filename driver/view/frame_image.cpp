@@ -1,6 +1,5 @@
 #include "driver/view/frame_image.h"
 
-#include <cstring>
 #include <vector>
 
 #include "zorvik/pipeline/frame_format.h"
@@ -10,12 +9,16 @@ namespace velmora {
 
 namespace {
 
+// 32-bit RGB, the format the window paints without converting.
 QImage FromBgrBottomUp(const uint8_t* bgr, uint32_t width, uint32_t height) {
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_BGR888);
-    const size_t rowBytes = size_t{width} * 3;
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(image.scanLine(static_cast<int>(y)), bgr + size_t{height - 1 - y} * rowBytes,
-                    rowBytes);
+        const uint8_t* source = bgr + size_t{height - 1 - y} * width * 3;
+        auto* target = reinterpret_cast<uint32_t*>(image.scanLine(static_cast<int>(y)));
+        for (uint32_t x = 0; x < width; ++x) {
+            target[x] = 0xFF000000u | uint32_t{source[x * 3 + 2]} << 16 |
+                        uint32_t{source[x * 3 + 1]} << 8 | source[x * 3];
+        }
     }
     return image;
 }

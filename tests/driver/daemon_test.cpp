@@ -362,8 +362,9 @@ TEST_F(DaemonTest, BadRequestsGetErrorsAndEveryoneElseIsStillServed) {
 }
 
 TEST_F(DaemonTest, ASecondRequestWhileOneIsPendingClosesOnlyThatConnection) {
-    // One frame every two seconds: the application's first request stays pending.
-    Daemon daemon(m_folder, {"--source", "pattern", "--size", "160x120", "--fps", "0.5"});
+    // No application: a wait request stays pending for the whole wait limit.
+    Daemon daemon(m_folder,
+                  {"--source", "pattern", "--size", "160x120", "--wait-timeout", "30000"});
     ASSERT_TRUE(daemon.IsUp());
     sockaddr_un address;
     unsigned addressLength = 0;
@@ -371,9 +372,9 @@ TEST_F(DaemonTest, ASecondRequestWhileOneIsPendingClosesOnlyThatConnection) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     ASSERT_EQ(::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), addressLength), 0);
     std::vector<uint8_t> message(sizeof(wire::RequestHead));
-    const wire::RequestHead request{wire::kRequestMagic, IOCTL_APP_RECEIVE_FRAME, 36, 36, 0, 0};
+    const wire::RequestHead request{wire::kRequestMagic, IOCTL_WAIT_FOR_CLIENT, 36, 36, 0, 0};
     std::memcpy(message.data(), &request, sizeof(request));
-    const std::vector<uint8_t> header = Bytes(MakeHeader());
+    const std::vector<uint8_t> header = Bytes(InitialWaitRequest());
     message.insert(message.end(), header.begin(), header.end());
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(::send(fd.Get(), message.data(), message.size(), MSG_NOSIGNAL),
@@ -381,8 +382,10 @@ TEST_F(DaemonTest, ASecondRequestWhileOneIsPendingClosesOnlyThatConnection) {
     }
     uint8_t reply[64];
     EXPECT_EQ(::recv(fd.Get(), reply, sizeof(reply), 0), 0) << "closed without a reply";
+    AppPeer app(daemon.Socket());  // everyone else is still served
     ProgramPeer program(daemon.Socket());
-    EXPECT_EQ(program.Wait(InitialWaitRequest()).error, kErrorSemTimeout);
+    DeviceHeader offer{};
+    EXPECT_TRUE(program.WaitForOffer(InitialWaitRequest(), &offer));
 }
 
 TEST_F(DaemonTest, BadCommandLinesAreRefusedWithAMessage) {

@@ -16,7 +16,8 @@
 namespace velmora::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 240;
+// The viewer's own window size: frames are shown without scaling.
+constexpr uint32_t kWidth = 640, kHeight = 480;
 
 // Top half red, bottom half blue, as a payload of `layout`.
 std::vector<uint8_t> RedOverBlue(uint32_t layout) {
@@ -84,7 +85,7 @@ TEST(ViewTest, ReceivesFromTheDaemonAndSavesWhatItGot) {
         const std::vector<uint8_t> payload = RedOverBlue(0);
         ASSERT_TRUE(FrameToImage(payload.data(), static_cast<uint32_t>(payload.size()))
                         .save(QString::fromStdString(picture)));
-        Daemon daemon(folder, {"--source", "image:" + picture, "--size", "320x240", "--layout",
+        Daemon daemon(folder, {"--source", "image:" + picture, "--size", "640x480", "--layout",
                                std::to_string(layout), "--fps", "30"});
         ASSERT_TRUE(daemon.IsUp());
         const std::string pngs = folder.Path() + "/frames";
@@ -107,7 +108,7 @@ TEST(ViewTest, WaitsForTheDaemonAndReconnectsWhenItComesBack) {
         return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
     };
     const std::vector<std::string> camera = {"--source", "pattern", "--size",
-                                             "160x120",  "--fps",   "30"};
+                                             "640x480",  "--fps",   "30"};
     {
         Daemon first(folder, camera);  // started after the view
         ASSERT_TRUE(first.IsUp());
