@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/python/owned_message.h"
+#include "common/registry.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ std::vector<std::string> PythonLibraryCandidates() {
     const char* configured = std::getenv(kPythonLibraryVariable);
     if (configured && *configured) {
         return {configured};
+    }
+    const std::optional<std::string> installed =
+        ReadRegistryString(RegistryHive::LocalMachine, kZorvikKey, kPythonLibraryValue);
+    if (installed && !installed->empty()) {
+        return {*installed};
     }
     return {"libpython3.so", "libpython3.13.so.1.0", "libpython3.12.so.1.0", "libpython3.11.so.1.0",
             "libpython3.10.so.1.0"};

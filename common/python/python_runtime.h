@@ -10,6 +10,9 @@
 // Environment variable that names the runtime library (a file name searched the usual way, or a
 // path) to load instead of the usual names.
 inline constexpr const char* kPythonLibraryVariable = "ZORVIK_PYTHON_LIBRARY";
+// The same setting as a registry value of the program's key (kZorvikKey) in the local machine
+// hive, for an installation; the environment variable wins.
+inline constexpr const char* kPythonLibraryValue = "python_library";
 
 // The names tried in order, first match wins: the library the setting names, else the usual
 // names of the libpython3 shared library.

@@ -1,7 +1,12 @@
-// Runtime libraries that cannot serve: one that does not exist, and stand-ins that lack one name.
+// Which runtime library is loaded: the settings that name it, a library that does not exist, and
+// stand-ins that lack one name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,24 @@ TEST(PythonBindingRefusal, MissingLibraryLeavesRuntimeUnloaded) {
     EXPECT_NO_THROW(LoadPythonDLL());
     EXPECT_TRUE(IsPythonDLLLoaded());
     UnloadPythonDLL();
+}
+
+// The registry value names the library when the environment does not; the environment wins.
+TEST(PythonBindingRefusal, RegistryValueNamesTheLibraryUnlessTheEnvironmentDoes) {
+    char folder[] = "/tmp/zorvik-python-registry-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string hive = std::string(folder) + "/registry.ini";
+    std::ofstream(hive)
+        << "[SOFTWARE\\Quenlo\\Zorvik]\npython_library=/opt/python/libpython3.12.so\n";
+    setenv("ZORVIK_MACHINE_REGISTRY", hive.c_str(), 1);
+    unsetenv(kPythonLibraryVariable);
+    EXPECT_EQ(PythonLibraryCandidates(), std::vector<std::string>{"/opt/python/libpython3.12.so"});
+    setenv(kPythonLibraryVariable, "libpython-from-environment.so", 1);
+    EXPECT_EQ(PythonLibraryCandidates(), std::vector<std::string>{"libpython-from-environment.so"});
+    unsetenv(kPythonLibraryVariable);
+    unsetenv("ZORVIK_MACHINE_REGISTRY");
+    std::remove(hive.c_str());
+    rmdir(folder);
 }
 
 struct LackingCase {
