@@ -17,13 +17,18 @@ PyObject* RaiseFromErrorCode(uint32_t code) {
     return PyApi().PyErr_SetFromErrno(PyExc_WindowsError());
 }
 
-bool TextArg(PyObject* object, const char* failureText, std::string& text) {
+bool TextArg(PyObject* object, const char* failureText, std::string& text) noexcept {
     const char* characters = PyUnicode_Check(object) ? PyUnicode_AS_UTF8(object) : nullptr;
     if (!characters) {
         RaiseWindowsError(failureText);
         return false;
     }
-    text = characters;
+    try {
+        text = characters;
+    } catch (...) {  // out of memory
+        RaiseFromErrorCode(ENOMEM);
+        return false;
+    }
     return true;
 }
 

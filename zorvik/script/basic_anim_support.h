@@ -31,7 +31,7 @@ bool ParseArgs(PyObject* args, const char* format, const char* failureText, Out*
 
 // The UTF-8 text of an argument given as "O" that must be a str. Raises `failureText` and returns
 // false for any other object (or text that cannot be encoded).
-bool TextArg(PyObject* object, const char* failureText, std::string& text);
+bool TextArg(PyObject* object, const char* failureText, std::string& text) noexcept;
 
 // The identity of a script's item object, by which the engine keys per-item state.
 inline uintptr_t ItemKey(PyObject* item) {
