@@ -128,7 +128,7 @@ for pair in red:'#e8384f' orange:'#f39c27' yellow:'#f7d33c' green:'#3dbb63' blue
         "bunting/pennant_$name.png"
 done
 convert -size 16x3 xc:'#5a4636' bunting/cord.png
-button bunting '#2f7a8a' \
+button bunting '#6b4a7a' \
     -fill none -stroke '#3a2a20' -strokewidth 2 -draw 'path "M 6,16 Q 37,34 68,16"' \
     -stroke 'rgba(0,0,0,0.35)' -strokewidth 1 \
     -fill '#e8384f' -draw 'polygon 9,18 23,23 13,40' \
