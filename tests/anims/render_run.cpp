@@ -86,6 +86,11 @@ RenderedFrames RenderRun::Render(const std::string& input, const QStringList& op
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
         environment.insert(name, m_home.path());
     }
+    // The tool keeps its Python interpreter to the end (it is never finalised), which a leak
+    // checker would report when the sanitizer build runs outside the test command.
+    if (!environment.contains("ASAN_OPTIONS")) {
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    }
     QProcess render;
     render.setProcessEnvironment(environment);
     render.start(QString::fromStdString(Stage() + "/zorvik-render"),
