@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "daemon_fixture.h"
 #include "driver/client/velmora_transport.h"
@@ -421,6 +422,14 @@ TEST_F(DaemonTest, BadCommandLinesAreRefusedWithAMessage) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(RunStagedProgram("velmorad", arguments, 30), c.exitCode) << c.arguments[0];
     }
+    // The socket path: taken by a running daemon (which goes on serving), or not a socket.
+    Daemon running(m_folder, kPattern);
+    ASSERT_TRUE(running.IsUp());
+    EXPECT_EQ(RunStagedProgram("velmorad", {"--socket", running.Socket()}, 30), 1);
+    EXPECT_EQ(RunStagedProgram("velmorad", {"--socket", odd}, 30), 1);
+    EXPECT_TRUE(std::filesystem::exists(odd));
+    ProgramPeer program(running.Socket());
+    EXPECT_EQ(program.Wait(InitialWaitRequest()).error, kErrorSemTimeout);
 }
 
 TEST_F(DaemonTest, APeerOfAnotherUserIsRefused) {
