@@ -84,3 +84,9 @@ button bluescreen '#1d79c4' -fill '#f3dc9a' -stroke none -draw 'rectangle 8,40 6
 # A zoom-only animation.
 button zoom '#c0392b' -fill none -stroke white -strokewidth 5 -draw 'circle 32,27 32,14' \
     -draw 'line 41,37 55,50'
+
+# No time stamps or other metadata in the files, so that drawing them again changes only what
+# was changed.
+for folder in face_crown gif_sticker text_banner snapshot bluescreen zoom; do
+    mogrify -strip -define png:exclude-chunks=date,time "$folder"/*.png
+done

@@ -60,9 +60,14 @@ TEST_F(PythonRuntimeTest, FormatPythonErrorWithoutValueOrError) {
     EXPECT_EQ(FormatPythonError(), "No Python Error");
     EXPECT_EQ(PyApi().PyErr_Occurred(), nullptr);
 
+    // From 3.12 on, PyErr_Fetch hands out the exception object itself, whose text is empty.
+    const bool fetchNormalizes =
+        pytest::Eval("__import__('sys').version_info >= (3, 12)") == "True";
     auto setNone = pytest::Lookup<void (*)(PyObject*)>("PyErr_SetNone");
     setNone(PyExc_WindowsError());
-    EXPECT_EQ(FormatPythonError(), "Python error: <class 'OSError'>: <unknown exception value>");
+    EXPECT_EQ(FormatPythonError(),
+              fetchNormalizes ? "Python error: <class 'OSError'>: "
+                              : "Python error: <class 'OSError'>: <unknown exception value>");
     EXPECT_EQ(PyApi().PyErr_Occurred(), nullptr);
 }
 
