@@ -26,7 +26,7 @@ _BUFFER = (0.0, 0.0, 320.0, 240.0)
 
 def _report(path, function, error):
     """Tells which script failed, in which function and at which line."""
-    line = "?"
+    line = None
     for frame in reversed(traceback.extract_tb(error.__traceback__)):
         if os.path.abspath(frame.filename) == os.path.abspath(path):
             line = frame.lineno
@@ -34,8 +34,15 @@ def _report(path, function, error):
     else:
         if isinstance(error, SyntaxError) and error.lineno:
             line = error.lineno
-    sys.stderr.write("world: script %s stopped: %s() failed at line %s: %s: %s\n"
-                     % (path, function, line, type(error).__name__, error))
+    where = " at line %s" % line if line is not None else ""
+    sys.stderr.write("world: script %s stopped: %s() failed%s: %s: %s\n"
+                     % (path, function, where, type(error).__name__, error))
+    sys.stderr.flush()
+
+
+def _report_world(function, error):
+    sys.stderr.write("world: %s() failed: %s\n" % (function, "".join(
+        traceback.format_exception_only(type(error), error)).strip()))
     sys.stderr.flush()
 
 
@@ -129,19 +136,32 @@ def _animation(path, script, reader):
     return animation
 
 
+def _asked_zoom(zoom):
+    """Calls an animation's zoom(): None, or its rectangle as four floats."""
+    rect = zoom()
+    if rect is None:
+        return None
+    try:
+        x, y, w, h = (float(v) for v in rect)
+    except (TypeError, ValueError):
+        raise TypeError("zoom() must return None or (x, y, w, h), not %r" % (rect,)) from None
+    return (x, y, w, h)
+
+
 def _zoom_rect(animations):
     """The zoom of this frame: the first animation that asks for one decides; otherwise the face
     when face tracking is on (the calculated zoom), else the whole frame."""
     for path, animation in animations:
         zoom = getattr(animation, "zoom", None)
         if callable(zoom):
-            ok, rect = _call(path, "zoom", zoom)
+            ok, rect = _call(path, "zoom", _asked_zoom, zoom)
             if ok and rect is not None:
-                return tuple(float(v) for v in rect)
+                return rect
     return basic_anim.getCalculatedZoom()
 
 
 def _scale_buffer(rect):
+    """The zoom step, which every frame needs: on a failure the whole frame is taken."""
     try:
         basic_anim.scaleBuffer(rect, 0)
     except Exception as error:
@@ -204,13 +224,17 @@ def remove_reader(reader):
 
 def draw(reader):
     """Draws one frame of `reader`: the zoom step, then every script's animation in load order."""
+    animations, rect = [], _BUFFER
     try:
-        animations = []
         for path, script in list(_scripts.items()):
             animation = _animation(path, script, reader)
             if animation is not None:
                 animations.append((path, animation))
-        _scale_buffer(_zoom_rect(animations))
+        rect = _zoom_rect(animations)
+    except Exception as error:  # the world's own fault: the frame is still zoomed and drawn
+        _report_world("draw", error)
+    try:
+        _scale_buffer(rect)
         for path, animation in animations:
             if path not in _scripts:
                 continue  # stopped by a failure earlier in this frame
@@ -218,8 +242,7 @@ def draw(reader):
             if ok and keep is False:
                 _finish(path, reader)
     except Exception as error:  # the world's own fault: report it, never fail the frame
-        sys.stderr.write("world: draw failed: %s\n" % "".join(
-            traceback.format_exception_only(type(error), error)).strip())
+        _report_world("draw", error)
 
 
 def is_scripts_active():

@@ -113,6 +113,23 @@ TEST_F(WorldModule, FailingScriptIsStoppedAndReportedWhileTheFrameIsDrawn) {
     EXPECT_FALSE(engine->IsWorldReady()) << "no script is left";
 }
 
+TEST_F(WorldModule, ZoomThatIsNoRectangleStopsItsScriptButNotTheFrame) {
+    const std::string path = Script("zoom.py",
+                                    "class Animation:\n"
+                                    "    def zoom(self):\n"
+                                    "        return 'close'\n"
+                                    "    def draw(self):\n"
+                                    "        return True\n");
+    engine->LoadScript(path);
+    const uint32_t reader = AddReader();
+    Frame frame(32, 24, 0x405060);
+    EXPECT_EQ(DrawFails(frame, reader), "");
+    EXPECT_EQ(frame.output, frame.picture);
+    EXPECT_EQ(Errors(), "world: script " + path +
+                            " stopped: zoom() failed: TypeError: zoom() must return None or (x, y, "
+                            "w, h), not 'close'\n");
+}
+
 TEST_F(WorldModule, ScriptThatCannotBeLoadedIsReportedAndForgotten) {
     const std::string path = Script("syntax.py",
                                     "class Animation:\n"
