@@ -43,11 +43,32 @@ protected:
     fs::path DataDir() const { return Root() / "data" / "zorvik"; }
     fs::path SettingsFile() const { return DataDir() / "settings.txt"; }
     fs::path StageDir() const { return std::getenv("ZORVIK_STAGE_DIR"); }
+    // The application folder of the test: the staged one, but with two animations of its own,
+    // so that the saved animation slots are known.
+    fs::path AppDir() const { return Root() / "app"; }
+    fs::path AppRegistry() const { return Root() / "app-registry.ini"; }
+    // A settings text with its application folder filled in.
+    std::string WithApp(std::string text) const {
+        for (size_t at; (at = text.find("%APP%")) != std::string::npos;) {
+            text.replace(at, 5, AppDir().string());
+        }
+        return text;
+    }
 
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         fs::create_directories(RuntimeDir());
         fs::permissions(RuntimeDir(), fs::perms::owner_all);
+        fs::create_directories(AppDir());
+        for (const auto& entry : fs::directory_iterator(StageDir())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "scripts" && name != "registry.ini") {
+                fs::create_symlink(entry.path(), AppDir() / name);
+            }
+        }
+        WriteFile(AppDir() / "scripts" / "bubbles" / "script.cfg", "script: name = bubbles.py;\n");
+        WriteFile(AppDir() / "scripts" / "with blank" / "script.cfg", "script: name = a.py;\n");
+        WriteFile(AppRegistry(), "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + AppDir().string() + "\n");
     }
 
     std::unique_ptr<CChildProcess> StartZorvik(const fs::path& registry = {},
@@ -58,7 +79,7 @@ protected:
             {"XDG_DATA_HOME", (Root() / "data").string()},
             {"XDG_CONFIG_HOME", (Root() / "config").string()},
             {"ZORVIK_MACHINE_REGISTRY",
-             (registry.empty() ? StageDir() / "registry.ini" : registry).string()},
+             (registry.empty() ? AppRegistry() : registry).string()},
         });
         return std::make_unique<CChildProcess>((StageDir() / "zorvik").string(), environment);
     }
@@ -84,12 +105,17 @@ const std::string kFullSettings =
     "tips_show = 0\ntip_index = 2\nface_tracking = 1\nzoom_level = %ZOOM%\n"
     "show_face_location = 1\nnoise_filter = 1\nsolarize = %FX%\ninverse = %FX%\n"
     "edge_detection = %FX%\nauto_popup = 0\nfirst_run = 0\n"
-    "script = (3, \"/home/ann/anims/bubbles/bubbles.py\")\nscript = (7, \"with blank/a.py\")\n"
+    "script = (%AGE0%, \"%APP%/scripts/bubbles/bubbles.py\")\n"
+    "script = (%AGE1%, \"%APP%/scripts/with blank/a.py\")\n"
     "debug_controls = 1\n";
 
-std::string Settings(const char* zoom, const char* effects) {
+// Without a notification area (as here) the window shows at start, which assigns the slots: the
+// saved ages come back normalised to 0 and 1, keeping their order.
+std::string Settings(const char* zoom, const char* effects, bool asSaved = false) {
     std::string text = kFullSettings;
-    for (auto [key, value] : {std::pair{"%ZOOM%", zoom}, std::pair{"%FX%", effects}}) {
+    for (auto [key, value] : {std::pair{"%ZOOM%", zoom}, std::pair{"%FX%", effects},
+                              std::pair{"%AGE0%", asSaved ? "0" : "3"},
+                              std::pair{"%AGE1%", asSaved ? "1" : "7"}}) {
         for (size_t at; (at = text.find(key)) != std::string::npos;)
             text.replace(at, std::string(key).size(), value);
     }
@@ -103,28 +129,31 @@ std::string CaseName(const testing::TestParamInfo<SettingsCase>& param) {
 class SettingsOnSigterm : public ProgramTest, public testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(SettingsOnSigterm, AreWrittenBackAsTheFileFormatSays) {
-    WriteFile(SettingsFile(), GetParam().before);
+    WriteFile(SettingsFile(), WithApp(GetParam().before));
     auto zorvik = StartRunningZorvik();
     zorvik->Signal(SIGTERM);
     EXPECT_TRUE(ExitedCleanly(zorvik->WaitForExit(kPatience)));
-    EXPECT_EQ(ReadFile(SettingsFile()), GetParam().after);
+    EXPECT_EQ(ReadFile(SettingsFile()), WithApp(GetParam().after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsOnSigterm,
     testing::Values(
         // Effects are saved off, the zoom level comes back into 0..2, the rest as read.
-        SettingsCase{"full", Settings("5", "1"), Settings("2", "0")},
-        SettingsCase{"negative_zoom", Settings("-1", "0"), Settings("2", "0")},
-        // No file: the start values are written.
+        SettingsCase{"full", Settings("5", "1"), Settings("2", "0", true)},
+        SettingsCase{"negative_zoom", Settings("-1", "0"), Settings("2", "0", true)},
+        // No file: the start values are written, with the slots filled from the animations in
+        // folder order (the first gets the older age).
         SettingsCase{"none", "",
                      "tips_show = 1\ntip_index = 0\nface_tracking = 0\nzoom_level = 1\n"
                      "show_face_location = 0\nnoise_filter = 0\nsolarize = 0\ninverse = 0\n"
-                     "edge_detection = 0\nauto_popup = 1\nfirst_run = 1\n"}),
+                     "edge_detection = 0\nauto_popup = 1\nfirst_run = 1\n"
+                     "script = (1, \"%APP%/scripts/bubbles/bubbles.py\")\n"
+                     "script = (0, \"%APP%/scripts/with blank/a.py\")\n"}),
     CaseName);
 
 TEST_F(ProgramTest, SecondInstanceEndsAndLeavesTheFirstAndItsSettingsAlone) {
-    const std::string settings = Settings("1", "1");
+    const std::string settings = WithApp(Settings("1", "1"));
     WriteFile(SettingsFile(), settings);
     auto first = StartRunningZorvik();
     const auto writtenAt = fs::last_write_time(SettingsFile());
@@ -142,7 +171,7 @@ TEST_F(ProgramTest, SecondInstanceEndsAndLeavesTheFirstAndItsSettingsAlone) {
 
     first->Signal(SIGTERM);
     EXPECT_TRUE(ExitedCleanly(first->WaitForExit(kPatience)));
-    EXPECT_EQ(ReadFile(SettingsFile()), Settings("1", "0"));
+    EXPECT_EQ(ReadFile(SettingsFile()), WithApp(Settings("1", "0", true)));
 }
 
 TEST_F(ProgramTest, CopiesInTwoSessionsRunSideBySide) {

@@ -25,6 +25,7 @@
 #include "zorvik/ui/main_controls.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/show_message.h"
+#include "zorvik/ui/slots_hook.h"
 #include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/up_down.h"
@@ -210,7 +211,8 @@ TEST_F(MainWindowUiTest, EachPageShowsItsOwnControlsAndTheTrackingOnesFollowFace
         for (int id : tracking)
             EXPECT_EQ(visible(id), c.trackingShown) << c.page << " " << id;
         for (int i = 0; i < 6; ++i)
-            EXPECT_FALSE(visible(1054 + i)) << "no slots without scripts";
+            EXPECT_EQ(visible(1054 + i), c.page == 1030 && i < SlotCount())
+                << "slot check boxes only on the animations page " << c.page << " " << i;
         for (int id : {1006, 1007, 1038})
             EXPECT_FALSE(visible(id)) << "debug controls are off";
     }
@@ -517,7 +519,7 @@ TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {
 }
 
 TEST_F(MainWindowUiTest, TrayClicksReachTheWindowAsPostedNotifications) {
-    Start();
+    Start([](SettingsRecord& s) { s.tips_show = false; });  // no tips dialog on show
     // A double click on the icon shows the window.
     QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDown));
     QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDblClk));

@@ -1,24 +1,21 @@
-// Plain stand-ins until the dialogs themselves arrive: the About box names the program and its
-// version; the tips and the mirror hint are not shown; script dialogs are not opened.
 #include "zorvik/ui/dialogs_hook.h"
 
-#include <QMessageBox>
-
-#include "common/web_pages.h"
-#include "resources/resource_dll.h"
+#include "zorvik/ui/dialogs/other_dialogs.h"
 
 void ShowAboutDialog(QWidget& owner) {
-    QString version = QString::fromLatin1(kVersionTag);
-    version.replace(QLatin1Char('_'), QLatin1Char('.'));
-    QMessageBox::about(&owner, LoadString(148), LoadString(146) + QStringLiteral(" ") + version);
+    ShowAbout(&owner);
 }
 
-int ShowTipsDialog(QWidget&, int32_t&) {
-    return 1;
+int ShowTipsDialog(QWidget& owner, int32_t& tipIndex) {
+    return ShowTips(&owner, tipIndex);
 }
 
-void ShowMirrorHintDialog(QWidget&) {}
+void ShowMirrorHintDialog(QWidget& owner) {
+    ShowMirrorHint(&owner);
+}
 
+// Script dialogs (text input, file input) are not available yet: scripts get "not available yet"
+// from basic_anim and never create one.
 void OpenTextInputDialog(QWidget&, CRefObject&) {}
 
 void OpenFileInputDialog(QWidget&, CRefObject&) {}

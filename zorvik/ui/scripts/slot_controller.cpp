@@ -93,6 +93,8 @@ void CSlotController::PickForSixthButton(QWidget& mainDialog, CSkin* skin) {
             QRect rect;
             skin->GetAnimButtonRect(kSlotButton0 + changed, rect);
             mainDialog.update(rect);
+        } else {
+            mainDialog.update();
         }
     }
 }
