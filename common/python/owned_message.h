@@ -23,5 +23,4 @@ private:
     std::shared_ptr<const std::string> m_message;
 };
 
-using CPythonErrText = COwnedMessage<CPythonErr>;
 using CGLEText = COwnedMessage<CGLE>;
