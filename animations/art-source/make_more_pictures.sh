@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Draws the pictures of the second set of bundled animations with ImageMagick: floating hearts,
-# the clock, the "be right back" card, the speech bubble, the rainbow sparkles and the party
-# bunting. Each gets its three 74 x 60 button pictures in the same tile style as the first set
-# (make_pictures.sh) and the pictures its script shows. The results are committed; run this
-# again after changing a picture:
+# the clock, the "be right back" card, the speech bubble, the rainbow sparkles, the party
+# bunting, the snowfall, the "live" badge, the spotlight and the slideshow. Each gets its three
+# 74 x 60 button pictures in the same tile style as the first set (make_pictures.sh) and the
+# pictures its script shows. The results are committed; run this again after changing a picture:
 #   bash animations/art-source/make_more_pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -136,6 +136,92 @@ button bunting '#6b4a7a' \
     -fill '#3dbb63' -draw 'polygon 38,25 51,23 44,45' \
     -fill '#3b8fe6' -draw 'polygon 52,23 65,18 61,40'
 
+# Snowfall: a six-armed snowflake with a soft glow, and a bank of snow for the bottom edge.
+flake=()
+for angle in 0 60 120; do
+    flake+=(-draw "translate 16,16 rotate $angle line 0,-13 0,13"
+            -draw "translate 16,16 rotate $angle line 0,-8 -4,-11 line 0,-8 4,-11"
+            -draw "translate 16,16 rotate $angle line 0,8 -4,11 line 0,8 4,11")
+done
+convert -size 32x32 xc:none -fill 'rgba(255,255,255,0.35)' -draw 'circle 16,16 16,7' -blur 0x3 \
+    -fill none -stroke white -strokewidth 2 "${flake[@]}" \
+    -fill white -stroke none -draw 'circle 16,16 16,13.5' \
+    snowfall/snowflake.png
+convert -size 320x40 xc:none -fill '#f4f8ff' -stroke '#c9d8ec' -strokewidth 1.5 \
+    -draw 'path "M 0,16 C 40,4 70,22 110,12 C 150,2 180,20 220,10 C 260,2 290,18 320,8 L 320,40 L 0,40 Z"' \
+    -stroke none -fill 'rgba(190,210,240,0.55)' \
+    -draw 'path "M 0,30 C 50,22 90,34 140,26 C 190,20 250,34 320,24 L 320,40 L 0,40 Z"' \
+    snowfall/snowbank.png
+button snowfall '#3a6ea8' \
+    -fill '#f4f8ff' -stroke '#c9d8ec' -strokewidth 1 \
+    -draw 'path "M 7,54 C 12,44 24,48 34,45 C 46,41 60,44 67,54 Z"' \
+    -fill none -stroke white -strokewidth 2.5 \
+    -draw 'translate 37,24 line 0,-15 0,15' -draw 'translate 37,24 rotate 60 line 0,-15 0,15' \
+    -draw 'translate 37,24 rotate 120 line 0,-15 0,15' \
+    -strokewidth 2 -draw 'translate 37,24 line 0,-9 -4,-13 line 0,-9 4,-13 line 0,9 -4,13 line 0,9 4,13' \
+    -draw 'translate 37,24 rotate 60 line 0,-9 -4,-13 line 0,-9 4,-13 line 0,9 -4,13 line 0,9 4,13' \
+    -draw 'translate 37,24 rotate 120 line 0,-9 -4,-13 line 0,-9 4,-13 line 0,9 -4,13 line 0,9 4,13' \
+    -fill white -stroke none -draw 'circle 14,14 14,12' -draw 'circle 60,18 60,16' \
+    -draw 'circle 56,36 56,34.5' -draw 'circle 15,36 15,34.5'
+
+# On air: a red badge with a white rim for the word LIVE, and the white dot that pulses on it.
+convert -size 92x34 xc:none \
+    -fill '#d81e2c' -stroke 'rgba(255,255,255,0.9)' -strokewidth 2 \
+    -draw 'roundrectangle 1,1 90,32 9,9' \
+    -stroke none -fill 'rgba(255,255,255,0.18)' -draw 'roundrectangle 4,3 87,14 6,6' \
+    on_air/badge.png
+convert -size 16x16 xc:none -fill white -draw 'circle 8,8 8,2' on_air/dot.png
+button on_air '#a0161f' \
+    -fill '#ff3340' -stroke white -strokewidth 2 -draw 'roundrectangle 8,17 65,43 7,7' \
+    -fill white -stroke none -draw 'circle 18,30 18,26' \
+    -font DejaVu-Sans-Bold -pointsize 14 -fill white -annotate +25+36 'LIVE'
+
+# Spotlight: a dark veil with a soft round opening in the middle, 240 x 240 (no larger than the
+# smallest frame, so that it is never scaled down when loaded); the script stretches it.
+convert -size 240x240 xc:'#060810' -alpha set -channel A \
+    -fx 'min(1,max(0,(hypot(i-119.5,j-119.5)-19)/24))' \
+    -fx '0.86*u*u*(3-2*u)' +channel \
+    spotlight/veil.png
+button spotlight '#2a2a3a' \
+    -fill 'rgba(255,240,190,0.30)' -stroke none -draw 'polygon 30,6 44,6 58,50 16,50' \
+    -fill '#fff0b8' -draw 'ellipse 37,50 21,5 0,360' \
+    -fill '#3a3a4a' -stroke '#1c2430' -strokewidth 1.5 -draw 'roundrectangle 28,4 46,12 3,3'
+
+# Slideshow: four postcards of places, each shown in a white frame.
+convert -size 160x120 gradient:'#ff9a4a'-'#ffd86a' \
+    -fill '#ffef9a' -draw 'circle 80,78 80,58' \
+    -fill '#2a6fb0' -draw 'rectangle 0,80 160,120' \
+    -fill 'rgba(255,240,160,0.6)' -draw 'rectangle 62,86 98,89' -draw 'rectangle 70,96 90,98' \
+    slideshow/card_sunset.png
+convert -size 160x120 gradient:'#7cc4ff'-'#e6f4ff' \
+    -fill '#6a7a8c' -draw 'polygon 0,100 50,30 100,100' -fill '#8797a8' -draw 'polygon 50,100 110,22 160,100' \
+    -fill white -draw 'polygon 50,30 40,44 60,44' -draw 'polygon 110,22 98,38 122,38' \
+    -fill '#4f9a48' -draw 'rectangle 0,96 160,120' \
+    slideshow/card_mountains.png
+convert -size 160x120 gradient:'#141a3a'-'#3a2a60' \
+    -fill '#f4f0c8' -draw 'circle 128,24 128,14' \
+    -fill '#0c0e1c' -draw 'rectangle 8,60 34,120' -draw 'rectangle 38,40 62,120' \
+    -draw 'rectangle 66,70 92,120' -draw 'rectangle 96,50 122,120' -draw 'rectangle 126,76 152,120' \
+    -fill '#ffd45a' -draw 'rectangle 14,70 18,74' -draw 'rectangle 24,84 28,88' \
+    -draw 'rectangle 44,50 48,54' -draw 'rectangle 52,66 56,70' -draw 'rectangle 44,90 48,94' \
+    -draw 'rectangle 72,80 76,84' -draw 'rectangle 102,60 106,64' -draw 'rectangle 112,78 116,82' \
+    -draw 'rectangle 132,86 136,90' -draw 'rectangle 142,100 146,104' \
+    slideshow/card_city.png
+convert -size 160x120 gradient:'#bfe8c0'-'#f2fbe8' \
+    -fill '#2f7a3a' -draw 'polygon 20,100 40,30 60,100' -draw 'polygon 60,104 84,20 108,104' \
+    -draw 'polygon 104,100 126,36 148,100' \
+    -fill '#6b4a2a' -draw 'rectangle 37,100 43,110' -draw 'rectangle 81,104 87,114' \
+    -draw 'rectangle 123,100 129,110' \
+    -fill '#7cbf5a' -draw 'rectangle 0,108 160,120' \
+    slideshow/card_forest.png
+convert -size 8x8 xc:'#fbfaf6' slideshow/frame.png
+button slideshow '#5a6a3a' \
+    -fill white -stroke '#1c2430' -strokewidth 1.5 -draw 'rotate -6 roundrectangle 12,16 48,46 2,2' \
+    -draw 'rotate 5 roundrectangle 26,6 62,36 2,2' \
+    -fill '#ff9a4a' -stroke none -draw 'rotate 5 rectangle 29,9 59,27' \
+    -fill '#2a6fb0' -draw 'rotate 5 rectangle 29,22 59,27' -fill '#ffef9a' -draw 'rotate 5 circle 44,22 44,18'
+
 # No time stamps in the files, so that drawing them again changes nothing that did not change.
 mogrify -strip -depth 8 -define png:exclude-chunk=date,time \
-    floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png bunting/*.png
+    floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png bunting/*.png \
+    snowfall/*.png on_air/*.png spotlight/*.png slideshow/*.png

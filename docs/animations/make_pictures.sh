@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 python3 "$here/make_scene.py" "$work/scene.y4m"
 frame=59
 for name in face_crown gif_sticker text_banner snapshot bluescreen zoom \
-    floating_hearts clock brb speech_bubble sparkles bunting; do
+    floating_hearts clock brb speech_bubble sparkles bunting snowfall on_air spotlight slideshow; do
     "$stage/zorvik-render" --in "$work/scene.y4m" --layout 1 --out "$work/$name.raw" \
         --frames $((frame + 1)) --face-tracking --script "$stage/scripts/$name/$name.py"
     # The last frame written, a layout 1 payload (planar 4:2:0).

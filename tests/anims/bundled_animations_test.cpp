@@ -1,6 +1,7 @@
 // The bundled animations as installed: every folder's script.cfg names a picker category and three
 // 74 x 60 button pictures; and the second set of animations (floating hearts, clock, be right
-// back, speech bubble, rainbow sparkles, bunting) drawing what they should on a generated scene.
+// back, speech bubble, rainbow sparkles, bunting, snowfall, live badge, spotlight, slideshow)
+// drawing what they should on a generated scene.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -32,6 +33,18 @@ bool Navy(Rgb c) {
 }
 bool Colourful(Rgb c) {
     return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 90;
+}
+bool BadgeRed(Rgb c) {
+    return c.r > 180 && c.g < 80 && c.b < 90;
+}
+bool Dark(Rgb c) {
+    return c.r < 40 && c.g < 40 && c.b < 45;
+}
+bool SunsetOrange(Rgb c) {
+    return c.r > 200 && c.g > 110 && c.g < 225 && c.b < 130;
+}
+bool MountainSky(Rgb c) {
+    return c.b > 200 && c.b > c.r + 30;
 }
 bool Head(Rgb c) {
     return c.r > 180 && c.r <= 225 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
@@ -137,6 +150,23 @@ TEST_F(BundledAnimations, EachDrawsItsPicturesAndLeavesTheRestOfTheFrame) {
         // Pennants along the top; the cord sags, so they hang lowest in the middle.
         {"bunting", 20, "pennants", Colourful, {0, 0, 320, 60}, 1500, {0, 80, 320, 240}},
         {"bunting", 20, "low pennants", Colourful, {140, 45, 180, 75}, 60, {0, 45, 30, 240}},
+        // Snowflakes everywhere above a bank of snow that rises along the bottom.
+        {"snowfall", 44, "white flakes", White, {0, 0, 320, 200}, 30, kNone},
+        {"snowfall", 44, "the snow bank", White, {0, 232, 320, 240}, 1500, kNone},
+        // The red badge and its white word in the top left corner only.
+        {"on_air", 5, "the red badge", BadgeRed, {8, 8, 100, 42}, 1500, {0, 50, 320, 240}},
+        {"on_air", 5, "the word LIVE", White, {36, 8, 100, 42}, 60, {110, 0, 320, 240}},
+        // Without face tracking the light falls on the middle; the corners are dark.
+        {"spotlight", 30, "dark corners", Dark, {0, 0, 40, 40}, 1200, {140, 80, 180, 120}},
+        {"spotlight", 30, "dark corners", Dark, {280, 200, 320, 240}, 1200, kNone},
+        // The first postcard (a sunset) in its frame in the bottom right corner.
+        {"slideshow",
+         5,
+         "the sunset postcard",
+         SunsetOrange,
+         {190, 140, 320, 240},
+         1500,
+         {0, 0, 180, 240}},
     };
     std::string rendered;
     RenderedFrames frames;
@@ -153,6 +183,27 @@ TEST_F(BundledAnimations, EachDrawsItsPicturesAndLeavesTheRestOfTheFrame) {
             EXPECT_LE(frames.LargestDifference(*plain, c.frame, c.untouched), 4);
         }
     }
+}
+
+// The postcards take turns: the sunset fades into the mountains after its three seconds.
+TEST_F(BundledAnimations, SlideshowFadesIntoTheNextPostcard) {
+    const std::string input = run->Path("long.y4m");
+    WriteScene(input, 101);
+    const RenderedFrames frames = RenderScript("slideshow", false, input);
+    ASSERT_EQ(frames.Count(), 101u);
+    constexpr Area kCard{190, 140, 320, 240};
+    const int sunset = frames.CountIn(5, kCard, SunsetOrange);
+    EXPECT_GT(sunset, 1500);
+    EXPECT_EQ(frames.CountIn(5, kCard, MountainSky), 0);
+    // Halfway through the fade a spot of the sky lies between the two postcards' colours.
+    const Rgb before = frames.At(5, 254, 160), during = frames.At(83, 254, 160),
+              after = frames.At(100, 254, 160);
+    EXPECT_GT(before.r, during.r + 20);
+    EXPECT_GT(during.r, after.r + 20);
+    EXPECT_LT(before.b, during.b - 20);
+    EXPECT_LT(during.b, after.b - 20);
+    EXPECT_EQ(frames.CountIn(100, kCard, SunsetOrange), 0);
+    EXPECT_GT(frames.CountIn(100, kCard, MountainSky), 1000);
 }
 
 // With face tracking on, the bubble follows the head: above the head's middle and on the side of
