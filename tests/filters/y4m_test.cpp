@@ -20,6 +20,8 @@ TEST(Y4m, WriterAndReaderRoundTripPicturesAndHeader) {
     info.rateNumerator = 30000;
     info.rateDenominator = 1001;
     info.colourSpace = "420mpeg2";
+    info.interlacing = "p";
+    info.aspect = "128:117";
     ASSERT_EQ(info.FrameBytes(), 6u * 3 + 2 * 3 * 2);
     const auto first = RandomBytes(info.FrameBytes(), 1);
     const auto second = RandomBytes(info.FrameBytes(), 2);
@@ -37,6 +39,10 @@ TEST(Y4m, WriterAndReaderRoundTripPicturesAndHeader) {
     EXPECT_EQ(reader.Info().rateNumerator, 30000u);
     EXPECT_EQ(reader.Info().rateDenominator, 1001u);
     EXPECT_EQ(reader.Info().colourSpace, "420mpeg2");
+    EXPECT_EQ(reader.Info().interlacing, "p");
+    EXPECT_EQ(reader.Info().aspect, "128:117");
+    EXPECT_EQ(ReadFileBytes(path).substr(0, 55),
+              "YUV4MPEG2 W6 H3 F30000:1001 Ip A128:117 C420mpeg2\nFRAME");
     std::vector<uint8_t> picture(info.FrameBytes());
     for (int pass = 0; pass < 2; ++pass) {  // the second pass after Rewind
         ASSERT_TRUE(reader.ReadFrame(picture.data()));

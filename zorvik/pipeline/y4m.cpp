@@ -134,7 +134,13 @@ void CY4mReader::ReadStreamHeader() {
                 }
                 m_info.colourSpace = std::string(value);
                 break;
-            default:  // I (interlacing), A (aspect), X (extensions): no effect on the pictures
+            case 'I':
+                m_info.interlacing = std::string(value);
+                break;
+            case 'A':
+                m_info.aspect = std::string(value);
+                break;
+            default:  // X (extensions) and unknown tags: no effect on the pictures
                 break;
         }
     }
@@ -202,7 +208,13 @@ CY4mWriter::CY4mWriter(const std::string& path, const Y4mInfo& info) : m_path(pa
     }
     std::string header = "YUV4MPEG2 W" + std::to_string(info.width) + " H" +
                          std::to_string(info.height) + " F" + std::to_string(info.rateNumerator) +
-                         ":" + std::to_string(info.rateDenominator) + " Ip A1:1";
+                         ":" + std::to_string(info.rateDenominator);
+    if (!info.interlacing.empty()) {
+        header += " I" + info.interlacing;
+    }
+    if (!info.aspect.empty()) {
+        header += " A" + info.aspect;
+    }
     if (!info.colourSpace.empty()) {
         header += " C" + info.colourSpace;
     }

@@ -31,6 +31,10 @@ struct Y4mInfo {
     // The C tag's value as read ("420jpeg", "420mpeg2", "420paldv", "420"), or "" when absent.
     // All of them mean 8-bit 4:2:0; only the chroma siting differs.
     std::string colourSpace;
+    // The I (interlacing, "p", "t", "b", "m") and A (pixel aspect, "1:1") values as read, or ""
+    // when absent; they do not change how the pictures are stored. Written back only when set.
+    std::string interlacing;
+    std::string aspect;
 
     uint32_t ChromaWidth() const { return (width + 1) / 2; }
     uint32_t ChromaHeight() const { return (height + 1) / 2; }
