@@ -153,6 +153,44 @@ TEST_P(FaceTrackerFrames, AZoomLevelChangeMovesTheTargetAtOnceAndTheZoomGlidesTh
     EXPECT_EQ(r.zoom.right, level2.right) << "arrived after three seconds";
 }
 
+TEST_P(FaceTrackerFrames, TheReferenceIsRefreshedOnAStrongChangeAndEveryFiftySeconds) {
+    Tracker t;
+    const FrameFormat format = Format();
+    const auto empty = Scene(false), head = Scene(true);
+    auto cell = [](ConstFrameView map) { return map.data[10 * 40 + 20]; };  // inside the head
+    t.tracker.Track(ConstFrameView{empty.data(), format}, 0);
+    const uint8_t background = cell(t.tracker.ReferenceMap());
+    for (int i = 0; i < 10; ++i) {
+        t.clock->AdvanceMs(40);
+        t.tracker.Track(ConstFrameView{empty.data(), format}, 0);
+        ASSERT_EQ(cell(t.tracker.ReferenceMap()), background);
+    }
+    // The head makes the difference spread above 150: the reference takes the smoothed map, the
+    // old reference stays as the previous one, and the larger difference (to it) is the result.
+    t.clock->AdvanceMs(40);
+    const TrackerResult r = t.tracker.Track(ConstFrameView{head.data(), format}, 0);
+    EXPECT_EQ(cell(t.tracker.ReferenceMap()), cell(t.tracker.CurrentMap()));
+    EXPECT_EQ(cell(t.tracker.PreviousReferenceMap()), background);
+    EXPECT_EQ(cell(r.map), cell(t.tracker.CurrentMap()) - background);
+    // A still scene keeps its reference up to 50 seconds, then takes the smoothed map again.
+    Tracker still;
+    auto dim = empty;
+    still.tracker.Track(ConstFrameView{dim.data(), format}, 0);
+    const FrameView view{dim.data(), format};
+    for (uint32_t y = 0; y < format.height; ++y) {
+        for (uint32_t x = 0; x < format.width; ++x) {
+            StorePixel(view, 0x686868, x, y);  // a slightly brighter room, no spread
+        }
+    }
+    still.clock->AdvanceMs(50000);
+    still.tracker.Track(ConstFrameView{dim.data(), format}, 0);
+    const uint8_t before = cell(still.tracker.ReferenceMap());
+    still.clock->AdvanceMs(1);
+    still.tracker.Track(ConstFrameView{dim.data(), format}, 0);
+    EXPECT_EQ(cell(still.tracker.ReferenceMap()), cell(still.tracker.CurrentMap()));
+    EXPECT_NE(cell(still.tracker.ReferenceMap()), before);
+}
+
 TEST_P(FaceTrackerFrames, ADisturbedPeriodOfThreeSecondsRestartsTheMaps) {
     Tracker t;
     const FrameFormat format = Format();
