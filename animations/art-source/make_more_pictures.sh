@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Draws the pictures of the second set of bundled animations with ImageMagick: floating hearts,
 # the clock, the "be right back" card, the speech bubble, the rainbow sparkles, the party
-# bunting, the snowfall, the "live" badge, the spotlight and the slideshow. Each gets its three
-# 74 x 60 button pictures in the same tile style as the first set (make_pictures.sh) and the
-# pictures its script shows. The results are committed; run this again after changing a picture:
+# bunting, the snowfall, the "live" badge, the spotlight, the slideshow and the sticky note. Each
+# gets its three 74 x 60 button pictures in the same tile style as the first set (make_pictures.sh)
+# and the pictures its script shows. The results are committed; run this again after changing a
+# picture:
 #   bash animations/art-source/make_more_pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -221,7 +222,25 @@ button slideshow '#5a6a3a' \
     -fill '#ff9a4a' -stroke none -draw 'rotate 5 rectangle 29,9 59,27' \
     -fill '#2a6fb0' -draw 'rotate 5 rectangle 29,22 59,27' -fill '#ffef9a' -draw 'rotate 5 circle 44,22 44,18'
 
+# Sticky note: a yellow note with a curled corner, its shadow and a red pin.
+convert -size 132x116 xc:none \
+    -fill 'rgba(0,0,0,0.28)' -draw 'polygon 8,10 128,8 126,112 12,114' -blur 0x3 \
+    -fill '#ffe873' -stroke '#d8b83a' -strokewidth 1 \
+    -draw 'polygon 4,4 124,4 124,90 100,110 4,110' \
+    -fill '#f0cf4a' -draw 'polygon 124,90 100,110 104,92' \
+    -stroke none -fill 'rgba(255,255,255,0.25)' -draw 'rectangle 6,6 122,20' \
+    -fill 'rgba(0,0,0,0.25)' -draw 'circle 66,12 66,6' \
+    -fill '#e03a3a' -stroke '#8a1a1a' -strokewidth 1 -draw 'circle 64,10 64,4' \
+    -fill 'rgba(255,255,255,0.7)' -stroke none -draw 'circle 62,8 62,6.5' \
+    sticky_note/note.png
+button sticky_note '#8a6a1a' \
+    -fill '#ffe873' -stroke '#1c2430' -strokewidth 1.5 -draw 'polygon 18,10 56,10 56,40 46,50 18,50' \
+    -fill '#f0cf4a' -draw 'polygon 56,40 46,50 48,42' \
+    -stroke '#6a5a3a' -strokewidth 1.5 -draw 'line 23,24 50,24' -draw 'line 23,31 50,31' \
+    -draw 'line 23,38 42,38' \
+    -fill '#e03a3a' -stroke '#1c2430' -strokewidth 1 -draw 'circle 37,13 37,9'
+
 # No time stamps in the files, so that drawing them again changes nothing that did not change.
 mogrify -strip -depth 8 -define png:exclude-chunk=date,time \
     floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png bunting/*.png \
-    snowfall/*.png on_air/*.png spotlight/*.png slideshow/*.png
+    snowfall/*.png on_air/*.png spotlight/*.png slideshow/*.png sticky_note/*.png

@@ -1,7 +1,6 @@
 // The bundled animations as installed: every folder's script.cfg names a picker category and three
-// 74 x 60 button pictures; and the second set of animations (floating hearts, clock, be right
-// back, speech bubble, rainbow sparkles, bunting, snowfall, live badge, spotlight, slideshow)
-// drawing what they should on a generated scene.
+// 74 x 60 button pictures; and each animation of the second set (those drawn by
+// animations/art-source/make_more_pictures.sh) drawing what it should on a generated scene.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -45,6 +44,12 @@ bool SunsetOrange(Rgb c) {
 }
 bool MountainSky(Rgb c) {
     return c.b > 200 && c.b > c.r + 30;
+}
+bool NoteYellow(Rgb c) {
+    return c.r > 220 && c.g > 195 && c.b < 150;
+}
+bool Ink(Rgb c) {
+    return c.b > c.r + 30 && c.r < 140;
 }
 bool Head(Rgb c) {
     return c.r > 180 && c.r <= 225 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
@@ -159,6 +164,15 @@ TEST_F(BundledAnimations, EachDrawsItsPicturesAndLeavesTheRestOfTheFrame) {
         // Without face tracking the light falls on the middle; the corners are dark.
         {"spotlight", 30, "dark corners", Dark, {0, 0, 40, 40}, 1200, {140, 80, 180, 120}},
         {"spotlight", 30, "dark corners", Dark, {280, 200, 320, 240}, 1200, kNone},
+        // The note hangs in the top right corner, with its words on it.
+        {"sticky_note",
+         44,
+         "the yellow note",
+         NoteYellow,
+         {196, 0, 320, 120},
+         4000,
+         {0, 0, 180, 240}},
+        {"sticky_note", 44, "the words", Ink, {196, 10, 320, 110}, 80, {0, 130, 320, 240}},
         // The first postcard (a sunset) in its frame in the bottom right corner.
         {"slideshow",
          5,
