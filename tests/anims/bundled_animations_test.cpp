@@ -251,6 +251,20 @@ TEST_F(BundledAnimations, SpeechBubbleSitsBesideTheTrackedHead) {
     }
 }
 
+// With face tracking on, the light follows a head near the right edge: the middle of the picture,
+// lit while tracking is off, goes dark, and the head stays lit.
+TEST_F(BundledAnimations, SpotlightFollowsTheTrackedHead) {
+    const std::string input = run->Path("head_right.y4m");
+    WriteScene(input, kSceneFrames, {250, 0});
+    const RenderedFrames untracked = RenderScript("spotlight", false, input);
+    const RenderedFrames tracked = RenderScript("spotlight", true, input);
+    ASSERT_EQ(tracked.Count(), size_t{kSceneFrames});
+    constexpr Area kMiddle{100, 60, 140, 180};
+    EXPECT_EQ(untracked.CountIn(44, kMiddle, Dark), 0);
+    EXPECT_GT(tracked.CountIn(44, kMiddle, Dark), 3000);
+    EXPECT_GT(tracked.CountIn(44, {0, 0, 320, 240}, Head), 1000);
+}
+
 // Every installed animation can be shown in the picker and on the buttons: its script exists, its
 // category is one of the picker's (spelled exactly, else it lands under "Other"), and its three
 // button pictures are 74 x 60 with transparent corners and three distinct states. More than six
