@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -25,7 +26,6 @@
 #include "zorvik/ui/main_controls.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/show_message.h"
-#include "zorvik/ui/slots_hook.h"
 #include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/up_down.h"
@@ -210,9 +210,11 @@ TEST_F(MainWindowUiTest, EachPageShowsItsOwnControlsAndTheTrackingOnesFollowFace
             EXPECT_EQ(visible(id), c.effectsShown) << c.page << " " << id;
         for (int id : tracking)
             EXPECT_EQ(visible(id), c.trackingShown) << c.page << " " << id;
+        const int slotCount = m_ui->Slots().SlotCount();
+        EXPECT_GT(slotCount, 0) << "the staged animations fill slots";
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(visible(1054 + i), c.page == 1030 && i < SlotCount())
-                << "slot check boxes only on the animations page " << c.page << " " << i;
+            EXPECT_EQ(visible(1054 + i), c.page == 1030 && i < slotCount)
+                << c.page << " slot " << i;
         for (int id : {1006, 1007, 1038})
             EXPECT_FALSE(visible(id)) << "debug controls are off";
     }
@@ -493,7 +495,10 @@ TEST_F(MainWindowUiTest, ShowMessageBoxTakesStringIdsAndCopiedTexts) {
 }
 
 TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {
-    Start([](SettingsRecord& s) { s.auto_popup = true; });
+    Start([](SettingsRecord& s) {
+        s.auto_popup = true;
+        s.tips_show = false;
+    });
     ASSERT_FALSE(Dialog().isVisible());
 
     OnCameraEvent(0, 0);  // an application started taking frames
@@ -519,7 +524,7 @@ TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {
 }
 
 TEST_F(MainWindowUiTest, TrayClicksReachTheWindowAsPostedNotifications) {
-    Start([](SettingsRecord& s) { s.tips_show = false; });  // no tips dialog on show
+    Start([](SettingsRecord& s) { s.tips_show = false; });
     // A double click on the icon shows the window.
     QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDown));
     QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDblClk));
@@ -530,6 +535,28 @@ TEST_F(MainWindowUiTest, TrayClicksReachTheWindowAsPostedNotifications) {
     QMenu* popup = m_ui->Tray()->Menu()->actions().first()->menu();
     ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
     popup->hide();
+}
+
+TEST_F(MainWindowUiTest, TheShowCommandGreetsWithTheTipsWhileTheyAreOn) {
+    Start([](SettingsRecord& s) {
+        s.tips_show = true;
+        s.tip_index = 1;
+    });
+    int modalShown = 0;
+    std::function<void()> closeModal = [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++modalShown;
+            modal->reject();
+        } else {
+            QTimer::singleShot(5, closeModal);
+        }
+    };
+    QTimer::singleShot(0, closeModal);
+    Command(32771);
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(modalShown, 1);
+    EXPECT_EQ(m_ui->Settings().tip_index, 2) << "the next opening starts with the next tip";
+    EXPECT_TRUE(m_ui->Settings().tips_show) << "the show-tips box was left ticked";
 }
 
 TEST_F(MainWindowUiTest, BalloonShowsOnTheFirstRunAndAfterFiveMinutesOfHiding) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "common/user_folders.h"
 #include "resources/resource_dll.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/skin/skin_events.h"
@@ -49,8 +50,10 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     QApplication app(argc, argv);
     LoadResourceDLL();
+    CreateUserFolders();
     {
         auto window = CreateMainDialog();
         CUserInterface ui(*window);

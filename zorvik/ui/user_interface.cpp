@@ -18,11 +18,13 @@
 #include "resources/resource_dll.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/dialog_units.h"
+#include "zorvik/ui/dialogs/animation_picker.h"
+#include "zorvik/ui/dialogs/other_dialogs.h"
 #include "zorvik/ui/dialogs_hook.h"
 #include "zorvik/ui/messages.h"
+#include "zorvik/ui/scripts/script_entry.h"
 #include "zorvik/ui/show_message.h"
 #include "zorvik/ui/skin/skin_events.h"
-#include "zorvik/ui/slots_hook.h"
 #include "zorvik/ui/up_down.h"
 #include "zorvik/ui/zoom_levels.h"
 
@@ -107,14 +109,18 @@ CUserInterface::CUserInterface(CMainWindow& window, Environment environment)
       m_dialog(window.Dialog()),
       m_ticks(std::move(environment.ticks)),
       m_trayAvailable(environment.trayAvailable ? std::move(environment.trayAvailable)
-                                                : std::function<bool()>(&CTrayIcon::Available)) {}
+                                                : std::function<bool()>(&CTrayIcon::Available)),
+      m_slots(&StartScriptAsync, &ReadScriptsTree,
+              [](QWidget& owner, std::vector<ScriptEntry>& list) {
+                  return PickAnimation(&owner, list);
+              }) {}
 
 CUserInterface::~CUserInterface() {
     m_dialog.SetHandler(nullptr);
 }
 
 void CUserInterface::Initialise() {
-    MarkSlotsInactive();
+    m_slots.MarkInactive();
     m_startWithSession = IsStartupShortcutPresent();
     ReadSettings(m_settings);
     m_settingsRead = true;
@@ -157,7 +163,8 @@ void CUserInterface::SetControlsFromSettings() {
         m_controls->SetChecked(id, false);
         PassToPipeline(id, false);
     }
-    m_controls->ShowPage(m_page, SlotCount(), m_settings.face_tracking, m_settings.debug_controls);
+    m_controls->ShowPage(m_page, m_slots.SlotCount(), m_settings.face_tracking,
+                         m_settings.debug_controls);
 }
 
 void CUserInterface::CleanUp() {
@@ -246,7 +253,7 @@ void CUserInterface::OnMessage(QEvent& event) {
             }
             break;
         case UM_SHOW_MIRROR_HINT:
-            ShowMirrorHintDialog(m_dialog);
+            ShowMirrorHint(&m_dialog);
             break;
         default:
             event.ignore();
@@ -257,7 +264,7 @@ void CUserInterface::OnMessage(QEvent& event) {
 
 void CUserInterface::OnCommand(int commandId) {
     if (commandId >= kCmdAnimButton0 && commandId < kCmdAnimButton0 + 6)
-        return OnAnimButton(m_dialog, commandId - kCmdAnimButton0);
+        return m_slots.OnAnimButton(m_dialog, m_dialog.Skin(), commandId - kCmdAnimButton0);
     switch (commandId) {
         case kCmdClose:
             m_dialog.HideRequests().Request();
@@ -269,7 +276,7 @@ void CUserInterface::OnCommand(int commandId) {
             SetPage(commandId);
             break;
         case kCmdAbout:
-            ShowAboutDialog(m_dialog);
+            ShowAbout(&m_dialog);
             break;
         case kCmdHelp:
         case kCmdHelpFile:
@@ -278,7 +285,7 @@ void CUserInterface::OnCommand(int commandId) {
         case kCmdShow:
             ShowMain();
             if (m_settings.tips_show)
-                m_settings.tips_show = ShowTipsDialog(m_dialog, m_settings.tip_index) == 1;
+                m_settings.tips_show = ShowTips(&m_dialog, m_settings.tip_index) == 1;
             break;
         case kCmdExit:
             ReleaseSkin();
@@ -330,7 +337,7 @@ void CUserInterface::ToggleStartWithSession() {
 
 void CUserInterface::OnCheckBox(int controlId, bool checked) {
     if (controlId >= kIdSlotCheck0 && controlId < kIdSlotCheck0 + 6)
-        return OnSlotCheckBox(m_dialog, controlId - kIdSlotCheck0, checked);
+        return m_slots.OnSlotCheckBox(controlId - kIdSlotCheck0, checked);
     if (bool* setting = SettingOf(m_settings, controlId))
         *setting = checked;
     PassToPipeline(controlId, checked);
@@ -346,7 +353,8 @@ void CUserInterface::SetZoom(int level) {
 
 void CUserInterface::SetPage(int page) {
     m_page = page;
-    m_controls->ShowPage(page, SlotCount(), m_settings.face_tracking, m_settings.debug_controls);
+    m_controls->ShowPage(page, m_slots.SlotCount(), m_settings.face_tracking,
+                         m_settings.debug_controls);
     if (CSkin* skin = m_dialog.Skin()) {
         skin->SetBackground(page);
         ShowSkinPicture();
@@ -372,9 +380,9 @@ void CUserInterface::ShowSkinPicture() {
 void CUserInterface::OnShow() {
     if (!m_dialog.Skin()) {
         const SkinScale scale = SkinScaleFor(BaseUnitsOf(m_dialog.font()));
-        const int scripts = AssignSlotsAtShow(m_dialog, m_settings);
+        const int scripts = m_slots.AssignAtShow(m_settings.scripts);
         m_controls->Layout(scale.x, scale.y);
-        m_controls->ShowPage(m_page, SlotCount(), m_settings.face_tracking,
+        m_controls->ShowPage(m_page, m_slots.SlotCount(), m_settings.face_tracking,
                              m_settings.debug_controls);
         auto skin = std::make_unique<CSkin>();
         skin->ReadConfigurationFile("skin.cfg");
@@ -382,9 +390,9 @@ void CUserInterface::OnShow() {
                      scale.x, scale.y);
         skin->SetBackground(m_page);
         skin->SetAnimButtonCount(scripts);
-        ApplySlotPictures(*skin, m_dialog);
         const QSize size(skin->GetWidth(), skin->GetHeight());
         m_dialog.SetSkin(std::move(skin));
+        m_slots.ApplyPictures(m_dialog);
         m_window.SkinWindow().resize(size);
         m_dialog.resize(size);
         ShowSkinPicture();
@@ -402,7 +410,7 @@ void CUserInterface::OnHide() {
 void CUserInterface::ReleaseSkin() {
     if (!m_dialog.Skin())
         return;
-    SaveSlotsAtHide(m_settings);
+    m_slots.SaveAtHide(m_settings.scripts);
     m_dialog.SetSkin(nullptr);
     m_dialog.clearMask();
 }

@@ -13,6 +13,7 @@
 #include "zorvik/ui/balloon_rule.h"
 #include "zorvik/ui/main_controls.h"
 #include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/scripts/slot_controller.h"
 #include "zorvik/ui/tray_icon.h"
 
 class QCloseEvent;
@@ -43,6 +44,7 @@ public:
     bool StartWithSession() const { return m_startWithSession; }
     CTrayIcon* Tray() { return m_tray.get(); }
     CMainControls* Controls() { return m_controls.get(); }
+    const CSlotController& Slots() const { return m_slots; }
 
     // Brings the window to the front and shows it (UM_SHOW_MAIN).
     void ShowMain();
@@ -76,4 +78,5 @@ private:
     std::array<QImage, 3> m_zoomBitmaps;
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CMainControls> m_controls;
+    CSlotController m_slots;
 };
