@@ -14,6 +14,9 @@ namespace {
 constexpr size_t kMaxNameLength = 249;
 
 QImage LoadPictureFile(const std::string& path) {
+    if (path.empty()) {
+        return QImage();  // an entry that was not found names no file
+    }
     QImageReader reader(QString::fromUtf8(path.c_str()));
     reader.setAutoTransform(false);
     QImage image = reader.read();
