@@ -17,6 +17,7 @@
 #include "resources/resource_dll.h"
 #include "tests/app/test_application.h"
 #include "zorvik/single_instance.h"
+#include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/main_dialog.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST_F(MainWindowTest, BothWindowsAreCreatedHiddenAtTheBottomRight) {
     const QPoint expected = MainWindowPlacement(workArea, dialog.size());
     EXPECT_EQ(dialog.pos(), expected);
     EXPECT_EQ(skin.pos(), expected);
-    EXPECT_EQ(dialog.size(), QSize(300, 325));
+    // The template's 300 x 325 reference pixels, scaled with the dialog font's dialog units.
+    EXPECT_EQ(dialog.size(), ScaledSize(QSize(300, 325), SkinScaleFor(BaseUnitsOf(dialog.font()))));
 }
 
 TEST_F(MainWindowTest, WorkerTasksRunOnTheUserInterfaceThroughTheMainDialog) {

@@ -1,6 +1,7 @@
 #include "zorvik/ui/dialog_units.h"
 
 #include <QFontMetrics>
+#include <cmath>
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -19,4 +20,9 @@ SkinScale SkinScaleFor(const DialogBaseUnits& units) {
     const QRect pixels = MapDialogRect(units, 0, 0, 200, 200);
     // right and bottom of the mapped rectangle (exclusive, as the window system gives them)
     return {(pixels.right() + 1) / 300.0, (pixels.bottom() + 1) / 325.0};
+}
+
+QSize ScaledSize(QSize reference, const SkinScale& scale) {
+    return {static_cast<int>(std::ceil(reference.width() * scale.x)),
+            static_cast<int>(std::ceil(reference.height() * scale.y))};
 }

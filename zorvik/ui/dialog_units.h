@@ -24,3 +24,6 @@ struct SkinScale {
     double y = 1.0;
 };
 SkinScale SkinScaleFor(const DialogBaseUnits& units);
+
+// A size given in pixels of the skin's reference (a dialog template's size) at the scale.
+QSize ScaledSize(QSize reference, const SkinScale& scale);

@@ -12,6 +12,7 @@
 #include "common/exceptions.h"
 #include "common/ui_task.h"
 #include "resources/resource_dll.h"
+#include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/messages.h"
 
 static_assert(UM_RUN_ON_UI == UserMessage(kUiTaskMessage - kWmUser));
@@ -152,6 +153,12 @@ std::unique_ptr<CMainWindow> CreateMainDialog() {
     if (!form)
         ThrowCreateFailed();
     AdoptTemplateControls(window->Dialog(), form);
+    // The template's size is in reference pixels, which scale with the dialog's font as dialog
+    // units do; the window is placed with the size it will have.
+    const QSize size =
+        ScaledSize(window->Dialog().size(), SkinScaleFor(BaseUnitsOf(window->Dialog().font())));
+    window->Dialog().resize(size);
+    window->SkinWindow().resize(size);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect workArea = screen ? screen->availableGeometry() : QRect();
     const QPoint position = MainWindowPlacement(workArea, window->Dialog().frameGeometry().size());
