@@ -324,6 +324,24 @@ TEST_F(MainWindowUiTest, SkinButtonsOnTheRealDialogFollowPressLeaveAndRelease) {
     EXPECT_EQ(Dialog().Skin(), nullptr) << "the skin is released while hidden";
 }
 
+TEST_F(MainWindowUiTest, DraggingTheBodyMovesBothWindowsWhileAButtonIsNotTouched) {
+    Start();
+    m_ui->ShowMain();
+    const QPoint start = Dialog().pos();
+    const QPointF body(150, 300);
+    Mouse(QEvent::MouseMove, body);
+    Mouse(QEvent::MouseButtonPress, body);
+    // The window system takes the drag over where it can; offscreen the window follows itself.
+    QMouseEvent drag(QEvent::MouseMove, body + QPointF(-40, -25),
+                     Dialog().mapToGlobal(body) + QPointF(-40, -25), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&Dialog(), &drag);
+    Mouse(QEvent::MouseButtonRelease, body + QPointF(-40, -25));
+    EXPECT_EQ(Dialog().pos(), start + QPoint(-40, -25));
+    EXPECT_EQ(m_window->SkinWindow().pos(), Dialog().pos());
+    EXPECT_EQ(m_ui->Page(), 1030) << "a drag is no click";
+}
+
 TEST_F(MainWindowUiTest, ShownWindowHasTheSkinsSizeMaskAndPicture) {
     Start();
     m_ui->ShowMain();
