@@ -1,0 +1,184 @@
+// An animation button of the main window, pressed and pressed again: the animation's pixels
+// appear in the frames a video application receives from velmorad, then the frames are clean
+// again. Everything is real: the main window, the engine with the Python world and the animation's
+// script, the device I/O, velmorad with its synthetic camera, and velmora-view saving the frames.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "device_test_support.h"
+#include "resources/resource_dll.h"
+#include "zorvik/engine/engine.h"
+#include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/pipeline/device/script_start.h"
+#include "zorvik/script/python_world.h"
+#include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/skin/skin_events.h"
+#include "zorvik/ui/ui_callbacks.h"
+#include "zorvik/ui/user_interface.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "e2e_anim_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+void WritePicture(const fs::path& path, int w, int h, QRgb color) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
+}
+
+// An animation that covers the middle of the picture with a magenta square.
+void WriteSquareAnimation(const fs::path& folder) {
+    WriteFile(folder / "script.cfg",
+              "script: name = square.py;\ncategory: name = Effects;\n"
+              "button_idle: name = button.png;\nbutton_highlighted: name = button.png;\n"
+              "button_pressed: name = button.png;\n");
+    WritePicture(folder / "button.png", 74, 60, qRgba(200, 0, 200, 255));
+    WritePicture(folder / "magenta.png", 40, 40, qRgba(255, 0, 255, 255));
+    WriteFile(folder / "square.py", R"(import os
+import basic_anim
+
+PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "magenta.png")
+
+
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(PICTURE, self)
+
+    def draw(self):
+        # 40 x 40 scaled to 120 x 80 script units at (100, 80): the middle of the picture.
+        matrix = basic_anim.calcMatrix(None, 100, 80, 0, 40, 40, 3, 2, 0, 0, 0, 0, 0, 0, 0)
+        basic_anim.drawImgAnimItem(PICTURE, 100, 0, 0, 0, matrix, self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(PICTURE, self)
+)");
+}
+
+// The program's world, on the staged modules folder (the program looks beside itself).
+std::unique_ptr<IScriptWorld> StagedPythonWorld(CMovique& engine) {
+    return std::make_unique<CPythonWorld>(
+        &engine, (fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "modules").string());
+}
+
+bool IsMagenta(QRgb c) {
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) > 200;
+}
+
+// The newest frame velmora-view saved completely (the one before the newest file, which may
+// still be being written).
+QImage NewestFrame(const QString& folder) {
+    QStringList files = QDir(folder).entryList({"frame-*.png"}, QDir::Files, QDir::Name);
+    if (files.size() < 2) {
+        return QImage();
+    }
+    return QImage(QDir(folder).filePath(files[files.size() - 2]));
+}
+
+class AnimationButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(m_home.isValid());
+        const fs::path home = m_home.path().toStdString();
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home / "data").string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / "config").string()));
+        fs::create_directories(home / "data" / "zorvik" / "scripts");
+        // The application folder: the staged one, with one animation of the test's own.
+        const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
+        const fs::path app = home / "app";
+        fs::create_directories(app);
+        for (const auto& entry : fs::directory_iterator(stage)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "scripts" && name != "registry.ini") {
+                fs::create_symlink(entry.path(), app / name);
+            }
+        }
+        WriteSquareAnimation(app / "scripts" / "square");
+        WriteFile(home / "registry.ini",
+                  "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + app.string() + "\n");
+        qputenv("ZORVIK_MACHINE_REGISTRY",
+                QByteArray::fromStdString((home / "registry.ini").string()));
+        // No tips dialog when the window shows.
+        WriteFile(home / "data" / "zorvik" / "settings.txt", "tips_show = 0\n");
+        m_frames = QString::fromStdString((home / "frames").string());
+    }
+
+    // Waits (generously) until the newest received frame satisfies `test`.
+    bool FrameEventually(const std::function<bool(const QImage&)>& test) {
+        return Eventually([&] {
+            QCoreApplication::processEvents();
+            const QImage frame = NewestFrame(m_frames);
+            return !frame.isNull() && test(frame);
+        });
+    }
+
+    QTemporaryDir m_home;
+    QString m_frames;
+};
+
+TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsIt) {
+    PrivateRuntimeDir runtime;
+    StagedDaemon daemon("320x240");
+    ChildProcess viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
+                         "--socket", runtime.SocketPath(), "--png", m_frames.toStdString(),
+                         "--png-every", "3"});
+
+    LoadResourceDLL();
+    auto window = CreateMainDialog();
+    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
+    StartDeviceIO(&OnCameraEvent);
+    auto ui = std::make_unique<CUserInterface>(*window);
+    ui->Initialise();
+    ui->ShowMain();
+    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+
+    const auto middle = [](const QImage& f) { return f.pixel(f.width() / 2, f.height() / 2); };
+    ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
+        << "camera frames arrive";
+
+    CommandEvent press(kCmdAnimButton0);
+    QCoreApplication::sendEvent(&window->Dialog(), &press);
+    EXPECT_TRUE(ui->Slots().Slots().Slot(0).active);
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) {
+        // The square covers the middle; the corners stay the camera's.
+        return IsMagenta(middle(f)) &&
+               IsMagenta(f.pixel(f.width() * 4 / 10, f.height() * 4 / 10)) &&
+               !IsMagenta(f.pixel(5, 5));
+    })) << "the animation appears on the video";
+
+    CommandEvent again(kCmdAnimButton0);
+    QCoreApplication::sendEvent(&window->Dialog(), &again);
+    EXPECT_FALSE(ui->Slots().Slots().Slot(0).active);
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
+        << "the video is clean again";
+
+    ui->CleanUp();
+    ui.reset();
+    WaitForScriptThreads(60000);
+    StopDeviceIO();
+    StopEngine();
+    window.reset();
+    FreeResourceDLL();
+}
+
+}  // namespace
