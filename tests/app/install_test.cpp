@@ -15,10 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Python's bytecode caches are left out: the interpreter writes them beside every module it
+// imports from the stage (unless PYTHONDONTWRITEBYTECODE is set), and installing never copies them.
 std::set<std::string> FilesBelow(const fs::path& root) {
     std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        files.insert(fs::relative(entry.path(), root).string());
+    for (auto entry = fs::recursive_directory_iterator(root);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+        if (entry->path().filename() == "__pycache__") {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        files.insert(fs::relative(entry->path(), root).string());
+    }
     return files;
 }
 
