@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "common/ref_object.h"
 #include "common/startup_shortcut.h"
 #include "resources/resource_dll.h"
 #include "tests/mainwin/test_app.h"
@@ -510,6 +511,28 @@ TEST_F(MainWindowUiTest, ShowMessageBoxTakesStringIdsAndCopiedTexts) {
     ASSERT_TRUE(WaitFor([&] { return answer.seen; }));
     EXPECT_EQ(answer.caption, LoadString(158));
     EXPECT_EQ(answer.text, QString::fromStdString(text));
+}
+
+TEST_F(MainWindowUiTest, ScriptDialogCallbacksPostWithAReferenceToTheDialogObject) {
+    Start();
+    const EngineCallbacks callbacks = MainWindowEngineCallbacks();
+    CRefPtr<CRefObject> dialog(new CRefObject);
+    struct Case {
+        void (*callback)(int, CRefObject*);
+        int action;
+        bool posts;
+    };
+    for (const Case& c :
+         {Case{callbacks.textInput, 1, true}, Case{callbacks.fileInput, 1, true},
+          Case{callbacks.textInput, 2, true}, Case{callbacks.fileInput, 3, false}}) {
+        c.callback(c.action, dialog.Get());
+        EXPECT_EQ(dialog->UseCount(), c.posts ? 2 : 1) << "the posted message holds a reference";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->UseCount(), 1) << "and gives it back once handled";
+    }
+    EXPECT_FALSE(EndsTheLoop([&] { callbacks.textInput(2, dialog.Get()); }))
+        << "a script closing its dialog does not close the window";
+    EXPECT_EQ(dialog->UseCount(), 1);
 }
 
 TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {

@@ -33,6 +33,8 @@ inline constexpr std::intptr_t kWmLButtonDblClk = 0x0203;
 inline constexpr std::intptr_t kWmRButtonDown = 0x0204;
 inline constexpr std::intptr_t kWmContextMenu = 0x007B;
 
+class CRefObject;
+
 // A posted message with its two parameters.
 class CUserMessage : public QEvent {
 public:
@@ -44,4 +46,13 @@ public:
 private:
     std::uintptr_t m_wParam;
     std::intptr_t m_lParam;
+};
+
+// A message whose wParam is a reference-counted object (a script's dialog): the message holds a
+// reference for as long as it exists, delivered or not.
+class CObjectMessage : public CUserMessage {
+public:
+    CObjectMessage(QEvent::Type type, CRefObject& object);
+    ~CObjectMessage() override;
+    CRefObject& Object() const { return *reinterpret_cast<CRefObject*>(WParam()); }
 };

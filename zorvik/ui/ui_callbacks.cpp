@@ -22,14 +22,11 @@ void ShowMessage(const char* caption, const char* text) {
         PostToMainDialog(message);
 }
 
-// Action 1 opens the script's dialog, action 2 closes it. The message holds a reference to the
-// dialog object until the main dialog has handled it.
+// Action 1 opens the script's dialog, action 2 closes it.
 void ScriptDialog(QEvent::Type openMessage, int action, CRefObject* dialog) {
     if (!dialog || (action != 1 && action != 2))
         return;
-    dialog->AddRef();
-    PostMessage(action == 1 ? openMessage : UM_POSTED_CLOSE,
-                reinterpret_cast<std::uintptr_t>(dialog));
+    PostToMainDialog(new CObjectMessage(action == 1 ? openMessage : UM_POSTED_CLOSE, *dialog));
 }
 
 void TextInput(int action, CRefObject* dialog) {
@@ -67,4 +64,13 @@ void OnCameraEvent(uint32_t code, uint32_t clientProcessId) {
             PostMessage(UM_POSTED_CLOSE);
         }
     }
+}
+
+CObjectMessage::CObjectMessage(QEvent::Type type, CRefObject& object)
+    : CUserMessage(type, reinterpret_cast<std::uintptr_t>(&object)) {
+    object.AddRef();
+}
+
+CObjectMessage::~CObjectMessage() {
+    Object().Release();
 }

@@ -222,7 +222,6 @@ bool CUserInterface::HandleDialogEvent(QEvent& event) {
 
 void CUserInterface::OnMessage(QEvent& event) {
     auto& message = static_cast<CUserMessage&>(event);
-    const auto dialogObject = [&] { return reinterpret_cast<CRefObject*>(message.WParam()); };
     switch (static_cast<int>(event.type())) {
         case UM_TRAY_NOTIFY:
             event.setAccepted(m_tray->HandleNotify(message.LParam()));
@@ -237,20 +236,16 @@ void CUserInterface::OnMessage(QEvent& event) {
             LaunchApplicationProgram(u"Zorvik.Installer", {"-qz_install_flash"});
             break;
         case UM_OPEN_TEXT_INPUT:
-            OpenTextInputDialog(m_dialog, *dialogObject());
-            dialogObject()->Release();
+            OpenTextInputDialog(m_dialog, static_cast<CObjectMessage&>(event).Object());
             break;
         case UM_OPEN_FILE_INPUT:
-            OpenFileInputDialog(m_dialog, *dialogObject());
-            dialogObject()->Release();
+            OpenFileInputDialog(m_dialog, static_cast<CObjectMessage&>(event).Object());
             break;
         case UM_POSTED_CLOSE:
-            if (CRefObject* object = dialogObject()) {
-                CloseScriptDialog(*object);
-                object->Release();
-            } else {
+            if (message.WParam() != 0)
+                CloseScriptDialog(static_cast<CObjectMessage&>(event).Object());
+            else
                 m_dialog.close();
-            }
             break;
         case UM_SHOW_MIRROR_HINT:
             ShowMirrorHint(&m_dialog);
