@@ -1,4 +1,5 @@
 #include "zorvik/pipeline/layout_convert.h"
+#include "zorvik/pipeline/bgr_planes.h"
 
 #include <algorithm>
 #include <array>
@@ -78,16 +79,6 @@ ZORVIK_VECTOR_KERNEL void YuvRowToBgr(uint8_t* __restrict bgr, const uint8_t* __
                                       size_t count) {
     for (size_t x = 0; x < count; ++x) {
         YuvToRgbNarrow(y[x], u[x], v[x], bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
-    }
-}
-
-ZORVIK_VECTOR_KERNEL void SplitBgr(uint8_t* __restrict b, uint8_t* __restrict g,
-                                   uint8_t* __restrict r, const uint8_t* __restrict bgr,
-                                   size_t count) {
-    for (size_t x = 0; x < count; ++x) {
-        b[x] = bgr[3 * x];
-        g[x] = bgr[3 * x + 1];
-        r[x] = bgr[3 * x + 2];
     }
 }
 

@@ -1,4 +1,5 @@
 #include "zorvik/pipeline/filters/zoom_crop.h"
+#include "zorvik/pipeline/bgr_planes.h"
 
 #include <cmath>
 #include <cstring>
@@ -112,26 +113,6 @@ ZORVIK_VECTOR_KERNEL void LerpRows(uint8_t* __restrict out, const uint8_t* __res
     const uint32_t keep = kOne - fraction;
     for (size_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>((row0[i] * keep + row1[i] * fraction) >> kFractionBits);
-    }
-}
-
-ZORVIK_VECTOR_KERNEL void SplitBgr(uint8_t* __restrict b, uint8_t* __restrict g,
-                                   uint8_t* __restrict r, const uint8_t* __restrict bgr,
-                                   size_t count) {
-    for (size_t x = 0; x < count; ++x) {
-        b[x] = bgr[3 * x];
-        g[x] = bgr[3 * x + 1];
-        r[x] = bgr[3 * x + 2];
-    }
-}
-
-ZORVIK_VECTOR_KERNEL void MergeBgr(uint8_t* __restrict bgr, const uint8_t* __restrict b,
-                                   const uint8_t* __restrict g, const uint8_t* __restrict r,
-                                   size_t count) {
-    for (size_t x = 0; x < count; ++x) {
-        bgr[3 * x] = b[x];
-        bgr[3 * x + 1] = g[x];
-        bgr[3 * x + 2] = r[x];
     }
 }
 

@@ -1,0 +1,23 @@
+#include "zorvik/pipeline/bgr_planes.h"
+
+#include "zorvik/pipeline/filters/kernel_attributes.h"
+
+ZORVIK_VECTOR_KERNEL void SplitBgr(uint8_t* __restrict b, uint8_t* __restrict g,
+                                   uint8_t* __restrict r, const uint8_t* __restrict bgr,
+                                   size_t count) {
+    for (size_t x = 0; x < count; ++x) {
+        b[x] = bgr[3 * x];
+        g[x] = bgr[3 * x + 1];
+        r[x] = bgr[3 * x + 2];
+    }
+}
+
+ZORVIK_VECTOR_KERNEL void MergeBgr(uint8_t* __restrict bgr, const uint8_t* __restrict b,
+                                   const uint8_t* __restrict g, const uint8_t* __restrict r,
+                                   size_t count) {
+    for (size_t x = 0; x < count; ++x) {
+        bgr[3 * x] = b[x];
+        bgr[3 * x + 1] = g[x];
+        bgr[3 * x + 2] = r[x];
+    }
+}
