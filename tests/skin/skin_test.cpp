@@ -130,6 +130,29 @@ TEST_F(SkinTest, FirstOccurrenceWinsEvenInsideALongerName) {
     EXPECT_EQ(highlighted.width, 12) << "the pressed picture serves the highlighted state";
 }
 
+TEST_F(SkinTest, AboveTheReferenceScaleTheTwiceSizePictureIsTheSource) {
+    WriteConfig(kConfig);
+    WritePicture(Path("red@2x.png"), 200, 160, qRgba(0, 0, 200, 255));
+    WritePicture(Path("green@2x.png"), 150, 160, qRgba(0, 0, 200, 255));  // not twice the size
+    struct Case {
+        double scale;
+        QRgb centre;
+    };
+    for (const Case& c : {Case{1.0, qRgba(200, 0, 0, 255)}, Case{1.1, qRgba(0, 0, 200, 255)},
+                          Case{2.0, qRgba(0, 0, 200, 255)}}) {
+        CSkin skin;
+        skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
+        QWidget window;
+        skin.Create(nullptr, &window, c.scale, c.scale);
+        const QImage red = skin.BackgroundImage();
+        EXPECT_EQ(red.pixel(red.width() / 2, red.height() / 2), c.centre) << c.scale;
+        skin.SetBackground(kCmdGreenPage);
+        const QImage green = skin.BackgroundImage();
+        EXPECT_EQ(green.pixel(green.width() / 2, green.height() / 2), qRgba(0, 200, 0, 255))
+            << "a twice-size file of another size is not used, at " << c.scale;
+    }
+}
+
 TEST_F(SkinTest, ScaleResamplesOnceAndScalesOffsets) {
     WriteConfig(kConfig);
     CSkin skin;

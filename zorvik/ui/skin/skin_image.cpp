@@ -76,8 +76,8 @@ void SkinImage::Bind(const std::string& configText, const std::string& pictureFo
 }
 
 namespace {
-// "name@2x.png" beside "name.png": the same picture drawn at twice the size, used for large
-// scales so that the skin stays crisp.
+// "name@2x.png" beside "name.png": the same picture drawn at twice the size, used for scales
+// above 1 so that the skin stays crisp.
 std::string DoubleSizePath(const std::string& path) {
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
@@ -98,7 +98,9 @@ void SkinImage::Load(double scaleX, double scaleY) {
         bitmap = std::move(loaded);
         return;
     }
-    if (scaleX >= 1.5 && scaleY >= 1.5 && !loaded.isNull()) {
+    // Above the reference size the twice-size picture is made smaller rather than the reference
+    // one larger: edges and text stay crisp at every scale a dialog font gives.
+    if (scaleX > 1.0 && scaleY > 1.0 && !loaded.isNull()) {
         QImage large = LoadPictureFile(DoubleSizePath(filePath));
         if (large.width() == 2 * loaded.width() && large.height() == 2 * loaded.height()) {
             loaded = std::move(large);
