@@ -1,0 +1,381 @@
+// The staged programs as a user runs them: velmorad with a Y4M camera of the test's making and a
+// raw recorder as the video application, alone and with zorvik running on its settings.txt. Every
+// recorded payload is compared byte for byte with the camera frame it must come from, or with that
+// frame as the frame processor makes it (zorvik-render over the same file).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "driver/client/velmora_device.h"
+#include "driver/client/velmora_wire.h"
+#include "tests/app/child_process.h"
+#include "zorvik/pipeline/filters/frame_mark.h"
+#include "zorvik/pipeline/layout_convert.h"
+#include "zorvik/pipeline/y4m.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Frames = std::vector<std::vector<uint8_t>>;
+
+constexpr uint32_t kWidth = 160, kHeight = 120;
+constexpr uint32_t kPlanarLength = kWidth * kHeight * 3 / 2;
+// The file is looped; its frames differ from each other, so a recorded frame that is shifted,
+// repeated or lost shows as a mismatch of its position.
+constexpr uint32_t kFileFrames = 60;
+constexpr auto kPatience = 90s;
+constexpr char kLockName[] = "velmora-{09355995-DBA6-423d-A39A-33446076DBAE}";
+
+// Frame n: a gradient that slides, a bright square that walks across it, chroma that drifts.
+// Every luma row has bytes of one parity, so no camera frame carries the processed-frame mark.
+std::vector<uint8_t> MovingPattern(uint32_t n) {
+    std::vector<uint8_t> picture(kPlanarLength);
+    const uint32_t squareX = 2 * n % (kWidth - 24), squareY = 40 + n % 30;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const bool inSquare =
+                x >= squareX && x < squareX + 24 && y >= squareY && y < squareY + 24;
+            picture[y * kWidth + x] =
+                static_cast<uint8_t>(inSquare ? 234 : 32 + (4 * x + 2 * y + 6 * n) % 180);
+        }
+    }
+    uint8_t* u = picture.data() + kWidth * kHeight;
+    uint8_t* v = u + kWidth * kHeight / 4;
+    for (uint32_t cy = 0; cy < kHeight / 2; ++cy) {
+        for (uint32_t cx = 0; cx < kWidth / 2; ++cx) {
+            u[cy * kWidth / 2 + cx] = static_cast<uint8_t>(96 + (2 * cx + n) % 64);
+            v[cy * kWidth / 2 + cx] = static_cast<uint8_t>(160 - (2 * cy + 3 * n) % 64);
+        }
+    }
+    return picture;
+}
+
+// The payload the daemon makes of a file picture.
+std::vector<uint8_t> AsPayload(const std::vector<uint8_t>& picture, uint32_t layout) {
+    if (layout == 1) {
+        return picture;
+    }
+    std::vector<uint8_t> bgr(kWidth * kHeight * 3);
+    Planar420ToBgrBottomUp(picture.data(), kPlanarLength, kWidth, kHeight, bgr.data());
+    return bgr;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+Frames SplitFrames(const std::vector<uint8_t>& bytes, size_t length) {
+    Frames frames;
+    for (size_t at = 0; at + length <= bytes.size(); at += length) {
+        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + length);
+    }
+    return frames;
+}
+
+template <class Condition>
+bool PollUntil(Condition condition, std::chrono::seconds timeout = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Connections the daemon has accepted on `socket` (its side of each shows the socket's path).
+int AcceptedConnections(const fs::path& socket) {
+    std::ifstream table("/proc/net/unix");
+    int count = 0;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream words(line);
+        std::string num, refs, protocol, flags, type, state, inode, path;
+        words >> num >> refs >> protocol >> flags >> type >> state >> inode >> path;
+        count += path == socket.string() && state == "03";
+    }
+    return count;
+}
+
+// A second video application on the daemon's socket, used as the test's clock: it counts the
+// frames it receives and those that a program returned.
+class WatchingApplication {
+public:
+    explicit WatchingApplication(const std::string& socket)
+        : m_thread([this, socket] { Run(socket); }) {}
+    ~WatchingApplication() {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    int Frames() const { return m_frames.load(); }
+    int ProgramFrames() const { return m_programFrames.load(); }
+
+private:
+    void Run(const std::string& socket) {
+        velmora::VelmoraDevice device;
+        if (!PollUntil([&] { return m_stop.load() || device.Open(socket); })) {
+            return;
+        }
+        const velmora::DeviceHeader request{36, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> reply(36);
+        while (!m_stop.load()) {
+            uint32_t returned = 0;
+            const uint32_t error =
+                device.Control(velmora::IOCTL_APP_RECEIVE_FRAME, &request, sizeof(request),
+                               reply.data(), static_cast<uint32_t>(reply.size()), &returned);
+            if (error == velmora::kErrorSemTimeout) {
+                continue;
+            }
+            if (error != velmora::kErrorSuccess || returned < 36) {
+                return;
+            }
+            velmora::DeviceHeader header;
+            std::memcpy(&header, reply.data(), sizeof(header));
+            if (returned == 36) {
+                reply.resize(36 + header.payloadLength);
+                continue;
+            }
+            ++m_frames;
+            m_programFrames += header.frameStatus == velmora::kFrameFromProgram;
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_frames{0};
+    std::atomic<int> m_programFrames{0};
+    std::thread m_thread;
+};
+
+enum class Program { kNone, kRunning, kKilled };
+
+struct RecordingCase {
+    const char* name;
+    uint32_t layout;
+    Program program;
+    const char* effect;  // the settings.txt key switched on, or nullptr
+};
+
+// Test names say the case; gtest prints it instead of the struct's bytes.
+void PrintTo(const RecordingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+bool IsEffect(const char* effect, std::string_view name) {
+    return effect != nullptr && effect == name;
+}
+
+std::string CaseName(const testing::TestParamInfo<RecordingCase>& info) {
+    return info.param.name;
+}
+
+class Recording : public testing::TestWithParam<RecordingCase> {
+protected:
+    fs::path Root() const { return m_root.path().toStdString(); }
+    fs::path Runtime() const { return Root() / "runtime"; }
+    fs::path Socket() const { return Runtime() / "velmorad"; }
+    fs::path Stage() const { return std::getenv("ZORVIK_STAGE_DIR"); }
+    fs::path Video() const { return Root() / "camera.y4m"; }
+    fs::path RecordingFile() const { return Root() / "recorded.raw"; }
+    uint32_t PayloadLength() const {
+        return GetParam().layout == 1 ? kPlanarLength : kWidth * kHeight * 3;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        fs::create_directories(Runtime());
+        fs::permissions(Runtime(), fs::perms::owner_all);
+        Y4mInfo info;
+        info.width = kWidth;
+        info.height = kHeight;
+        CY4mWriter writer(Video(), info);
+        for (uint32_t n = 0; n < kFileFrames; ++n) {
+            const std::vector<uint8_t> picture = MovingPattern(n);
+            writer.WriteFrame(picture.data());
+            m_camera.push_back(AsPayload(picture, GetParam().layout));
+            ASSERT_FALSE(IsMarkedFrame(m_camera.back().data(), PayloadLength()))
+                << "camera frame " << n << " must not look processed";
+        }
+        writer.Commit();
+    }
+
+    Environment Session() const {
+        return TestEnvironment({{"QT_QPA_PLATFORM", "offscreen"},
+                                {"XDG_RUNTIME_DIR", Runtime().string()},
+                                {"XDG_DATA_HOME", (Root() / "data").string()},
+                                {"XDG_CONFIG_HOME", (Root() / "config").string()},
+                                {"ZORVIK_MACHINE_REGISTRY", (Stage() / "registry.ini").string()}});
+    }
+
+    std::vector<std::string> DaemonArguments(std::optional<int> frames) const {
+        std::vector<std::string> words = {"--socket", Socket().string(),
+                                          "--source", "y4m:" + Video().string(),
+                                          "--layout", std::to_string(GetParam().layout),
+                                          "--fps",    "30",
+                                          "--record", "raw:" + RecordingFile().string()};
+        if (frames) {
+            words.insert(words.end(), {"--frames", std::to_string(*frames)});
+        }
+        return words;
+    }
+
+    // zorvik with the case's effect switched on in its settings.txt, past its single-instance
+    // check.
+    std::unique_ptr<CChildProcess> StartZorvik(const char* effect) const {
+        const fs::path settings = Root() / "data" / "zorvik" / "settings.txt";
+        fs::create_directories(settings.parent_path());
+        std::ofstream(settings) << "tips_show = 0\ntip_index = 0\nface_tracking = 0\n"
+                                << "zoom_level = 1\nshow_face_location = 0\nnoise_filter = 0\n"
+                                << "solarize = " << IsEffect(effect, "solarize") << "\n"
+                                << "inverse = " << IsEffect(effect, "inverse") << "\n"
+                                << "edge_detection = 0\nauto_popup = 0\nfirst_run = 0\n";
+        auto zorvik = std::make_unique<CChildProcess>((Stage() / "zorvik").string(), Session());
+        EXPECT_TRUE(zorvik->WaitUntilHolds((Runtime() / kLockName).string(), kPatience));
+        return zorvik;
+    }
+
+    // What the frame processor makes of every file frame with `effect` on.
+    Frames Processed(const char* effect) const {
+        const fs::path out = Root() / "expected.raw";
+        CChildProcess render(
+            (Stage() / "zorvik-render").string(), Session(),
+            {"--in", Video().string(), "--layout", std::to_string(GetParam().layout), "--out",
+             out.string(), std::string("--") + effect});
+        const std::optional<int> status = render.WaitForExit(kPatience);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        return SplitFrames(ReadAll(out), PayloadLength());
+    }
+
+    // One letter per recorded frame: 'c' the camera frame of its position, 'p' the processed
+    // form of that frame; anything else fails, saying which other frame it was, if any.
+    std::string Classify(const Frames& recorded, const Frames& processed) const {
+        std::string forms;
+        for (size_t k = 0; k < recorded.size(); ++k) {
+            const size_t n = k % kFileFrames;
+            if (recorded[k] == m_camera[n]) {
+                forms += 'c';
+                continue;
+            }
+            if (!processed.empty() && recorded[k] == processed[n]) {
+                forms += 'p';
+                continue;
+            }
+            forms += '?';
+            std::string what = "no frame of the file";
+            for (size_t other = 0; other < kFileFrames; ++other) {
+                if (recorded[k] == m_camera[other]) {
+                    what = "camera frame " + std::to_string(other);
+                } else if (!processed.empty() && recorded[k] == processed[other]) {
+                    what = "processed frame " + std::to_string(other);
+                }
+            }
+            ADD_FAILURE() << "recorded frame " << k << " should be file frame " << n
+                          << " (as it is or processed) but is " << what;
+        }
+        return forms;
+    }
+
+    Frames m_camera;  // the payloads of the file's frames, as the daemon makes them
+
+private:
+    QTemporaryDir m_root;
+};
+
+TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
+    const RecordingCase& c = GetParam();
+    const Frames processed = c.effect ? Processed(c.effect) : Frames{};
+    ASSERT_TRUE(!c.effect || processed.size() == kFileFrames);
+
+    std::string forms;
+    if (c.program == Program::kNone) {
+        constexpr int kFrames = 2 * kFileFrames + 7;  // the loop comes round twice and a bit
+        CChildProcess daemon((Stage() / "velmorad").string(), Session(), DaemonArguments(kFrames));
+        const std::optional<int> status = daemon.WaitForExit(kPatience);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "with --frames the daemon ends after the recording";
+        const Frames recorded = SplitFrames(ReadAll(RecordingFile()), PayloadLength());
+        ASSERT_EQ(recorded.size(), size_t{kFrames});
+        forms = Classify(recorded, processed);
+        EXPECT_EQ(forms, std::string(kFrames, 'c'));
+        return;
+    }
+
+    // The recorder starts before zorvik, so the first frames come before any processing.
+    CChildProcess daemon((Stage() / "velmorad").string(), Session(), DaemonArguments({}));
+    ASSERT_TRUE(PollUntil([&] { return fs::exists(Socket()); }));
+    WatchingApplication watcher(Socket().string());
+    auto zorvik = StartZorvik(c.effect);
+    // Attached: its wait and control handles and a reader for each application, besides the
+    // watcher's own connection.
+    ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 5; }))
+        << "zorvik did not take both applications";
+    if (c.effect) {
+        ASSERT_TRUE(PollUntil([&] { return watcher.ProgramFrames() >= 30; }))
+            << "zorvik's pictures do not reach the applications";
+    }
+    int frames = watcher.Frames();
+    ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 30; }));
+    if (c.program == Program::kKilled) {
+        zorvik->Signal(SIGKILL);
+        ASSERT_TRUE(zorvik->WaitForExit(kPatience));
+        frames = watcher.Frames();
+        ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 60; }))
+            << "the applications go on getting frames";
+    }
+    daemon.Signal(SIGTERM);  // completes the recording
+    const std::optional<int> status = daemon.WaitForExit(kPatience);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    if (c.program == Program::kRunning) {
+        zorvik->Signal(SIGTERM);
+        const std::optional<int> exit = zorvik->WaitForExit(kPatience);
+        EXPECT_TRUE(exit && WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0);
+    }
+
+    const std::vector<uint8_t> bytes = ReadAll(RecordingFile());
+    ASSERT_EQ(bytes.size() % PayloadLength(), 0u) << "whole frames only";
+    const Frames recorded = SplitFrames(bytes, PayloadLength());
+    forms = Classify(recorded, processed);
+    ASSERT_FALSE(forms.empty());
+    EXPECT_EQ(forms.front(), 'c') << "before zorvik the camera frame is recorded";
+    if (!c.effect) {
+        EXPECT_EQ(forms.find_first_not_of('c'), std::string::npos) << forms;
+        return;
+    }
+    EXPECT_NE(forms.find('p'), std::string::npos) << "zorvik's pictures are recorded: " << forms;
+    if (c.program == Program::kKilled) {
+        // After the kill the camera frames go on, none of them lost (a lost one would shift every
+        // later frame off its position).
+        const size_t lastProcessed = forms.rfind('p');
+        EXPECT_GE(forms.size() - lastProcessed, 30u) << forms;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TheDaemon, Recording,
+    testing::Values(RecordingCase{"AloneLayout0", 0, Program::kNone, nullptr},
+                    RecordingCase{"AloneLayout1", 1, Program::kNone, nullptr},
+                    RecordingCase{"ZorvikNoEffectLayout0", 0, Program::kRunning, nullptr},
+                    RecordingCase{"ZorvikNoEffectLayout1", 1, Program::kRunning, nullptr},
+                    RecordingCase{"ZorvikSolarizeLayout0", 0, Program::kRunning, "solarize"},
+                    RecordingCase{"ZorvikSolarizeLayout1", 1, Program::kRunning, "solarize"},
+                    RecordingCase{"ZorvikInverseLayout0", 0, Program::kRunning, "inverse"},
+                    RecordingCase{"ZorvikInverseLayout1", 1, Program::kRunning, "inverse"},
+                    RecordingCase{"ZorvikKilledLayout0", 0, Program::kKilled, "inverse"},
+                    RecordingCase{"ZorvikKilledLayout1", 1, Program::kKilled, "solarize"}),
+    CaseName);
+
+}  // namespace
