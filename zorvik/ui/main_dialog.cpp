@@ -58,6 +58,9 @@ CMainDialog::CMainDialog(CSkinWindow& skinWindow)
     : QDialog(&skinWindow, Qt::Dialog | Qt::FramelessWindowHint), m_skinWindow(skinWindow) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    // Outside the skin's opaque pixels the dialog stays see-through even where the window system
+    // honours the mask for input only.
+    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void CMainDialog::SetSkin(std::unique_ptr<CSkin> skin) {
