@@ -417,6 +417,18 @@ TEST_F(MainWindowUiTest, WithoutANotificationAreaTheWindowShowsAtStartAndClosing
     EXPECT_FALSE(Dialog().isMinimized());
 }
 
+TEST_F(MainWindowUiTest, TheIconIsAddedWhenANotificationAreaAppearsLater) {
+    m_trayAvailable = false;
+    Start();
+    CTrayIcon& tray = *m_ui->Tray();
+    EXPECT_FALSE(tray.Shown());
+    tray.CheckNotificationArea();
+    EXPECT_FALSE(tray.Shown());
+    m_trayAvailable = true;  // the panel has started
+    tray.CheckNotificationArea();
+    EXPECT_TRUE(tray.Shown());
+}
+
 TEST_F(MainWindowUiTest, SettingsComeBackAtTheNextStartExceptTheThreeEffects) {
     Start();
     for (int page : {1032, 1031}) {

@@ -51,7 +51,7 @@ CTrayIcon::CTrayIcon(QWidget& mainDialog, SettingsRecord& settings, CBalloonRule
                     QCoreApplication::sendEvent(&m_dialog, &show);
                 }}) {
     m_watch.setInterval(kWatchIntervalMs);
-    connect(&m_watch, &QTimer::timeout, this, &CTrayIcon::WatchNotificationArea);
+    connect(&m_watch, &QTimer::timeout, this, &CTrayIcon::CheckNotificationArea);
 }
 
 CTrayIcon::~CTrayIcon() {
@@ -82,7 +82,8 @@ void CTrayIcon::Setup(Action action) {
     m_icon->setToolTip(LoadString(kTooltip).left(127));
     if (action == Action::Add) {
         m_icon->hide();
-        m_icon->show();
+        if (m_available())
+            m_icon->show();
     }
     // Without a notification area no balloon can show, so none is used up (first_run stays).
     if (m_available() && m_balloon.IsDue(m_settings)) {
@@ -107,7 +108,7 @@ bool CTrayIcon::Available() {
 }
 
 bool CTrayIcon::Shown() const {
-    return m_icon && m_icon->isVisible() && m_available();
+    return m_icon && m_icon->isVisible();
 }
 
 void CTrayIcon::OnActivated(int reason) {
@@ -147,7 +148,7 @@ void CTrayIcon::ShowMenu(QPoint position) {
     (popup ? popup : m_menu)->popup(position);
 }
 
-void CTrayIcon::WatchNotificationArea() {
+void CTrayIcon::CheckNotificationArea() {
     // The desktop's "TaskbarCreated": a notification area came (back); the icon is added again.
     const bool available = m_available();
     if (available && !m_wasAvailable)

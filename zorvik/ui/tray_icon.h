@@ -63,14 +63,17 @@ public:
 
     // Whether the desktop has a notification area at this moment.
     static bool Available();
+    // Whether the icon is in the notification area.
     bool Shown() const;
+    // The desktop's "TaskbarCreated", polled every two seconds: when a notification area has
+    // appeared since the last look, the icon is added again.
+    void CheckNotificationArea();
     // The texts of the last balloon (empty while none was shown), for the window's tests.
     const QString& LastBalloonTitle() const { return m_lastBalloonTitle; }
 
 private:
     void OnActivated(int reason);
     void OnCommand(QAction* action);
-    void WatchNotificationArea();
 
     QWidget& m_dialog;
     SettingsRecord& m_settings;
