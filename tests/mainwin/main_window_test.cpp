@@ -354,6 +354,8 @@ TEST_F(MainWindowUiTest, ShownWindowHasTheSkinsSizeMaskAndPicture) {
     EXPECT_EQ(m_window->SkinWindow().size(), Dialog().size());
     EXPECT_TRUE(m_window->SkinWindow().isVisible());
     EXPECT_EQ(m_window->SkinWindow().pos(), Dialog().pos());
+    EXPECT_FALSE(m_window->SkinWindow().windowIcon().availableSizes().isEmpty())
+        << "the program's icon";
     EXPECT_EQ(Dialog().mask(), skin->CreateRegion());
     EXPECT_EQ(m_window->SkinWindow().Picture(), skin->BackgroundImage());
     // The soft edge is outside the mask, the panel inside.

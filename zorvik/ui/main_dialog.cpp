@@ -21,6 +21,7 @@ namespace {
 
 constexpr unsigned kMainDialogTemplate = 129;
 constexpr unsigned kSkinWindowTemplate = 130;
+constexpr unsigned kProgramIcon = 158;
 
 // The main dialog of the process, for threads that post to it.
 std::atomic<CMainDialog*> g_mainDialog{nullptr};
@@ -156,6 +157,8 @@ std::unique_ptr<CMainWindow> CreateMainDialog() {
     if (!form)
         ThrowCreateFailed();
     AdoptTemplateControls(window->Dialog(), form);
+    // The program's dialogs carry its icon (158, at 16 and 32 pixels).
+    QApplication::setWindowIcon(LoadIcon(kProgramIcon));
     // The template's size is in reference pixels, which scale with the dialog's font as dialog
     // units do; the window is placed with the size it will have.
     const QSize size =
