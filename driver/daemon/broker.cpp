@@ -397,6 +397,20 @@ void Broker::DeliverHeldFrames(App& app) {
     }
 }
 
+bool Broker::IsReadyForCameraFrame() const {
+    if (!m_limits.cameraWaits) {
+        return true;
+    }
+    for (const auto& [key, app] : m_apps) {
+        const bool waitingForPicture = app.inFlight && app.inFlight->awaitingReturn;
+        if (waitingForPicture && app.queued.size() >= kQueuedFramesLimit &&
+            !app.queued.back().delivered) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Broker::OnCameraFrame(const FrameBytes& frame, Clock::time_point now) {
     for (auto& [key, app] : m_apps) {
         if (app.claim != Claim::kBound) {

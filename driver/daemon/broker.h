@@ -34,6 +34,10 @@ struct BrokerLimits {
     std::chrono::milliseconds frameTimeout{500};
     // An offer unanswered, or an accepted application whose reader never comes, is taken back.
     std::chrono::milliseconds answerTimeout{10000};
+    // A camera that can wait (a file or a synthetic one) is held back while a reader has its
+    // fill of waiting frames, so that no frame is dropped; a live camera cannot wait, and the
+    // oldest waiting frame is dropped instead.
+    bool cameraWaits = false;
 };
 
 // Where the broker's replies go: the daemon sends them on the connection.
@@ -63,6 +67,9 @@ public:
     // An application inside the daemon; returns its key.
     uint32_t AddApplication(std::unique_ptr<Application> application, Clock::time_point now);
 
+    // False while a camera that can wait must hold its next frame back (a reader is behind).
+    bool IsReadyForCameraFrame() const;
+
     // The camera's next frame.
     void OnCameraFrame(const FrameBytes& frame, Clock::time_point now);
 
@@ -78,8 +85,9 @@ public:
 
 private:
     static constexpr uint32_t kFirstKey = 1;
-    // At most this many frames wait for a busy reader; beyond, the oldest is dropped (a program
-    // slower than the camera gets every n-th frame, with a short delay).
+    // At most this many frames wait for a busy reader; beyond, the camera is held back when it
+    // can wait, else the oldest is dropped (a program slower than a live camera gets every n-th
+    // frame, with a short delay).
     static constexpr size_t kQueuedFramesLimit = 3;
 
     enum class Pending { kNone, kWait, kExchange, kAppFrame };

@@ -82,7 +82,7 @@ void DaemonServer::CloseBrokenConnections() {
 
 void DaemonServer::TakeCameraFrames() {
     FrameBytes frame;
-    while (m_pump.TakeFrame(&frame)) {
+    while (m_broker.IsReadyForCameraFrame() && m_pump.TakeFrame(&frame)) {
         m_broker.OnCameraFrame(frame, std::chrono::steady_clock::now());
         frame = FrameBytes();
         CloseBrokenConnections();
@@ -118,7 +118,7 @@ int DaemonServer::Run() {
         }
         const bool accepting = Clock::now() >= m_acceptPausedUntil;
         polled.assign({{accepting ? m_listener->Fd() : -1, POLLIN, 0},
-                       {m_pump.ReadyFd(), POLLIN, 0},
+                       {m_broker.IsReadyForCameraFrame() ? m_pump.ReadyFd() : -1, POLLIN, 0},
                        {signalFd.Get(), POLLIN, 0}});
         polledIds.clear();
         for (const auto& [id, connection] : m_connections) {

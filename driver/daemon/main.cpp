@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
         BrokerLimits limits;
         limits.waitTimeout = std::chrono::milliseconds(options->waitTimeoutMs);
         limits.frameTimeout = std::chrono::milliseconds(options->frameTimeoutMs);
+        limits.cameraWaits = pump.Source().IsPacedByDaemon();
         DaemonServer server(std::move(listener), pump, limits, options->framesGiven);
         AddApplications(*options, rate, server.GetBroker());
         std::cerr << "velmorad: " << description << " at " << rate << " frames/s on "

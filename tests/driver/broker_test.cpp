@@ -1,6 +1,6 @@
 // The broker's time limits, on a clock of the test's own (the daemon tests cover the rest over
 // the real socket): an offer left unanswered, and an acceptance whose reader never comes, give
-// the application back for a new offer.
+// the application back for a new offer; a reader that stops answering.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,6 +37,17 @@ class NullApplication : public Application {
 public:
     void Deliver(const FrameBytes&, bool) override {}
     std::string Describe() const override { return "test"; }
+};
+
+// Keeps the first byte of every frame delivered to it.
+class NumberingApplication : public Application {
+public:
+    explicit NumberingApplication(std::vector<int>* numbers) : m_numbers(numbers) {}
+    void Deliver(const FrameBytes& frame, bool) override { m_numbers->push_back(frame.Data()[0]); }
+    std::string Describe() const override { return "numbers"; }
+
+private:
+    std::vector<int>* m_numbers;
 };
 
 PeerRequest WaitRequest(uint32_t pid = 0xFFFFFFFF, uint32_t key = 0xFFFFFFFF, uint32_t tag = 0) {
@@ -79,6 +90,61 @@ TEST(BrokerTest, AnUnansweredOfferOrAnAcceptanceWithoutReaderIsOfferedAgain) {
         ASSERT_EQ(sink.last_[waiter].count, replies + 1);
         EXPECT_EQ(sink.last_[waiter].header.clientKey, key);
         EXPECT_NE(sink.last_[waiter].header.offerTag, offer.offerTag);
+    }
+}
+
+PeerRequest ExchangeRequest(uint32_t key, uint32_t tag, uint32_t capacity) {
+    const DeviceHeader header{36, 1, 4242, 0xFFFFFFFF, key, 0, 10, tag, 0};
+    PeerRequest request;
+    request.code = IOCTL_EXCHANGE_FRAME;
+    request.input.resize(36);
+    std::memcpy(request.input.data(), &header, 36);
+    request.outputCapacity = capacity;
+    return request;
+}
+
+// A reader takes frame 0 and then stands still past the picture's time limit while the camera
+// goes on: a camera that can wait is held back and loses nothing; a live camera's frames beyond
+// the few that wait for the reader are dropped.
+TEST(BrokerTest, AReaderThatStandsStillLosesNoFrameOfACameraThatCanWait) {
+    struct Case {
+        bool cameraWaits;
+        std::vector<int> delivered;  // frame numbers the application gets, in order
+    };
+    const Case cases[] = {
+        {true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {false, {0, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraWaits ? "camera waits" : "live camera");
+        BrokerLimits limits;
+        limits.waitTimeout = 1000s;
+        limits.frameTimeout = 500ms;
+        limits.cameraWaits = c.cameraWaits;
+        RecordingSink sink;
+        Broker broker(limits, sink, 4242);
+        auto now = Clock::now();
+        std::vector<int> delivered;
+        broker.AddConnection(1, 100);
+        broker.AddConnection(2, 100);
+        const uint32_t key =
+            broker.AddApplication(std::make_unique<NumberingApplication>(&delivered), now);
+        ASSERT_TRUE(broker.HandleRequest(1, WaitRequest(), now));
+        const uint32_t tag = sink.last_[1].header.offerTag;
+        ASSERT_TRUE(broker.HandleRequest(2, ExchangeRequest(key, tag, 36 + 16), now));
+        // The camera offers frames 0..6 at once while the reader holds frame 0; the daemon's loop
+        // takes one only when the broker is ready for it.
+        int next = 0;
+        for (; next < 7 && broker.IsReadyForCameraFrame(); ++next) {
+            broker.OnCameraFrame(FrameBytes(std::vector<uint8_t>(16, uint8_t(next))), now);
+        }
+        now += 600ms;
+        broker.OnTimer(now);
+        for (; next < 10; ++next) {
+            ASSERT_TRUE(broker.IsReadyForCameraFrame());
+            broker.OnCameraFrame(FrameBytes(std::vector<uint8_t>(16, uint8_t(next))), now);
+        }
+        EXPECT_EQ(delivered, c.delivered);
     }
 }
 

@@ -161,7 +161,8 @@ private:
     std::thread m_thread;
 };
 
-enum class Program { kNone, kRunning, kKilled };
+// kStalled: zorvik stopped (SIGSTOP) for a while and let go on (SIGCONT).
+enum class Program { kNone, kRunning, kKilled, kStalled };
 
 struct RecordingCase {
     const char* name;
@@ -336,10 +337,21 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 60; }))
             << "the applications go on getting frames";
     }
+    if (c.program == Program::kStalled) {
+        // The daemon's time limit for a picture passes many times over: the applications get
+        // the camera frames meanwhile, and zorvik's pictures again once it goes on.
+        zorvik->Signal(SIGSTOP);
+        frames = watcher.Frames();
+        ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 60; }))
+            << "a stalled program stalls the applications";
+        zorvik->Signal(SIGCONT);
+        const int programFrames = watcher.ProgramFrames();
+        ASSERT_TRUE(PollUntil([&] { return watcher.ProgramFrames() >= programFrames + 30; }));
+    }
     daemon.Signal(SIGTERM);  // completes the recording
     const std::optional<int> status = daemon.WaitForExit(kPatience);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    if (c.program == Program::kRunning) {
+    if (c.program != Program::kKilled) {
         zorvik->Signal(SIGTERM);
         const std::optional<int> exit = zorvik->WaitForExit(kPatience);
         EXPECT_TRUE(exit && WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0);
@@ -362,6 +374,14 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         const size_t lastProcessed = forms.rfind('p');
         EXPECT_GE(forms.size() - lastProcessed, 30u) << forms;
     }
+    if (c.program == Program::kStalled) {
+        // Processed, then a run of camera frames while zorvik stood still, then processed again.
+        const size_t firstProcessed = forms.find('p');
+        const size_t stall = forms.find('c', firstProcessed);
+        ASSERT_NE(stall, std::string::npos) << forms;
+        EXPECT_GE(forms.find('p', stall) - stall, 30u) << forms;
+        EXPECT_EQ(forms.back(), 'p') << forms;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,7 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordingCase{"ZorvikInverseLayout0", 0, Program::kRunning, "inverse"},
                     RecordingCase{"ZorvikInverseLayout1", 1, Program::kRunning, "inverse"},
                     RecordingCase{"ZorvikKilledLayout0", 0, Program::kKilled, "inverse"},
-                    RecordingCase{"ZorvikKilledLayout1", 1, Program::kKilled, "solarize"}),
+                    RecordingCase{"ZorvikKilledLayout1", 1, Program::kKilled, "solarize"},
+                    RecordingCase{"ZorvikStalledLayout0", 0, Program::kStalled, "solarize"},
+                    RecordingCase{"ZorvikStalledLayout1", 1, Program::kStalled, "inverse"}),
     CaseName);
 
 }  // namespace
