@@ -549,6 +549,45 @@ TEST_F(MainWindowUiTest, ScriptDialogCallbacksPostWithAReferenceToTheDialogObjec
     EXPECT_EQ(dialog->UseCount(), 1);
 }
 
+TEST_F(MainWindowUiTest, PackCreatorAndFlashInstallationStartProgramsOfTheApplicationFolder) {
+    // An application folder of the test's own: the staged one with two stand-in programs that
+    // write down how they were started.
+    QTemporaryDir app;
+    ASSERT_TRUE(app.isValid());
+    const QDir stage(QString::fromLocal8Bit(qgetenv("ZORVIK_STAGE_DIR")));
+    for (const QString& name : stage.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != "registry.ini")
+            QFile::link(stage.filePath(name), app.filePath(name));
+    }
+    for (const char* program : {"swf2zorvik", "Zorvik.Installer"}) {
+        QFile script(app.filePath(program));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\necho \"$@\" > \"$0.started.tmp\" && mv \"$0.started.tmp\" "
+            "\"$0.started\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile registry(app.filePath("registry.ini"));
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write("[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + app.path().toUtf8() + "\n");
+    registry.close();
+    qputenv("ZORVIK_MACHINE_REGISTRY", registry.fileName().toUtf8());
+    LoadResourceDLL();
+    Start();
+
+    const auto startedWith = [&](const char* program) {
+        QFile file(app.filePath(QString(program) + ".started"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("-");
+    };
+    Command(32800);
+    EXPECT_TRUE(WaitFor([&] { return startedWith("swf2zorvik") != "-"; }));
+    EXPECT_EQ(startedWith("swf2zorvik"), "");
+    PostToMainDialog(new CUserMessage(UM_INSTALL_FLASH));
+    EXPECT_TRUE(WaitFor([&] { return startedWith("Zorvik.Installer") != "-"; }));
+    EXPECT_EQ(startedWith("Zorvik.Installer"), "-qz_install_flash");
+}
+
 TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {
     Start([](SettingsRecord& s) {
         s.auto_popup = true;
