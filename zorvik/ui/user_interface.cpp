@@ -4,35 +4,20 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QMessageBox>
 #include <cstdio>
 #include <exception>
 
-#include "common/app_paths.h"
-#include "common/browser.h"
-#include "common/launch.h"
-#include "common/ref_object.h"
 #include "common/startup_shortcut.h"
-#include "common/text_convert.h"
-#include "common/web_pages.h"
 #include "resources/resource_dll.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/dialogs/animation_picker.h"
-#include "zorvik/ui/dialogs/other_dialogs.h"
-#include "zorvik/ui/dialogs_hook.h"
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/scripts/script_entry.h"
-#include "zorvik/ui/show_message.h"
 #include "zorvik/ui/skin/skin_events.h"
-#include "zorvik/ui/up_down.h"
 #include "zorvik/ui/zoom_levels.h"
 
 namespace {
-
-constexpr unsigned kQuestionCaption = 158;
-constexpr unsigned kStartWithSessionQuestion = 156;
-constexpr unsigned kAutoPopupQuestion = 157;
 
 // The pipeline's switch behind each check box that is one.
 void PassToPipeline(int controlId, bool on) {
@@ -91,16 +76,6 @@ bool* SettingOf(SettingsRecord& settings, int controlId) {
 
 constexpr int kSettingCheckBoxes[] = {kIdFaceTracking, kIdShowFaceLocation, kIdNoiseFilter,
                                       kIdSolarize,     kIdInverse,          kIdEdgeDetection};
-
-// A program of the application folder, started without waiting; nothing happens when its path
-// cannot be built.
-void LaunchApplicationProgram(std::u16string_view name, std::vector<std::string> arguments) {
-    const std::optional<std::u16string> path = CalcApplicationPath(name);
-    if (!path)
-        return;
-    arguments.insert(arguments.begin(), WideToUtf8(*path));
-    LaunchProcess(arguments);
-}
 
 }  // namespace
 
@@ -218,116 +193,6 @@ bool CUserInterface::HandleDialogEvent(QEvent& event) {
         return true;
     }
     return false;
-}
-
-void CUserInterface::OnMessage(QEvent& event) {
-    auto& message = static_cast<CUserMessage&>(event);
-    switch (static_cast<int>(event.type())) {
-        case UM_TRAY_NOTIFY:
-            event.setAccepted(m_tray->HandleNotify(message.LParam()));
-            return;
-        case UM_SHOW_MAIN:
-            ShowMain();
-            break;
-        case UM_SHOW_MESSAGE:
-            ShowMessageBox(m_dialog, static_cast<CShowMessageEvent&>(event));
-            break;
-        case UM_INSTALL_FLASH:
-            LaunchApplicationProgram(u"Zorvik.Installer", {"-qz_install_flash"});
-            break;
-        case UM_OPEN_TEXT_INPUT:
-            OpenTextInputDialog(m_dialog, static_cast<CObjectMessage&>(event).Object());
-            break;
-        case UM_OPEN_FILE_INPUT:
-            OpenFileInputDialog(m_dialog, static_cast<CObjectMessage&>(event).Object());
-            break;
-        case UM_POSTED_CLOSE:
-            if (message.WParam() != 0)
-                CloseScriptDialog(static_cast<CObjectMessage&>(event).Object());
-            else
-                m_dialog.close();
-            break;
-        case UM_SHOW_MIRROR_HINT:
-            ShowMirrorHint(&m_dialog);
-            break;
-        default:
-            event.ignore();
-            return;
-    }
-    event.accept();
-}
-
-void CUserInterface::OnCommand(int commandId) {
-    if (commandId >= kCmdAnimButton0 && commandId < kCmdAnimButton0 + 6)
-        return m_slots.OnAnimButton(m_dialog, m_dialog.Skin(), commandId - kCmdAnimButton0);
-    switch (commandId) {
-        case kCmdClose:
-            m_dialog.HideRequests().Request();
-            m_dialog.close();
-            break;
-        case kCmdRedPage:
-        case kCmdGreenPage:
-        case kCmdBluePage:
-            SetPage(commandId);
-            break;
-        case kCmdAbout:
-            ShowAbout(&m_dialog);
-            break;
-        case kCmdHelp:
-        case kCmdHelpFile:
-            OpenHelp();
-            break;
-        case kCmdShow:
-            ShowMain();
-            if (m_settings.tips_show)
-                m_settings.tips_show = ShowTips(&m_dialog, m_settings.tip_index) == 1;
-            break;
-        case kCmdExit:
-            ReleaseSkin();
-            EndLoop();
-            break;
-        case kCmdAutoPopup:
-            ToggleAutoPopup();
-            break;
-        case kCmdStartWithSession:
-            ToggleStartWithSession();
-            break;
-        case kCmdUpdatePage:
-            OpenUrl(UpdatePageUrl());
-            break;
-        case kCmdMoreAnimations:
-            OpenUrl(MoreAnimationsPageUrl());
-            break;
-        case kCmdPackCreator:
-            LaunchApplicationProgram(u"swf2zorvik", {});
-            break;
-        default:
-            break;
-    }
-}
-
-bool CUserInterface::Confirm(unsigned textId) {
-    QMessageBox box(QMessageBox::Warning, LoadString(kQuestionCaption), LoadString(textId),
-                    QMessageBox::Ok | QMessageBox::Cancel, &m_dialog);
-    return box.exec() == QMessageBox::Ok;
-}
-
-void CUserInterface::ToggleAutoPopup() {
-    const bool ticked = m_tray->IsCommandChecked(kCmdAutoPopup);
-    if (ticked && !Confirm(kAutoPopupQuestion))
-        return;
-    m_settings.auto_popup = !ticked;
-    m_dialog.SetAutoPopupShared(m_settings.auto_popup);
-    m_tray->SetCommandChecked(kCmdAutoPopup, !ticked);
-}
-
-void CUserInterface::ToggleStartWithSession() {
-    const bool ticked = m_tray->IsCommandChecked(kCmdStartWithSession);
-    if (ticked && !Confirm(kStartWithSessionQuestion))
-        return;
-    SetStartupShortcut(!ticked);
-    m_startWithSession = !ticked;
-    m_tray->SetCommandChecked(kCmdStartWithSession, !ticked);
 }
 
 void CUserInterface::OnCheckBox(int controlId, bool checked) {
