@@ -1,0 +1,510 @@
+// Scripts written from docs/SCRIPTING.md alone draw pictures, snapshots, frame regions, a zoom and
+// a blue-screen replacement at known places; zorvik-render runs them over scenes of known colours
+// at 320 x 240 and 640 x 480 in both layouts, and every output pixel is compared with what the
+// drawing rules make of the scene (pixels that interpolation may mix at an edge are left out).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/xengine/render_check.h"
+
+namespace {
+
+constexpr Yuv kGrey{126, 128, 128};  // RGB (128, 128, 128)
+constexpr Yuv kTeal{110, 150, 100};  // RGB (65, 124, 154)
+constexpr Yuv kRed{82, 90, 240};     // RGB (255, 1, 0)
+constexpr Yuv kGreen{150, 60, 80};   // RGB (79, 222, 19)
+constexpr Yuv kNavy{60, 200, 120};   // RGB (38, 30, 196)
+
+const Rgb kQuadColours[4] = {{230, 30, 30}, {30, 200, 60}, {40, 60, 220}, {240, 220, 40}};
+constexpr Rgb kSolid{200, 40, 120};
+constexpr Rgb kLawn{20, 200, 40};
+
+// 40 x 20: red top left, green top right, blue bottom left, yellow bottom right.
+const Picture kQuad{40, 20, [](int x, int y) { return kQuadColours[(y >= 10) * 2 + (x >= 20)]; }};
+const Picture kSolidPicture{20, 40, [](int, int) { return kSolid; }};
+const Picture kSmallSolid{20, 20, [](int, int) { return kSolid; }};
+const Picture kLawnPicture{32, 24, [](int, int) { return kLawn; }};
+
+const std::string kPrologue = R"(import os
+
+import basic_anim
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+QUAD = os.path.join(HERE, "quad.png")
+SOLID = os.path.join(HERE, "solid.png")
+SMALL = os.path.join(HERE, "small.png")
+LAWN = os.path.join(HERE, "lawn.png")
+
+
+def place(tx, ty, w, h, sx=1, sy=1, angle=0, cx=0, cy=0, flip_h=0, flip_v=0, centre=0):
+    return basic_anim.calcMatrix(None, tx, ty, centre, w, h, sx, sy, 0, 0, angle, cx, cy,
+                                 flip_h, flip_v)
+
+
+)";
+
+// An item of the model: a rectangle of the output (script units) whose colour comes from
+// `paint`, given the script point and the colour below it.
+struct Layer {
+    QRectF rect;
+    std::function<Expected(QPointF at, Rgb below, int frame, int scale)> paint;
+};
+
+// The picture drawn through the inverse placement `itemAt` (script point -> picture point).
+Layer PictureLayer(QRectF rect, const Picture& picture, std::function<QPointF(QPointF)> itemAt,
+                   double alpha = 1.0) {
+    return {rect, [=, &picture](QPointF at, Rgb below, int, int) {
+                Rgb colour;
+                if (!PictureColour(picture, itemAt(at), colour)) {
+                    return Expected{below};
+                }
+                return alpha >= 1.0 ? Expected{colour} : Blend(colour, below, alpha, 1);
+            }};
+}
+
+// A copy of the input frame: the script point maps to the scene point `sourceAt`.
+Layer SceneLayer(
+    QRectF rect, SceneFn scene, std::function<QPointF(QPointF)> sourceAt,
+    std::function<int(int)> sourceFrame = [](int f) { return f; }) {
+    return {rect, [=](QPointF at, Rgb, int frame, int scale) {
+                return Expected{SceneColour(scene(sourceFrame(frame)), sourceAt(at), scale)};
+            }};
+}
+
+struct PictureCase {
+    const char* name;
+    std::string draw;  // the class Animation, after the prologue
+    SceneFn scene;
+    std::function<std::vector<Layer>()> layers;
+    double band = 0.5;  // script units around an edge that interpolation may mix
+    int frames = 3;
+    std::vector<int> checked = {2};
+    // The output below the layers: the scene itself, unless a zoom changes it.
+    std::function<QPointF(QPointF)> backgroundAt = [](QPointF at) { return at; };
+};
+
+SceneFn Plain(Yuv colour) {
+    return [frame = SceneFrame{{QRectF(0, 0, 320, 240), colour}}](int) -> const SceneFrame& {
+        return frame;
+    };
+}
+
+// Grey above, teal below the middle.
+const SceneFrame& TwoTone(int) {
+    static const SceneFrame frame{{QRectF(0, 0, 320, 240), kGrey},
+                                  {QRectF(0, 120, 320, 120), kTeal}};
+    return frame;
+}
+
+// A teal square (40, 40, 40, 40) with a red corner (40, 40, 10, 10) on grey; from frame 1 on the
+// square is navy (so that a snapshot of frame 0 shows what the live frame no longer does).
+const SceneFrame& SquareScene(int frame) {
+    static const auto make = [](Yuv square) {
+        return SceneFrame{{QRectF(0, 0, 320, 240), kGrey},
+                          {QRectF(40, 40, 40, 40), square},
+                          {QRectF(40, 40, 10, 10), kRed},
+                          {QRectF(120, 90, 80, 60), kGreen},
+                          {QRectF(120, 90, 20, 10), kRed}};
+    };
+    static const SceneFrame first = make(kTeal), later = make(kNavy);
+    return frame == 0 ? first : later;
+}
+
+// The keyer's scene. Frames 0 to 2 are the background: grey, with its left half flickering
+// (luma 120, 126, 132, so the learned range is RGB 121 to 135 there). From frame 3 on a red
+// "person" stands on the right, and three patches on the left differ from the learned range by
+// 7 (on the ramp of tolerance 10), by nothing, and by 21 (far outside).
+const SceneFrame& KeyerScene(int frame) {
+    static const std::vector<SceneFrame> frames = [] {
+        std::vector<SceneFrame> made;
+        for (int f = 0; f < 3; ++f) {
+            made.push_back({{QRectF(0, 0, 320, 240), kGrey},
+                            {QRectF(0, 0, 160, 240), Yuv{120 + 6 * f, 128, 128}}});
+        }
+        made.push_back({{QRectF(0, 0, 320, 240), kGrey},
+                        {QRectF(200, 60, 80, 120), kRed},
+                        {QRectF(20, 20, 40, 40), Yuv{138, 128, 128}},
+                        {QRectF(20, 100, 40, 40), Yuv{124, 128, 128}},
+                        {QRectF(20, 160, 40, 40), Yuv{150, 128, 128}}});
+        return made;
+    }();
+    return frames[std::min<size_t>(frame, frames.size() - 1)];
+}
+
+constexpr int kKeyerTolerance = 10;
+
+// The keyed picture over `below`: learned from frames 0 (when the keyer is made) to 2 (the third
+// draw, which completes the learning and is the first one drawn).
+Expected Keyed(QPointF at, Rgb below, int frame, int scale) {
+    if (frame < 2) {
+        return {below};
+    }
+    Rgb low{255, 255, 255}, high{0, 0, 0};
+    for (int f = 0; f <= 2; ++f) {
+        const Rgb c = SceneColour(KeyerScene(f), at, scale);
+        low = {std::min(low.r, c.r), std::min(low.g, c.g), std::min(low.b, c.b)};
+        high = {std::max(high.r, c.r), std::max(high.g, c.g), std::max(high.b, c.b)};
+    }
+    const Rgb c = SceneColour(KeyerScene(frame), at, scale);
+    const auto distance = [](int value, int lo, int hi) {
+        return value > hi ? value - hi : value < lo ? lo - value : 0;
+    };
+    const int d = std::max(
+        {distance(c.r, low.r, high.r), distance(c.g, low.g, high.g), distance(c.b, low.b, high.b)});
+    const int t = kKeyerTolerance;
+    const int alpha = 2 * d > 3 * t ? 255 : 2 * d < t ? 0 : int((2.0 * d - t) / (2.0 * t) * 255);
+    return Blend(c, below, alpha / 255.0, alpha == 0 || alpha == 255 ? 0 : 2);
+}
+
+QPointF Shift(QPointF at, double dx, double dy) {
+    return {at.x() + dx, at.y() + dy};
+}
+
+const std::vector<PictureCase>& Cases() {
+    static const std::vector<PictureCase> cases = {
+        {"placed_and_scaled", R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+        if basic_anim.getImgSize(QUAD) != (40, 20):
+            raise ValueError("getImgSize gave %r" % (basic_anim.getImgSize(QUAD),))
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(100, 60, 40, 20, 2, 2), self)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(20, 180, 40, 20), self)
+        # centre 1: the item's middle (20, 10) goes to (250, 60), scaled by 1.5 about it
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(250, 60, 40, 20, 1.5, 1.5, centre=1),
+                                   self)
+        # a negative scale counts as 0.01: a speck, no mirror
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(200, 200, 40, 20, -2, -2), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)",
+         Plain(kGrey),
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(
+                     QRectF(100, 60, 80, 40), kQuad,
+                     [](QPointF p) { return QPointF((p.x() - 100) / 2, (p.y() - 60) / 2); }),
+                 PictureLayer(QRectF(20, 180, 40, 20), kQuad,
+                              [](QPointF p) { return Shift(p, -20, -180); }),
+                 PictureLayer(
+                     QRectF(220, 45, 60, 30), kQuad,
+                     [](QPointF p) { return QPointF((p.x() - 220) / 1.5, (p.y() - 45) / 1.5); }),
+                 // The speck: at most a pixel at (200, 200), left out of the comparison.
+                 {QRectF(199, 199, 2, 2), [](QPointF, Rgb, int, int) { return kAnyColour; }},
+             };
+         },
+         1.0},
+        {"high_quality", R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 1, 0, place(100, 60, 40, 20, 2, 2), self)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 1, 0, place(20, 180, 40, 20), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)",
+         Plain(kGrey),
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(
+                     QRectF(100, 60, 80, 40), kQuad,
+                     [](QPointF p) { return QPointF((p.x() - 100) / 2, (p.y() - 60) / 2); }),
+                 PictureLayer(QRectF(20, 180, 40, 20), kQuad,
+                              [](QPointF p) { return Shift(p, -20, -180); }),
+             };
+         },
+         2.0 * 2},
+        {"alpha_over_two_backgrounds", R"(
+ALPHAS = (50, 20, 0, 250, 99)
+
+
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(SOLID, self)
+
+    def draw(self):
+        for i, alpha in enumerate(ALPHAS):
+            basic_anim.drawImgAnimItem(SOLID, alpha, 0, 0, 0, place(20 + 60 * i, 100, 20, 40), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(SOLID, self)
+)",
+         TwoTone,
+         [] {
+             std::vector<Layer> layers;
+             const double alphas[] = {0.5, 0.2, 0.0, 1.0, 0.99};
+             for (int i = 0; i < 5; ++i) {
+                 const double x = 20 + 60 * i;
+                 layers.push_back(PictureLayer(
+                     QRectF(x, 100, 20, 40), kSolidPicture,
+                     [x](QPointF p) { return Shift(p, -x, -100); }, alphas[i]));
+             }
+             return layers;
+         }},
+        {"rotated", R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+
+    def draw(self):
+        # 90 degrees about the picture's own middle, then moved by (100, 50)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(100, 50, 40, 20, angle=90, cx=20, cy=10),
+                                   self)
+        # centred on (220, 120), half a turn
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(220, 120, 40, 20, angle=180, centre=1),
+                                   self)
+        # centred on (60, 180), a quarter turn back
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(60, 180, 40, 20, angle=-90, centre=1),
+                                   self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)",
+         Plain(kGrey),
+         [] {
+             // Rotation turns x towards y (clockwise on the screen, y pointing down).
+             return std::vector<Layer>{
+                 PictureLayer(QRectF(110, 40, 20, 40), kQuad,
+                              [](QPointF p) { return QPointF(p.y() - 40, 130 - p.x()); }),
+                 PictureLayer(QRectF(200, 110, 40, 20), kQuad,
+                              [](QPointF p) { return QPointF(240 - p.x(), 130 - p.y()); }),
+                 PictureLayer(QRectF(50, 160, 20, 40), kQuad,
+                              [](QPointF p) { return QPointF(200 - p.y(), p.x() - 50); }),
+             };
+         }},
+        {"flipped", R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(20, 20, 40, 20, flip_h=1), self)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(100, 20, 40, 20, flip_v=1), self)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(180, 20, 40, 20, flip_h=1, flip_v=1),
+                                   self)
+        # only exactly 1 mirrors
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(260, 20, 40, 20, flip_h=2, flip_v=2),
+                                   self)
+        # mirrored within its width first, then centred on (160, 160) and doubled
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0,
+                                   place(160, 160, 40, 20, 2, 2, flip_h=1, centre=1), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)",
+         Plain(kGrey),
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(QRectF(20, 20, 40, 20), kQuad,
+                              [](QPointF p) { return QPointF(60 - p.x(), p.y() - 20); }),
+                 PictureLayer(QRectF(100, 20, 40, 20), kQuad,
+                              [](QPointF p) { return QPointF(p.x() - 100, 40 - p.y()); }),
+                 PictureLayer(QRectF(180, 20, 40, 20), kQuad,
+                              [](QPointF p) { return QPointF(220 - p.x(), 40 - p.y()); }),
+                 PictureLayer(QRectF(260, 20, 40, 20), kQuad,
+                              [](QPointF p) { return Shift(p, -260, -20); }),
+                 PictureLayer(
+                     QRectF(120, 140, 80, 40), kQuad,
+                     [](QPointF p) { return QPointF((200 - p.x()) / 2, (p.y() - 140) / 2); }),
+             };
+         },
+         1.0},
+        {"snapshots", R"(
+class Animation:
+    def __init__(self):
+        self.first = None
+
+    def draw(self):
+        if self.first is None:  # the square as it was on the first frame
+            self.first = basic_anim.createSnapAnimItem((40, 40, 40, 40), 1, 1, 0)
+        basic_anim.drawSnapAnimItem(self.first, 100, 0, 0, place(200, 20, 40, 40))
+        now = basic_anim.createSnapAnimItem((40, 40, 40, 40), 1, 1, 0)
+        basic_anim.drawSnapAnimItem(now, 100, 0, 0, place(200, 120, 40, 40))
+        basic_anim.releaseSnapAnimItem(now)
+        wide = basic_anim.createSnapAnimItem((40, 40, 40, 40), 2, 1, 0)
+        basic_anim.drawSnapAnimItem(wide, 100, 0, 0, place(100, 180, 80, 40))
+        basic_anim.releaseSnapAnimItem(wide)
+        return True
+
+    def stop(self):
+        if self.first is not None:
+            basic_anim.releaseSnapAnimItem(self.first)
+)",
+         SquareScene,
+         [] {
+             return std::vector<Layer>{
+                 SceneLayer(
+                     QRectF(200, 20, 40, 40), SquareScene,
+                     [](QPointF p) { return Shift(p, -160, 20); }, [](int) { return 0; }),
+                 SceneLayer(QRectF(200, 120, 40, 40), SquareScene,
+                            [](QPointF p) { return Shift(p, -160, -80); }),
+                 SceneLayer(QRectF(100, 180, 80, 40), SquareScene,
+                            [](QPointF p) { return QPointF((p.x() - 100) / 2 + 40, p.y() - 140); }),
+             };
+         },
+         1.0},
+        {"frame_regions", R"(
+class Animation:
+    def draw(self):
+        basic_anim.drawBufferAnimItem((40, 40, 40, 40), 100, 0, 0, 0, place(200, 120, 40, 40))
+        basic_anim.drawBufferAnimItem((120, 90, 80, 60), 50, 0, 0, 0, place(200, 20, 80, 60))
+        return True
+)",
+         SquareScene,
+         [] {
+             return std::vector<Layer>{
+                 SceneLayer(QRectF(200, 120, 40, 40), SquareScene,
+                            [](QPointF p) { return Shift(p, -160, -80); }),
+                 {QRectF(200, 20, 80, 60),
+                  [](QPointF p, Rgb below, int frame, int scale) {
+                      return Blend(SceneColour(SquareScene(frame), Shift(p, -80, 70), scale), below,
+                                   0.5, 1);
+                  }},
+             };
+         }},
+        {"zoom_and_follow_zoom",
+         R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(SMALL, self)
+
+    def zoom(self):
+        return (80, 60, 160, 120)
+
+    def draw(self):
+        # placed on the unzoomed frame: moves and grows with the zoom
+        basic_anim.drawImgAnimItem(SMALL, 100, 1, 0, 0, place(100, 70, 20, 20), self)
+        # placed on the screen
+        basic_anim.drawImgAnimItem(SMALL, 100, 0, 0, 0, place(250, 180, 20, 20), self)
+        # the zoomed frame's top left corner, and the unzoomed frame's green block
+        basic_anim.drawBufferAnimItem((0, 0, 40, 40), 100, 0, 0, 1, place(260, 0, 40, 40))
+        basic_anim.drawBufferAnimItem((120, 90, 40, 30), 100, 0, 0, 0, place(0, 200, 40, 30))
+        zoomed = basic_anim.createSnapAnimItem((0, 0, 40, 40), 1, 1, 1)
+        basic_anim.drawSnapAnimItem(zoomed, 100, 0, 0, place(200, 0, 40, 40))
+        basic_anim.releaseSnapAnimItem(zoomed)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(SMALL, self)
+)",
+         SquareScene,
+         [] {
+             const auto zoomedAt = [](QPointF p) {
+                 return QPointF(80 + p.x() / 2, 60 + p.y() / 2);
+             };
+             return std::vector<Layer>{
+                 PictureLayer(
+                     QRectF(40, 20, 40, 40), kSmallSolid,
+                     [](QPointF p) { return QPointF((p.x() - 40) / 2, (p.y() - 20) / 2); }),
+                 PictureLayer(QRectF(250, 180, 20, 20), kSmallSolid,
+                              [](QPointF p) { return Shift(p, -250, -180); }),
+                 SceneLayer(QRectF(260, 0, 40, 40), SquareScene,
+                            [=](QPointF p) { return zoomedAt(Shift(p, -260, 0)); }),
+                 SceneLayer(QRectF(0, 200, 40, 30), SquareScene,
+                            [](QPointF p) { return Shift(p, 120, -110); }),
+                 SceneLayer(QRectF(200, 0, 40, 40), SquareScene,
+                            [=](QPointF p) { return zoomedAt(Shift(p, -200, 0)); }),
+             };
+         },
+         1.0,
+         3,
+         {2},
+         [](QPointF p) { return QPointF(80 + p.x() / 2, 60 + p.y() / 2); }},
+        {"blue_screen",
+         R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(LAWN, self)
+        self.keyer = None
+
+    def draw(self):
+        if self.keyer is None:
+            self.keyer = basic_anim.createBlueScreen(10)
+        basic_anim.drawImgAnimItem(LAWN, 100, 0, 0, 0, place(0, 0, 32, 24, 10, 10), self)
+        basic_anim.drawBSAnimItem(self.keyer, 100, 0, 0, place(0, 0, 320, 240))
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(LAWN, self)
+)",
+         KeyerScene,
+         [] {
+             return std::vector<Layer>{
+                 {QRectF(0, 0, 320, 240), [](QPointF, Rgb, int, int) { return Expected{kLawn}; }},
+                 {QRectF(0, 0, 320, 240), Keyed},
+             };
+         },
+         0.5,
+         5,
+         {1, 2, 4}},
+    };
+    return cases;
+}
+
+using Param = std::tuple<size_t, int, int>;  // case, scale (1: 320 x 240, 2: 640 x 480), layout
+
+class PictureItems : public ::testing::TestWithParam<Param> {};
+
+TEST_P(PictureItems, OutputMatchesTheDrawingRules) {
+    const auto [index, scale, layout] = GetParam();
+    const PictureCase& c = Cases()[index];
+    RenderFolder folder;
+    folder.WritePicture("quad.png", kQuad);
+    folder.WritePicture("solid.png", kSolidPicture);
+    folder.WritePicture("small.png", kSmallSolid);
+    folder.WritePicture("lawn.png", kLawnPicture);
+    folder.WriteText("case.py", kPrologue + c.draw);
+    folder.WriteScene("scene.y4m", scale, c.frames, c.scene);
+    const OutputFrames output = folder.Render("scene.y4m", scale, layout, {"case.py"});
+    const std::vector<Layer> layers = c.layers();
+    const ModelFn model = [&](QPointF at, int frame, int s) {
+        Expected e{SceneColour(c.scene(frame), c.backgroundAt(at), s)};
+        for (const Layer& layer : layers) {
+            if (layer.rect.contains(at)) {
+                e = layer.paint(at, e.colour, frame, s);
+            }
+        }
+        return e;
+    };
+    for (int frame : c.checked) {
+        EXPECT_EQ(CompareFrame(output, frame, model, std::max(1.0, c.band * scale)), "")
+            << c.name << " at " << 320 * scale << " x " << 240 * scale << ", layout " << layout;
+    }
+}
+
+std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
+    const auto [index, scale, layout] = info.param;
+    return std::string(Cases()[index].name) + (scale == 1 ? "_320x240" : "_640x480") + "_layout" +
+           std::to_string(layout);
+}
+
+std::vector<size_t> CaseIndices() {
+    std::vector<size_t> indices(Cases().size());
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = i;
+    }
+    return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PictureItems,
+                         ::testing::Combine(::testing::ValuesIn(CaseIndices()),
+                                            ::testing::Values(1, 2), ::testing::Values(0, 1)),
+                         ParamName);
+
+}  // namespace
