@@ -1,5 +1,6 @@
 // What each filter and pixel helper does to a frame, in both layouts.
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <algorithm>
 #include <cstdlib>
@@ -164,6 +165,13 @@ TEST_P(Filters, ZoomCropOfTheWholeFrameCopiesAndHalfZoomDoublesPixels) {
         ZoomCrop(ConstFrameView{source.data(), format}, out.data(), zoom, state);
         EXPECT_EQ(out, source) << zoom.left << " " << zoom.right;
     }
+    // An edge a rounding step past the frame (as the zoom glide's blend can give) still zooms.
+    std::vector<uint8_t> inside(format.length);
+    ZoomCrop(ConstFrameView{source.data(), format}, inside.data(), RectD{8, 6, w, h}, state);
+    ZoomCrop(ConstFrameView{source.data(), format}, out.data(),
+             RectD{8, 6, std::nextafter(w, 2 * w), std::nextafter(h, 2 * h)}, state);
+    EXPECT_NE(out, source);
+    EXPECT_EQ(out, inside);
     // The top-left quarter at twice the size: every even output pixel is a source pixel, the odd
     // ones in between lie halfway.
     ZoomCrop(ConstFrameView{source.data(), format}, out.data(), RectD{0, 0, w / 2, h / 2}, state);

@@ -29,16 +29,21 @@ bool PlanSampling(const FrameFormat& f, const RectD& zoom, Sampling& s) {
     if (zoom.right - zoom.left > 0.999 * w) {
         return false;
     }
-    // Only a rectangle inside the frame is sampled (this also refuses NaN).
-    if (!(zoom.left >= 0 && zoom.top >= 0 && zoom.right <= w && zoom.bottom <= h &&
-          zoom.right > zoom.left && zoom.bottom > zoom.top)) {
+    // Only a rectangle whose samples all lie inside the frame is sampled (this also refuses
+    // NaN). The test is on the sample positions, not on the edges: the zoom glide's blend of two
+    // rectangles can put an edge a rounding step past the frame, and that frame must not fall
+    // back to the unzoomed picture.
+    if (!(zoom.left >= 0 && zoom.top >= 0 && zoom.right > zoom.left && zoom.bottom > zoom.top &&
+          zoom.right <= 2 * w && zoom.bottom <= 2 * h)) {
         return false;
     }
     s.x0 = static_cast<int64_t>(zoom.left * kOne);
     s.y0 = static_cast<int64_t>(zoom.top * kOne);
     s.stepX = static_cast<int64_t>((zoom.right - zoom.left) * kOne / w);
     s.stepY = static_cast<int64_t>((zoom.bottom - zoom.top) * kOne / h);
-    return true;
+    const int64_t lastX = s.x0 + (static_cast<int64_t>(f.width) - 1) * s.stepX;
+    const int64_t lastY = s.y0 + (static_cast<int64_t>(f.height) - 1) * s.stepY;
+    return (lastX >> kFractionBits) < f.width && (lastY >> kFractionBits) < f.height;
 }
 
 struct Tap {
