@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Runs zorvik-render over Y4M files made here, for every switch alone and together in both
+layouts, and compares each produced payload byte for byte with pipeline_reference.
+
+usage: render_crosscheck.py ZORVIK_RENDER [CASE-NAME-SUBSTRING]
+"""
+
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pipeline_reference as ref  # noqa: E402
+
+RENDER_CLOCK_START_MS = 1000000
+
+
+def write_y4m(path, width, height, rate, pictures):
+    with open(path, "wb") as f:
+        f.write(b"YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C420jpeg\n" % (width, height, rate))
+        for picture in pictures:
+            f.write(b"FRAME\n")
+            f.write(picture)
+
+
+def planar_picture(width, height, luma, chroma):
+    """luma(x, y) and chroma(cx, cy) -> (u, v) give a 4:2:0 picture."""
+    y_plane = bytes(luma(x, y) for y in range(height) for x in range(width))
+    uv = [chroma(cx, cy) for cy in range(height // 2) for cx in range(width // 2)]
+    return y_plane + bytes(u for u, _ in uv) + bytes(v for _, v in uv)
+
+
+def moving_pattern(width, height, frames):
+    """Gradients, a hard-edged square and coloured stripes, all moving a little every frame."""
+    pictures = []
+    for n in range(frames):
+        def luma(x, y):
+            inside = (20 + 7 * n) <= x < (60 + 7 * n) and (30 + 3 * n) <= y < (70 + 3 * n)
+            return 235 if inside else (16 + (x * 2 + y * 3 + n * 11) % 220)
+
+        def chroma(cx, cy):
+            if (10 + 3 * n) <= cx < (30 + 3 * n) and (15 + n) <= cy < (35 + n):
+                return (230, 30)
+            return ((cx * 5 + n * 9) % 256, (cy * 7 + cx * 2 + n * 13) % 256)
+
+        pictures.append(planar_picture(width, height, luma, chroma))
+    return pictures
+
+
+def with_mark(picture):
+    """The picture with the pipeline's mark in its first 128 bytes (the top of the Y plane)."""
+    marked = bytearray(picture)
+    ref.mark_frame(marked, len(marked))
+    return bytes(marked)
+
+
+def entering_head(width, height, frames):
+    """A still, slightly textured room filmed at 5 frames a second. From frame 4 a bright head
+    and shoulders rise into the middle and stop; frame 20 the light flickers; from frame 30 the
+    head leans right until it touches the side; from frame 42 to 59 someone stands at the right
+    edge of the picture (a disturbance of more than three seconds)."""
+    pictures = []
+    for n in range(frames):
+        rise = max(0, height - 12 * (n - 4)) if n >= 4 else None
+        cx = width // 2 + 10 + min(max(n - 30, 0), 7) * 7
+        light = 30 if n == 20 else 0
+
+        def luma(x, y):
+            value = 60 + (x // 10 + y // 10) % 3 * 8 + light
+            if rise is not None:
+                top = height // 6 + rise
+                head = (x - cx) ** 2 + (y - top - height // 12) ** 2 < (height // 12) ** 2
+                body = abs(x - cx) < width // 10 and y > top + height // 5
+                if head or body:
+                    value = 200
+            if 42 <= n < 60 and x >= width - 12:
+                value = 180
+            return min(value, 235)
+
+        pictures.append(planar_picture(width, height, luma, lambda cx, cy: (128, 128)))
+    return pictures
+
+
+def reference_payloads(pictures, width, height, rate, layout, switches):
+    processor = ref.FrameProcessor(switches)
+    payloads = []
+    for n, picture in enumerate(pictures):
+        inp = bytearray(picture if layout == 1 else
+                        ref.planar420_to_bgr_bottom_up(picture, width, height))
+        now = (RENDER_CLOCK_START_MS + n * 1000 // rate) & ref.U32
+        payloads.append(processor.process_frame(0, inp, now))
+    return payloads
+
+
+SWITCH_FLAGS = {"solarize": "--solarize", "inverse": "--inverse", "edge": "--edge",
+                "noise": "--noise", "face_tracking": "--face-tracking", "show_face": "--show-face",
+                "debug1": "--debug1", "debug2": "--debug2"}
+FILTERS_TOGETHER = dict(noise=True, edge=True, solarize=True, inverse=True)
+EVERYTHING = dict(FILTERS_TOGETHER, face_tracking=True, show_face=True, debug1=True, debug2=True)
+
+# (name, input, switches, extra flags). Inputs: "pattern" (moving pattern, 160x120),
+# "small" (moving pattern, 128x96, with a marked frame), "head" (tracker scene, 160x120).
+CASES = [
+    ("mark only", "pattern", {}, []),
+    ("debug3 changes nothing", "pattern", {}, ["--debug3"]),
+    ("solarize", "pattern", dict(solarize=True), []),
+    ("inverse", "pattern", dict(inverse=True), []),
+    ("edge", "pattern", dict(edge=True), []),
+    ("noise", "pattern", dict(noise=True), []),
+    ("noise motion view", "pattern", dict(noise=True, debug1=True), []),
+    ("filters together", "pattern", FILTERS_TOGETHER, []),
+    ("filters together 128x96, held frame", "small", FILTERS_TOGETHER, []),
+    ("tracker", "head", dict(face_tracking=True), []),
+    ("tracker zoom 2, rectangles", "head",
+     dict(face_tracking=True, zoom=2, debug2=True, show_face=True), ["--zoom", "2"]),
+    ("tracker zoom 1, thumbnails", "head", dict(face_tracking=True, zoom=1, debug1=True),
+     ["--zoom", "1"]),
+    ("everything", "head", dict(EVERYTHING, zoom=2), ["--zoom", "2", "--debug3"]),
+    ("everything 128x96, held frame", "small", EVERYTHING, []),
+]
+
+INPUTS = {
+    "pattern": (160, 120, 25, lambda: moving_pattern(160, 120, 4)),
+    "small": (128, 96, 25,
+              lambda: [with_mark(p) if n in (2, 4) else p
+                       for n, p in enumerate(moving_pattern(128, 96, 6))]),
+    "head": (160, 120, 5, lambda: entering_head(160, 120, 64)),
+}
+
+
+def describe_byte(layout, width, height, index):
+    if layout == 0:
+        pixel, component = divmod(index, 3)
+        row, x = divmod(pixel, width)
+        return "x %d, y %d, %s" % (x, height - 1 - row, "BGR"[component])
+    if index < width * height:
+        return "x %d, y %d, Y" % (index % width, index // width)
+    chroma = index - width * height
+    plane, sample = divmod(chroma, width * height // 4)
+    return "chroma block x %d, y %d, %s" % (sample % (width // 2), sample // (width // 2),
+                                            "UV"[plane])
+
+
+def run_case(render, workdir, case, layout, input_path, pictures, geometry):
+    name, _, switches, extra = case
+    width, height, rate = geometry
+    out_path = os.path.join(workdir, "%s-%d.raw" % (name.replace(" ", "_").replace(",", ""),
+                                                    layout))
+    args = [render, "--in", input_path, "--layout", str(layout), "--out", out_path] + extra
+    args += [flag for key, flag in SWITCH_FLAGS.items() if switches.get(key)]
+    run = subprocess.run(args, capture_output=True, text=True, timeout=300)
+    label = "%s, layout %d" % (name, layout)
+    if run.returncode != 0:
+        return "%s: zorvik-render failed (%d): %s" % (label, run.returncode, run.stderr.strip())
+    with open(out_path, "rb") as f:
+        produced = f.read()
+    expected = reference_payloads(pictures, width, height, rate, layout,
+                                  ref.Switches(**switches))
+    length = len(expected[0])
+    if len(produced) != length * len(expected):
+        return "%s: %d bytes written, expected %d frames of %d" % (label, len(produced),
+                                                                   len(expected), length)
+    for n, payload in enumerate(expected):
+        got = produced[n * length:(n + 1) * length]
+        if got != payload:
+            diffs = [i for i in range(length) if got[i] != payload[i]]
+            first = diffs[0]
+            return ("%s: frame %d differs in %d bytes; first at byte %d (%s): program %d, "
+                    "reference %d" % (label, n, len(diffs), first,
+                                      describe_byte(layout, width, height, first), got[first],
+                                      payload[first]))
+    return None
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    render = sys.argv[1]
+    only = sys.argv[2] if len(sys.argv) > 2 else ""
+    with tempfile.TemporaryDirectory(prefix="zorvik-crosscheck-") as workdir:
+        inputs = {}
+        for key, (width, height, rate, make) in INPUTS.items():
+            pictures = make()
+            path = os.path.join(workdir, key + ".y4m")
+            write_y4m(path, width, height, rate, pictures)
+            inputs[key] = (path, pictures, (width, height, rate))
+        jobs = [(case, layout) for case in CASES if only in case[0] for layout in (0, 1)]
+        with concurrent.futures.ProcessPoolExecutor(max_workers=min(4, os.cpu_count() or 2)) as pool:
+            futures = [pool.submit(run_case, render, workdir, case, layout, *inputs[case[1]])
+                       for case, layout in jobs]
+            failures = [f.result() for f in futures]
+    failures = [f for f in failures if f]
+    for failure in failures:
+        print("DIFFERENT: " + failure)
+    print("%d of %d runs agree byte for byte" % (len(jobs) - len(failures), len(jobs)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
