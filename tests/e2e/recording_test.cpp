@@ -1,7 +1,8 @@
 // The staged programs as a user runs them: velmorad with a Y4M camera of the test's making and a
 // raw recorder as the video application, alone and with zorvik running on its settings.txt. Every
 // recorded payload is compared byte for byte with the camera frame it must come from, or with that
-// frame as the frame processor makes it (zorvik-render over the same file).
+// frame as the frame processor makes it (zorvik-render over the same file) - also when zorvik is
+// killed, stands still, or sees the daemon killed and started again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -161,14 +162,15 @@ private:
     std::thread m_thread;
 };
 
-// kStalled: zorvik stopped (SIGSTOP) for a while and let go on (SIGCONT).
-enum class Program { kNone, kRunning, kKilled, kStalled };
+// kStalled: zorvik stopped (SIGSTOP) for a while and let go on (SIGCONT). kDaemonRestarted: the
+// daemon killed and started again while zorvik runs; the second daemon's recording is checked.
+enum class Program { kNone, kRunning, kKilled, kStalled, kDaemonRestarted };
 
 struct RecordingCase {
     const char* name;
     uint32_t layout;
     Program program;
-    const char* effect;  // the settings.txt key switched on, or nullptr
+    const char* effect;  // the settings.txt key switched on (a stateless filter), or nullptr
 };
 
 // Test names say the case; gtest prints it instead of the struct's bytes.
@@ -234,6 +236,15 @@ protected:
         return words;
     }
 
+    // velmorad recording until SIGTERM, once it answers on its socket.
+    std::unique_ptr<CChildProcess> StartDaemon() const {
+        auto daemon = std::make_unique<CChildProcess>((Stage() / "velmorad").string(), Session(),
+                                                      DaemonArguments({}));
+        velmora::VelmoraDevice probe;
+        EXPECT_TRUE(PollUntil([&] { return probe.Open(Socket().string()); }));
+        return daemon;
+    }
+
     // zorvik with the case's effect switched on in its settings.txt, past its single-instance
     // check.
     std::unique_ptr<CChildProcess> StartZorvik(const char* effect) const {
@@ -243,7 +254,8 @@ protected:
                                 << "zoom_level = 1\nshow_face_location = 0\nnoise_filter = 0\n"
                                 << "solarize = " << IsEffect(effect, "solarize") << "\n"
                                 << "inverse = " << IsEffect(effect, "inverse") << "\n"
-                                << "edge_detection = 0\nauto_popup = 0\nfirst_run = 0\n";
+                                << "edge_detection = " << IsEffect(effect, "edge_detection") << "\n"
+                                << "auto_popup = 0\nfirst_run = 0\n";
         auto zorvik = std::make_unique<CChildProcess>((Stage() / "zorvik").string(), Session());
         EXPECT_TRUE(zorvik->WaitUntilHolds((Runtime() / kLockName).string(), kPatience));
         return zorvik;
@@ -255,7 +267,8 @@ protected:
         CChildProcess render(
             (Stage() / "zorvik-render").string(), Session(),
             {"--in", Video().string(), "--layout", std::to_string(GetParam().layout), "--out",
-             out.string(), std::string("--") + effect});
+             out.string(),
+             IsEffect(effect, "edge_detection") ? "--edge" : std::string("--") + effect});
         const std::optional<int> status = render.WaitForExit(kPatience);
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         return SplitFrames(ReadAll(out), PayloadLength());
@@ -316,41 +329,52 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
     }
 
     // The recorder starts before zorvik, so the first frames come before any processing.
-    CChildProcess daemon((Stage() / "velmorad").string(), Session(), DaemonArguments({}));
-    ASSERT_TRUE(PollUntil([&] { return fs::exists(Socket()); }));
-    WatchingApplication watcher(Socket().string());
+    auto daemon = StartDaemon();
+    auto watcher = std::make_unique<WatchingApplication>(Socket().string());
     auto zorvik = StartZorvik(c.effect);
     // Attached: its wait and control handles and a reader for each application, besides the
     // watcher's own connection.
     ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 5; }))
         << "zorvik did not take both applications";
     if (c.effect) {
-        ASSERT_TRUE(PollUntil([&] { return watcher.ProgramFrames() >= 30; }))
+        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }))
             << "zorvik's pictures do not reach the applications";
     }
-    int frames = watcher.Frames();
-    ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 30; }));
+    int frames = watcher->Frames();
+    ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 30; }));
     if (c.program == Program::kKilled) {
         zorvik->Signal(SIGKILL);
         ASSERT_TRUE(zorvik->WaitForExit(kPatience));
-        frames = watcher.Frames();
-        ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 60; }))
+        frames = watcher->Frames();
+        ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }))
             << "the applications go on getting frames";
     }
     if (c.program == Program::kStalled) {
         // The daemon's time limit for a picture passes many times over: the applications get
         // the camera frames meanwhile, and zorvik's pictures again once it goes on.
         zorvik->Signal(SIGSTOP);
-        frames = watcher.Frames();
-        ASSERT_TRUE(PollUntil([&] { return watcher.Frames() >= frames + 60; }))
+        frames = watcher->Frames();
+        ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }))
             << "a stalled program stalls the applications";
         zorvik->Signal(SIGCONT);
-        const int programFrames = watcher.ProgramFrames();
-        ASSERT_TRUE(PollUntil([&] { return watcher.ProgramFrames() >= programFrames + 30; }));
+        const int programFrames = watcher->ProgramFrames();
+        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= programFrames + 30; }));
     }
-    daemon.Signal(SIGTERM);  // completes the recording
-    const std::optional<int> status = daemon.WaitForExit(kPatience);
+    if (c.program == Program::kDaemonRestarted) {
+        // Gone without a word (its recording never completes); zorvik opens the new daemon after
+        // its pause and takes the new applications.
+        daemon->Signal(SIGKILL);
+        ASSERT_TRUE(daemon->WaitForExit(kPatience));
+        watcher.reset();
+        daemon = StartDaemon();
+        watcher = std::make_unique<WatchingApplication>(Socket().string());
+        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }))
+            << "zorvik's pictures do not come back after the restart";
+    }
+    daemon->Signal(SIGTERM);  // completes the recording
+    const std::optional<int> status = daemon->WaitForExit(kPatience);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    watcher.reset();
     if (c.program != Program::kKilled) {
         zorvik->Signal(SIGTERM);
         const std::optional<int> exit = zorvik->WaitForExit(kPatience);
@@ -386,18 +410,23 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     TheDaemon, Recording,
-    testing::Values(RecordingCase{"AloneLayout0", 0, Program::kNone, nullptr},
-                    RecordingCase{"AloneLayout1", 1, Program::kNone, nullptr},
-                    RecordingCase{"ZorvikNoEffectLayout0", 0, Program::kRunning, nullptr},
-                    RecordingCase{"ZorvikNoEffectLayout1", 1, Program::kRunning, nullptr},
-                    RecordingCase{"ZorvikSolarizeLayout0", 0, Program::kRunning, "solarize"},
-                    RecordingCase{"ZorvikSolarizeLayout1", 1, Program::kRunning, "solarize"},
-                    RecordingCase{"ZorvikInverseLayout0", 0, Program::kRunning, "inverse"},
-                    RecordingCase{"ZorvikInverseLayout1", 1, Program::kRunning, "inverse"},
-                    RecordingCase{"ZorvikKilledLayout0", 0, Program::kKilled, "inverse"},
-                    RecordingCase{"ZorvikKilledLayout1", 1, Program::kKilled, "solarize"},
-                    RecordingCase{"ZorvikStalledLayout0", 0, Program::kStalled, "solarize"},
-                    RecordingCase{"ZorvikStalledLayout1", 1, Program::kStalled, "inverse"}),
+    testing::Values(
+        RecordingCase{"AloneLayout0", 0, Program::kNone, nullptr},
+        RecordingCase{"AloneLayout1", 1, Program::kNone, nullptr},
+        RecordingCase{"ZorvikNoEffectLayout0", 0, Program::kRunning, nullptr},
+        RecordingCase{"ZorvikNoEffectLayout1", 1, Program::kRunning, nullptr},
+        RecordingCase{"ZorvikSolarizeLayout0", 0, Program::kRunning, "solarize"},
+        RecordingCase{"ZorvikSolarizeLayout1", 1, Program::kRunning, "solarize"},
+        RecordingCase{"ZorvikInverseLayout0", 0, Program::kRunning, "inverse"},
+        RecordingCase{"ZorvikInverseLayout1", 1, Program::kRunning, "inverse"},
+        RecordingCase{"ZorvikEdgesLayout0", 0, Program::kRunning, "edge_detection"},
+        RecordingCase{"ZorvikEdgesLayout1", 1, Program::kRunning, "edge_detection"},
+        RecordingCase{"ZorvikKilledLayout0", 0, Program::kKilled, "inverse"},
+        RecordingCase{"ZorvikKilledLayout1", 1, Program::kKilled, "solarize"},
+        RecordingCase{"ZorvikStalledLayout0", 0, Program::kStalled, "solarize"},
+        RecordingCase{"ZorvikStalledLayout1", 1, Program::kStalled, "inverse"},
+        RecordingCase{"DaemonRestartedLayout0", 0, Program::kDaemonRestarted, "inverse"},
+        RecordingCase{"DaemonRestartedLayout1", 1, Program::kDaemonRestarted, "solarize"}),
     CaseName);
 
 }  // namespace
