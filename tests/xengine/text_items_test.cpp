@@ -1,0 +1,225 @@
+// Text items drawn by scripts written from docs/SCRIPTING.md: the text appears only inside its box,
+// in its colour (the alpha byte rule included), aligned as asked, at the size asked in script
+// units on 320 x 240 and 640 x 480 frames, in both layouts, and its shadow falls to the lower
+// right. Glyph shapes belong to the font, so the checks look at where the ink lies and how
+// bright it gets; the layout facts used are those of DejaVu Sans (cap height 0.73 em, ascent 0.93
+// em, descent 0.24 em).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/xengine/render_check.h"
+
+namespace {
+
+constexpr double kSize = 24;
+const QRectF kBox(60, 80, 200, 80);
+constexpr Yuv kBlack{16, 128, 128};
+constexpr Yuv kGrey{126, 128, 128};  // RGB (128, 128, 128)
+
+struct TextCase {
+    const char* name;
+    int hAlign, vAlign;
+    int alpha = 100;
+    int shadow = 0;
+    Rgb colour{255, 255, 0};
+    Yuv background = kBlack;
+    std::string text = "HIH";
+    QRectF box = kBox;
+    // The brightest ink: the colour at the alpha byte of `alpha` over the background.
+    int peakAlphaByte = 255;
+};
+
+const std::vector<TextCase>& Cases() {
+    static const std::vector<TextCase> cases = {
+        {"near_near", 0, 0},
+        {"centre_centre", 1, 1},
+        {"far_far", 2, 2},
+        {"centre_far", 1, 2},
+        {"far_near", 2, 0},
+        {"out_of_range_is_near", 3, 3},
+        // 40 percent is the alpha byte 101 (40 x 2.55 in single precision, truncated)
+        {"alpha_40", 0, 0, 40, 0, {255, 255, 0}, kBlack, "HIH", kBox, 101},
+        // white text, its shadow black at half the alpha byte (127), over grey
+        {"shadow", 0, 0, 100, 1, {255, 255, 255}, kGrey},
+        // the words wrap; only the first line fits the box's height, and only whole lines show
+        {"whole_lines_only",
+         0,
+         0,
+         100,
+         0,
+         {255, 255, 0},
+         kBlack,
+         "HIH HIH HIH HIH HIH HIH HIH HIH HIH HIH",
+         QRectF(60, 80, 200, 36)},
+    };
+    return cases;
+}
+
+std::string Script(const TextCase& c) {
+    const auto number = [](double v) { return std::to_string(v); };
+    return "import basic_anim\n\n\nclass Animation:\n    def draw(self):\n"
+           "        at = basic_anim.calcMatrix(None, " +
+           number(c.box.x()) + ", " + number(c.box.y()) + ", 0, " + number(c.box.width()) + ", " +
+           number(c.box.height()) +
+           ", 1, 1, 0, 0, 0, 0, 0, 0, 0)\n"
+           "        basic_anim.drawTextAnimItem(\"" +
+           c.text + "\", \"DejaVu Sans\", " + number(kSize) + ", (" + std::to_string(c.colour.r) +
+           ", " + std::to_string(c.colour.g) + ", " + std::to_string(c.colour.b) + "), 0, " +
+           std::to_string(c.hAlign) + ", " + std::to_string(c.vAlign) + ", 0, " +
+           number(c.box.width()) + ", " + number(c.box.height()) + ", " + std::to_string(c.alpha) +
+           ", 0, 0, at, " + std::to_string(c.shadow) + ")\n        return True\n";
+}
+
+// The pixels that differ from the background, brighter or darker, in script units.
+struct Ink {
+    std::optional<QRectF> bright, dark;
+    int peak = 0;  // the brightest value (red in layout 0, Y in layout 1)
+    int darkest = 255;
+    std::vector<std::string> strays;  // ink outside the box
+    std::vector<std::string> offColour;
+};
+
+void Grow(std::optional<QRectF>& box, QRectF pixel) {
+    box = box ? box->united(pixel) : pixel;
+}
+
+Ink FindInk(const OutputFrames& out, int frame, const TextCase& c) {
+    const int scale = out.Width() / 320;
+    const Rgb background = RgbOfYuv(c.background);
+    const int base = out.Layout() == 0 ? background.r : LumaOf(background);
+    // The glyphs may reach a pixel beyond the box only by anti-aliasing.
+    const QRectF allowed = c.box.adjusted(-1.0 / scale, -1.0 / scale, 1.0 / scale, 1.0 / scale);
+    Ink ink;
+    for (int y = 0; y < out.Height(); ++y) {
+        for (int x = 0; x < out.Width(); ++x) {
+            const Rgb rgb = out.Layout() == 0 ? out.ColourAt(frame, x, y) : Rgb{};
+            const int value = out.Layout() == 0 ? rgb.r : out.LumaAt(frame, x, y);
+            // One step is the frame mark's lowest bit.
+            if (std::abs(value - base) <= 1) {
+                continue;
+            }
+            const QRectF pixel(double(x) / scale, double(y) / scale, 1.0 / scale, 1.0 / scale);
+            const std::string where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (!allowed.contains(pixel)) {
+                ink.strays.push_back(where);
+            }
+            if (value > base) {
+                Grow(ink.bright, pixel);
+                ink.peak = std::max(ink.peak, value);
+            } else {
+                Grow(ink.dark, pixel);
+                ink.darkest = std::min(ink.darkest, value);
+            }
+            // Yellow over black: every mix of the two has red = green and no blue.
+            if (out.Layout() == 0 && c.background.y == kBlack.y && c.colour.b == 0 &&
+                (std::abs(rgb.r - rgb.g) > 2 || rgb.b > 2)) {
+                ink.offColour.push_back(where);
+            }
+        }
+    }
+    return ink;
+}
+
+std::string First(const std::vector<std::string>& pixels) {
+    std::string text = std::to_string(pixels.size()) + " pixels:";
+    for (size_t i = 0; i < pixels.size() && i < 6; ++i) {
+        text += " " + pixels[i];
+    }
+    return text;
+}
+
+using Param = std::tuple<size_t, int, int>;  // case, scale, layout
+
+class TextItems : public ::testing::TestWithParam<Param> {};
+
+TEST_P(TextItems, InkLiesInTheBoxAlignedAndColoured) {
+    const auto [index, scale, layout] = GetParam();
+    const TextCase& c = Cases()[index];
+    RenderFolder folder;
+    folder.WriteText("text.py", Script(c));
+    const SceneFrame scene{{QRectF(0, 0, 320, 240), c.background}};
+    folder.WriteScene("scene.y4m", scale, 1, [&](int) -> const SceneFrame& { return scene; });
+    const OutputFrames out = folder.Render("scene.y4m", scale, layout, {"text.py"});
+    ASSERT_EQ(out.Count(), 1);
+    const Ink ink = FindInk(out, 0, c);
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(320 * scale) + " x " +
+                 std::to_string(240 * scale) + ", layout " + std::to_string(layout));
+    EXPECT_TRUE(ink.strays.empty())
+        << "ink outside the box " << c.box.x() << ", " << c.box.y() << ", " << c.box.width() << ", "
+        << c.box.height() << ": " << First(ink.strays);
+    EXPECT_TRUE(ink.offColour.empty()) << "ink of another colour: " << First(ink.offColour);
+    ASSERT_TRUE(ink.bright) << "no text drawn";
+    const QRectF b = *ink.bright;
+
+    // Brightest ink: the text colour at its alpha byte over the background.
+    const double a = c.peakAlphaByte / 255.0;
+    const Rgb background = RgbOfYuv(c.background);
+    const Expected peak = Blend(c.colour, background, a, 1);
+    const int expectedPeak = layout == 0 ? peak.colour.r : LumaOf(peak.colour);
+    EXPECT_NEAR(ink.peak, expectedPeak, layout == 0 ? 1 : 2) << "the brightest ink";
+
+    // "HIH" has no descender: the ink is the cap height tall.
+    EXPECT_NEAR(b.height(), 0.73 * kSize, 1.0) << "ink from " << b.top() << " to " << b.bottom();
+    const int h = c.hAlign <= 2 ? c.hAlign : 0, v = c.vAlign <= 2 ? c.vAlign : 0;
+    const QRectF& box = c.box;
+    const double slack = 0.2 * kSize;
+    if (h == 0) {
+        EXPECT_GE(b.left(), box.left());
+        EXPECT_LE(b.left(), box.left() + slack) << "near: starts at the box's left";
+    } else if (h == 1) {
+        EXPECT_NEAR(b.center().x(), box.center().x(), 0.1 * kSize) << "centred across";
+    } else {
+        EXPECT_LE(b.right(), box.right());
+        EXPECT_GE(b.right(), box.right() - slack) << "far: ends at the box's right";
+    }
+    if (v == 0) {
+        // the line's top is the box's top; the capitals start below the ascent's top
+        EXPECT_NEAR(b.top(), box.top() + (0.93 - 0.73) * kSize, 1.5) << "near: at the top";
+    } else if (v == 1) {
+        const double lineTop = box.center().y() - (0.93 + 0.24) * kSize / 2;
+        EXPECT_NEAR(b.top(), lineTop + (0.93 - 0.73) * kSize, 1.5) << "centred down";
+    } else {
+        EXPECT_NEAR(b.bottom(), box.bottom() - 0.24 * kSize, 1.5) << "far: on the bottom";
+    }
+
+    if (c.shadow) {
+        ASSERT_TRUE(ink.dark) << "no shadow";
+        // Black at alpha byte 127 over grey, moved by size / 15 to the lower right.
+        EXPECT_NEAR(ink.darkest,
+                    layout == 0 ? Blend({0, 0, 0}, background, 127 / 255.0, 1).colour.r
+                                : LumaOf(Blend({0, 0, 0}, background, 127 / 255.0, 1).colour),
+                    2)
+            << "the darkest shadow";
+        EXPECT_NEAR(ink.dark->right() - b.right(), kSize / 15, 1.0) << "shadow to the right";
+        EXPECT_NEAR(ink.dark->bottom() - b.bottom(), kSize / 15, 1.0) << "shadow below";
+    } else {
+        EXPECT_FALSE(ink.dark) << "something darker than the background without a shadow";
+    }
+}
+
+std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
+    const auto [index, scale, layout] = info.param;
+    return std::string(Cases()[index].name) + (scale == 1 ? "_320x240" : "_640x480") + "_layout" +
+           std::to_string(layout);
+}
+
+std::vector<size_t> CaseIndices() {
+    std::vector<size_t> indices(Cases().size());
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = i;
+    }
+    return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TextItems,
+                         ::testing::Combine(::testing::ValuesIn(CaseIndices()),
+                                            ::testing::Values(1, 2), ::testing::Values(0, 1)),
+                         ParamName);
+
+}  // namespace
