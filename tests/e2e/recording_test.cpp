@@ -164,7 +164,9 @@ private:
 
 // kStalled: zorvik stopped (SIGSTOP) for a while and let go on (SIGCONT). kDaemonRestarted: the
 // daemon killed and started again while zorvik runs; the second daemon's recording is checked.
-enum class Program { kNone, kRunning, kKilled, kStalled, kDaemonRestarted };
+// kWaiting: zorvik runs before the daemon starts (it opens it at its next try), and the daemon
+// ends by itself (--frames) while zorvik is attached.
+enum class Program { kNone, kWaiting, kRunning, kKilled, kStalled, kDaemonRestarted };
 
 struct RecordingCase {
     const char* name;
@@ -315,16 +317,30 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
     ASSERT_TRUE(!c.effect || processed.size() == kFileFrames);
 
     std::string forms;
-    if (c.program == Program::kNone) {
-        constexpr int kFrames = 2 * kFileFrames + 7;  // the loop comes round twice and a bit
-        CChildProcess daemon((Stage() / "velmorad").string(), Session(), DaemonArguments(kFrames));
+    if (c.program == Program::kNone || c.program == Program::kWaiting) {
+        std::unique_ptr<CChildProcess> zorvik;
+        if (c.program == Program::kWaiting) {
+            zorvik = StartZorvik(c.effect);
+        }
+        // Alone: the loop comes round twice and a bit. With zorvik: eight seconds, well beyond
+        // its pause between tries to open the device.
+        const int frames = zorvik ? 8 * 30 : 2 * kFileFrames + 7;
+        CChildProcess daemon((Stage() / "velmorad").string(), Session(), DaemonArguments(frames));
         const std::optional<int> status = daemon.WaitForExit(kPatience);
         ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << "with --frames the daemon ends after the recording";
         const Frames recorded = SplitFrames(ReadAll(RecordingFile()), PayloadLength());
-        ASSERT_EQ(recorded.size(), size_t{kFrames});
+        ASSERT_EQ(recorded.size(), size_t(frames));
         forms = Classify(recorded, processed);
-        EXPECT_EQ(forms, std::string(kFrames, 'c'));
+        if (!zorvik) {
+            EXPECT_EQ(forms, std::string(frames, 'c'));
+            return;
+        }
+        EXPECT_EQ(forms.front(), 'c') << forms;
+        EXPECT_NE(forms.find('p'), std::string::npos) << "zorvik's pictures are recorded";
+        zorvik->Signal(SIGTERM);
+        const std::optional<int> exit = zorvik->WaitForExit(kPatience);
+        EXPECT_TRUE(exit && WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0);
         return;
     }
 
@@ -413,6 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RecordingCase{"AloneLayout0", 0, Program::kNone, nullptr},
         RecordingCase{"AloneLayout1", 1, Program::kNone, nullptr},
+        RecordingCase{"ZorvikWaitingLayout0", 0, Program::kWaiting, "solarize"},
+        RecordingCase{"ZorvikWaitingLayout1", 1, Program::kWaiting, "inverse"},
         RecordingCase{"ZorvikNoEffectLayout0", 0, Program::kRunning, nullptr},
         RecordingCase{"ZorvikNoEffectLayout1", 1, Program::kRunning, nullptr},
         RecordingCase{"ZorvikSolarizeLayout0", 0, Program::kRunning, "solarize"},
