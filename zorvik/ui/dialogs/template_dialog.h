@@ -4,13 +4,21 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QWindow>
 #include <utility>
 
 #include "resources/resource_dll.h"
 
 class CTemplateDialog : public QDialog {
 public:
-    CTemplateDialog(unsigned templateId, QWidget* owner) : QDialog(owner) {
+    // The dialog belongs to `owner`'s window (it stays above it and blocks it) but does not take
+    // its look: the main window's skin styles are not for ordinary dialogs.
+    CTemplateDialog(unsigned templateId, QWidget* owner) : QDialog(nullptr) {
+        setWindowModality(Qt::ApplicationModal);
+        if (owner && owner->window()->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(owner->window()->windowHandle());
+        }
         LoadDialogTemplate(templateId, *this);
         for (int id : {1, 2}) {
             if (auto* button = FindControl<QAbstractButton>(*this, id)) {
