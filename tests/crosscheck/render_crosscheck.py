@@ -19,7 +19,7 @@ RENDER_CLOCK_START_MS = 1000000
 
 def write_y4m(path, width, height, rate, pictures):
     with open(path, "wb") as f:
-        f.write(b"YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C420jpeg\n" % (width, height, rate))
+        f.write(b"YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C420jpeg\n" % ((width, height) + rate))
         for picture in pictures:
             f.write(b"FRAME\n")
             f.write(picture)
@@ -83,13 +83,36 @@ def entering_head(width, height, frames):
     return pictures
 
 
+def slow_scene(width, height, frames):
+    """A camera giving a frame every four seconds: a head and shoulders sit in the room from
+    frame 3 and drift slowly right; in frames 8 and 9 someone passes at the right edge."""
+    pictures = []
+    for n in range(frames):
+        cx = width // 2 + 2 * (n - 3)
+
+        def luma(x, y):
+            value = 60 + (x // 10 + y // 10) % 3 * 8
+            if n >= 3:
+                top = height // 6
+                head = (x - cx) ** 2 + (y - top - height // 12) ** 2 < (height // 12) ** 2
+                body = abs(x - cx) < width // 10 and y > top + height // 5
+                if head or body:
+                    value = 95
+            if n in (8, 9) and x >= width - 8:
+                value = 180
+            return value
+
+        pictures.append(planar_picture(width, height, luma, lambda cx, cy: (128, 128)))
+    return pictures
+
+
 def reference_payloads(pictures, width, height, rate, layout, switches):
     processor = ref.FrameProcessor(switches)
     payloads = []
     for n, picture in enumerate(pictures):
         inp = bytearray(picture if layout == 1 else
                         ref.planar420_to_bgr_bottom_up(picture, width, height))
-        now = (RENDER_CLOCK_START_MS + n * 1000 // rate) & ref.U32
+        now = (RENDER_CLOCK_START_MS + n * 1000 * rate[1] // rate[0]) & ref.U32
         payloads.append(processor.process_frame(0, inp, now))
     return payloads
 
@@ -101,7 +124,9 @@ FILTERS_TOGETHER = dict(noise=True, edge=True, solarize=True, inverse=True)
 EVERYTHING = dict(FILTERS_TOGETHER, face_tracking=True, show_face=True, debug1=True, debug2=True)
 
 # (name, input, switches, extra flags). Inputs: "pattern" (moving pattern, 160x120),
-# "small" (moving pattern, 128x96, with a marked frame), "head" (tracker scene, 160x120).
+# "small" (moving pattern, 128x96, with marked frames), "head" (tracker scene, 160x120, 5 frames
+# a second), "slow camera" (the same scene at 128x96, a frame every 4 seconds: the histories'
+# window, the 50-second reference refresh and the 3-second disturbance reset all within frames).
 CASES = [
     ("mark only", "pattern", {}, []),
     ("debug3 changes nothing", "pattern", {}, ["--debug3"]),
@@ -119,14 +144,17 @@ CASES = [
      ["--zoom", "1"]),
     ("everything", "head", dict(EVERYTHING, zoom=2), ["--zoom", "2", "--debug3"]),
     ("everything 128x96, held frame", "small", EVERYTHING, []),
+    ("tracker, a frame every four seconds", "slow camera",
+     dict(face_tracking=True, debug1=True, debug2=True, zoom=2), ["--zoom", "2"]),
 ]
 
 INPUTS = {
-    "pattern": (160, 120, 25, lambda: moving_pattern(160, 120, 4)),
-    "small": (128, 96, 25,
+    "pattern": (160, 120, (25, 1), lambda: moving_pattern(160, 120, 4)),
+    "small": (128, 96, (25, 1),
               lambda: [with_mark(p) if n in (2, 4) else p
                        for n, p in enumerate(moving_pattern(128, 96, 6))]),
-    "head": (160, 120, 5, lambda: entering_head(160, 120, 64)),
+    "head": (160, 120, (5, 1), lambda: entering_head(160, 120, 64)),
+    "slow camera": (128, 96, (1, 4), lambda: slow_scene(128, 96, 24)),
 }
 
 
