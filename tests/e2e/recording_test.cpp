@@ -166,7 +166,8 @@ private:
 // daemon killed and started again while zorvik runs; the second daemon's recording is checked.
 // kWaiting: zorvik runs before the daemon starts (it opens it at its next try), and the daemon
 // ends by itself (--frames) while zorvik is attached.
-enum class Program { kNone, kWaiting, kRunning, kKilled, kStalled, kDaemonRestarted };
+// kQuit: zorvik ends normally (SIGTERM: it detaches) in the middle; kKilled: SIGKILL instead.
+enum class Program { kNone, kWaiting, kRunning, kQuit, kKilled, kStalled, kDaemonRestarted };
 
 struct RecordingCase {
     const char* name;
@@ -358,9 +359,12 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
     }
     int frames = watcher->Frames();
     ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 30; }));
-    if (c.program == Program::kKilled) {
-        zorvik->Signal(SIGKILL);
-        ASSERT_TRUE(zorvik->WaitForExit(kPatience));
+    const bool programEnds = c.program == Program::kQuit || c.program == Program::kKilled;
+    if (programEnds) {
+        zorvik->Signal(c.program == Program::kQuit ? SIGTERM : SIGKILL);
+        const std::optional<int> exit = zorvik->WaitForExit(kPatience);
+        ASSERT_TRUE(exit);
+        EXPECT_TRUE(c.program == Program::kKilled || (WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0));
         frames = watcher->Frames();
         ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }))
             << "the applications go on getting frames";
@@ -391,7 +395,7 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
     const std::optional<int> status = daemon->WaitForExit(kPatience);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     watcher.reset();
-    if (c.program != Program::kKilled) {
+    if (!programEnds) {
         zorvik->Signal(SIGTERM);
         const std::optional<int> exit = zorvik->WaitForExit(kPatience);
         EXPECT_TRUE(exit && WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0);
@@ -408,8 +412,8 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         return;
     }
     EXPECT_NE(forms.find('p'), std::string::npos) << "zorvik's pictures are recorded: " << forms;
-    if (c.program == Program::kKilled) {
-        // After the kill the camera frames go on, none of them lost (a lost one would shift every
+    if (programEnds) {
+        // After the end the camera frames go on, none of them lost (a lost one would shift every
         // later frame off its position).
         const size_t lastProcessed = forms.rfind('p');
         EXPECT_GE(forms.size() - lastProcessed, 30u) << forms;
@@ -439,6 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordingCase{"ZorvikInverseLayout1", 1, Program::kRunning, "inverse"},
         RecordingCase{"ZorvikEdgesLayout0", 0, Program::kRunning, "edge_detection"},
         RecordingCase{"ZorvikEdgesLayout1", 1, Program::kRunning, "edge_detection"},
+        RecordingCase{"ZorvikQuitLayout0", 0, Program::kQuit, "solarize"},
+        RecordingCase{"ZorvikQuitLayout1", 1, Program::kQuit, "edge_detection"},
         RecordingCase{"ZorvikKilledLayout0", 0, Program::kKilled, "inverse"},
         RecordingCase{"ZorvikKilledLayout1", 1, Program::kKilled, "solarize"},
         RecordingCase{"ZorvikStalledLayout0", 0, Program::kStalled, "solarize"},
