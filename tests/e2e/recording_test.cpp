@@ -17,7 +17,6 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <string_view>
 #include <thread>
 
 #include "driver/client/velmora_device.h"
@@ -173,7 +172,8 @@ struct RecordingCase {
     const char* name;
     uint32_t layout;
     Program program;
-    const char* effect;  // the settings.txt key switched on (a stateless filter), or nullptr
+    // The settings.txt keys switched on (stateless filters, separated by spaces), or nullptr.
+    const char* effect;
 };
 
 // Test names say the case; gtest prints it instead of the struct's bytes.
@@ -181,8 +181,14 @@ void PrintTo(const RecordingCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-bool IsEffect(const char* effect, std::string_view name) {
-    return effect != nullptr && effect == name;
+bool IsEffect(const char* effect, const std::string& name) {
+    std::istringstream keys(effect ? effect : "");
+    for (std::string key; keys >> key;) {
+        if (key == name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string CaseName(const testing::TestParamInfo<RecordingCase>& info) {
@@ -264,14 +270,20 @@ protected:
         return zorvik;
     }
 
-    // What the frame processor makes of every file frame with `effect` on.
+    // What the frame processor makes of every file frame with the `effect` filters on.
     Frames Processed(const char* effect) const {
         const fs::path out = Root() / "expected.raw";
-        CChildProcess render(
-            (Stage() / "zorvik-render").string(), Session(),
-            {"--in", Video().string(), "--layout", std::to_string(GetParam().layout), "--out",
-             out.string(),
-             IsEffect(effect, "edge_detection") ? "--edge" : std::string("--") + effect});
+        std::vector<std::string> arguments = {"--in",     Video().string(),
+                                              "--layout", std::to_string(GetParam().layout),
+                                              "--out",    out.string()};
+        for (const auto& [key, flag] :
+             {std::pair{"solarize", "--solarize"}, std::pair{"inverse", "--inverse"},
+              std::pair{"edge_detection", "--edge"}}) {
+            if (IsEffect(effect, key)) {
+                arguments.push_back(flag);
+            }
+        }
+        CChildProcess render((Stage() / "zorvik-render").string(), Session(), arguments);
         const std::optional<int> status = render.WaitForExit(kPatience);
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         return SplitFrames(ReadAll(out), PayloadLength());
@@ -443,6 +455,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordingCase{"ZorvikInverseLayout1", 1, Program::kRunning, "inverse"},
         RecordingCase{"ZorvikEdgesLayout0", 0, Program::kRunning, "edge_detection"},
         RecordingCase{"ZorvikEdgesLayout1", 1, Program::kRunning, "edge_detection"},
+        RecordingCase{"ZorvikAllThreeLayout0", 0, Program::kRunning,
+                      "edge_detection solarize inverse"},
+        RecordingCase{"ZorvikAllThreeLayout1", 1, Program::kRunning,
+                      "edge_detection solarize inverse"},
         RecordingCase{"ZorvikQuitLayout0", 0, Program::kQuit, "solarize"},
         RecordingCase{"ZorvikQuitLayout1", 1, Program::kQuit, "edge_detection"},
         RecordingCase{"ZorvikKilledLayout0", 0, Program::kKilled, "inverse"},
