@@ -4,8 +4,10 @@
 // drawing rules make of the scene (pixels that interpolation may mix at an edge are left out).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +31,12 @@ const Picture kQuad{40, 20, [](int x, int y) { return kQuadColours[(y >= 10) * 2
 const Picture kSolidPicture{20, 40, [](int, int) { return kSolid; }};
 const Picture kSmallSolid{20, 20, [](int, int) { return kSolid; }};
 const Picture kLawnPicture{32, 24, [](int, int) { return kLawn; }};
+// kQuad at 25 times its size, and a picture 1 % wider than a 320 x 240 frame.
+const Picture kBig{1000, 500,
+                   [](int x, int y) { return kQuadColours[(y >= 250) * 2 + (x >= 500)]; }};
+const Picture kEdge{323, 240, [](int, int) { return kSolid; }};
+// The frames of untimed.gif (8 x 8, delays 7, 0, 0 hundredths: shown one per draw).
+const Rgb kGifFrames[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
 const std::string kPrologue = R"(import os
 
@@ -39,6 +47,9 @@ QUAD = os.path.join(HERE, "quad.png")
 SOLID = os.path.join(HERE, "solid.png")
 SMALL = os.path.join(HERE, "small.png")
 LAWN = os.path.join(HERE, "lawn.png")
+BIG = os.path.join(HERE, "big.png")
+EDGE = os.path.join(HERE, "edge.png")
+UNTIMED = os.path.join(HERE, "untimed.gif")
 
 
 def place(tx, ty, w, h, sx=1, sy=1, angle=0, cx=0, cy=0, flip_h=0, flip_v=0, centre=0):
@@ -426,6 +437,79 @@ class Animation:
          3,
          {2},
          [](QPointF p) { return QPointF(80 + p.x() / 2, 60 + p.y() / 2); }},
+        {"loaded_pictures_rescaled", R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(BIG, self)
+        basic_anim.loadImage(EDGE, self)
+        # pictures are limited to the frame's size (320 x 240 at least) when loaded ...
+        self.size = basic_anim.getImgSize(BIG)
+        if self.size != (320 * SCALE, 160 * SCALE):
+            raise ValueError("big.png is %r" % (self.size,))
+        # ... unless they exceed it by 1 % or less
+        if basic_anim.getImgSize(EDGE) != (323, 240):
+            raise ValueError("edge.png is %r" % (basic_anim.getImgSize(EDGE),))
+
+    def draw(self):
+        w, h = self.size
+        basic_anim.drawImgAnimItem(BIG, 100, 0, 0, 0, place(100, 100, w, h, 160 / w, 80 / h), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(BIG, self)
+        basic_anim.unloadImage(EDGE, self)
+)",
+         Plain(kGrey),
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(
+                     QRectF(100, 100, 160, 80), kQuad,
+                     [](QPointF p) { return QPointF((p.x() - 100) / 4, (p.y() - 100) / 4); }),
+             };
+         },
+         2.0},
+        {"untimed_animation",
+         R"(
+class Other:
+    pass
+
+
+class Animation:
+    def __init__(self):
+        self.other = Other()
+        basic_anim.loadImage(UNTIMED, self)
+        basic_anim.loadImage(UNTIMED, self.other)
+        self.frame = 0
+
+    def draw(self):
+        # one frame of the picture per draw, counted for each item on its own
+        basic_anim.drawImgAnimItem(UNTIMED, 100, 0, 0, 0, place(20, 20, 8, 8, 5, 5), self)
+        if self.frame % 2 == 0:
+            basic_anim.drawImgAnimItem(UNTIMED, 100, 0, 0, 0, place(80, 20, 8, 8, 5, 5),
+                                       self.other)
+        self.frame += 1
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(UNTIMED, self)
+        basic_anim.unloadImage(UNTIMED, self.other)
+)",
+         Plain(kGrey),
+         [] {
+             const auto gif = [](double x, std::function<int(int)> shown) {
+                 return Layer{QRectF(x, 20, 40, 40), [=](QPointF, Rgb below, int frame, int) {
+                                  const int i = shown(frame);
+                                  return i < 0 ? Expected{below} : Expected{kGifFrames[i]};
+                              }};
+             };
+             return std::vector<Layer>{
+                 gif(20, [](int f) { return f % 3; }),
+                 gif(80, [](int f) { return f % 2 == 0 ? (f / 2) % 3 : -1; }),
+             };
+         },
+         1.0,
+         5,
+         {0, 1, 2, 3, 4}},
         {"blue_screen",
          R"(
 class Animation:
@@ -469,7 +553,12 @@ TEST_P(PictureItems, OutputMatchesTheDrawingRules) {
     folder.WritePicture("solid.png", kSolidPicture);
     folder.WritePicture("small.png", kSmallSolid);
     folder.WritePicture("lawn.png", kLawnPicture);
-    folder.WriteText("case.py", kPrologue + c.draw);
+    folder.WritePicture("big.png", kBig);
+    folder.WritePicture("edge.png", kEdge);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(std::getenv("ZORVIK_SOURCE_DIR")) +
+                                                   "/tests/draw/data/untimed.gif"),
+                            QString::fromStdString(folder.Path("untimed.gif"))));
+    folder.WriteText("case.py", kPrologue + "SCALE = " + std::to_string(scale) + "\n" + c.draw);
     folder.WriteScene("scene.y4m", scale, c.frames, c.scene);
     const OutputFrames output = folder.Render("scene.y4m", scale, layout, {"case.py"});
     const std::vector<Layer> layers = c.layers();
