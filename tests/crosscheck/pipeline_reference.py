@@ -61,7 +61,7 @@ def rgb_to_yuv(r, g, b):
             ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)
 
 
-# --- conversions of the render tool's input -------------------------------------------------------
+# --- conversions of the render tool's input and output ---
 
 def planar420_to_bgr_bottom_up(picture, w, h):
     out = bytearray(w * h * 3)
@@ -75,7 +75,30 @@ def planar420_to_bgr_bottom_up(picture, w, h):
     return out
 
 
-# --- pixel helpers ----------------------------------------------------------------------------------
+def bgr_bottom_up_to_planar420(payload, w, h):
+    """Back to 4:2:0: Y per pixel, U and V from the sums over each 2 x 2 block."""
+    y_plane = bytearray(w * h)
+    u_plane = bytearray((w // 2) * (h // 2))
+    v_plane = bytearray((w // 2) * (h // 2))
+
+    def rgb(x, y):
+        o = ((h - 1 - y) * w + x) * 3
+        return payload[o + 2], payload[o + 1], payload[o]
+
+    for by in range(h // 2):
+        for bx in range(w // 2):
+            sr = sg = sb = 0
+            for y in (2 * by, 2 * by + 1):
+                for x in (2 * bx, 2 * bx + 1):
+                    r, g, b = rgb(x, y)
+                    y_plane[y * w + x] = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16
+                    sr, sg, sb = sr + r, sg + g, sb + b
+            u_plane[by * (w // 2) + bx] = (((112 * sb - 74 * sg - 38 * sr + 512) >> 10) + 128) & 255
+            v_plane[by * (w // 2) + bx] = (((112 * sr - 94 * sg - 18 * sb + 512) >> 10) + 128) & 255
+    return bytes(y_plane + u_plane + v_plane)
+
+
+# --- pixel helpers ---
 
 def store_pixel(img, fmt, colour, x, y):
     r, g, b = (colour >> 16) & 255, (colour >> 8) & 255, colour & 255
@@ -120,7 +143,7 @@ def draw_map(img, fmt, x, y, cells, cols, rows):
             store_pixel(img, fmt, g * 0x010101, x + c, y + r)
 
 
-# --- filters ----------------------------------------------------------------------------------------
+# --- filters ---
 
 def invert(img, fmt):
     for k in range(fmt.length):
@@ -291,7 +314,7 @@ def zoom_crop(src, fmt, dst, zoom):
                     get, iy >> 1, iy1 >> 1, fy, ix >> 1, ix1 >> 1, fx)
 
 
-# --- mark ---------------------------------------------------------------------------------------------
+# --- mark ---
 
 def mark_frame(data, length):
     for word in range(min(length // 4, 32)):
@@ -309,7 +332,7 @@ def is_marked_frame(data, length):
     return True
 
 
-# --- face tracker -----------------------------------------------------------------------------------
+# --- face tracker ---
 
 class EdgeHistory:
     """The ring of 300 entries with its ten-second window, kept as a list in ring order."""
@@ -526,7 +549,7 @@ class Tracker:
         return result
 
 
-# --- the frame processor ----------------------------------------------------------------------------
+# --- the frame processor ---
 
 class Switches:
     def __init__(self, **kw):

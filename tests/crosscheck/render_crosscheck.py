@@ -123,7 +123,8 @@ SWITCH_FLAGS = {"solarize": "--solarize", "inverse": "--inverse", "edge": "--edg
 FILTERS_TOGETHER = dict(noise=True, edge=True, solarize=True, inverse=True)
 EVERYTHING = dict(FILTERS_TOGETHER, face_tracking=True, show_face=True, debug1=True, debug2=True)
 
-# (name, input, switches, extra flags). Inputs: "pattern" (moving pattern, 160x120),
+# (name, input, switches, extra flags[, output kind, raw unless given]).
+# Inputs: "pattern" (moving pattern, 160x120),
 # "small" (moving pattern, 128x96, with marked frames), "head" (tracker scene, 160x120, 5 frames
 # a second), "slow camera" (the same scene at 128x96, a frame every 4 seconds: the histories'
 # window, the 50-second reference refresh and the 3-second disturbance reset all within frames).
@@ -136,6 +137,8 @@ CASES = [
     ("noise", "pattern", dict(noise=True), []),
     ("noise motion view", "pattern", dict(noise=True, debug1=True), []),
     ("filters together", "pattern", FILTERS_TOGETHER, []),
+    ("filters together, Y4M out", "pattern", FILTERS_TOGETHER, [], "y4m"),
+    ("first two frames", "pattern", dict(inverse=True), ["--frames", "2"]),
     ("filters together 128x96, held frame", "small", FILTERS_TOGETHER, []),
     ("tracker", "head", dict(face_tracking=True), []),
     ("tracker zoom 2, rectangles", "head",
@@ -171,11 +174,39 @@ def describe_byte(layout, width, height, index):
                                             "UV"[plane])
 
 
+def first_difference(label, n, got, expected, layout, width, height):
+    diffs = [i for i in range(len(expected)) if got[i] != expected[i]]
+    first = diffs[0]
+    return ("%s: frame %d differs in %d bytes; first at byte %d (%s): program %d, reference %d" %
+            (label, n, len(diffs), first, describe_byte(layout, width, height, first), got[first],
+             expected[first]))
+
+
+def y4m_pictures(data, width, height):
+    """The pictures of a Y4M file written by zorvik-render, or None when its header is wrong."""
+    header, _, rest = data.partition(b"\n")
+    if not header.startswith(b"YUV4MPEG2 ") or (b" W%d " % width) not in header + b" " or \
+            (b" H%d " % height) not in header + b" ":
+        return None
+    size = width * height * 3 // 2
+    pictures = []
+    while rest:
+        frame_line, _, rest = rest.partition(b"\n")
+        if not frame_line.startswith(b"FRAME"):
+            return None
+        pictures.append(rest[:size])
+        rest = rest[size:]
+    return pictures
+
+
 def run_case(render, workdir, case, layout, input_path, pictures, geometry):
-    name, _, switches, extra = case
+    name, _, switches, extra = case[:4]
+    output = case[4] if len(case) > 4 else "raw"
     width, height, rate = geometry
-    out_path = os.path.join(workdir, "%s-%d.raw" % (name.replace(" ", "_").replace(",", ""),
-                                                    layout))
+    if "--frames" in extra:
+        pictures = pictures[:int(extra[extra.index("--frames") + 1])]
+    out_path = os.path.join(workdir, "%s-%d.%s" % (name.replace(" ", "_").replace(",", ""),
+                                                   layout, output))
     args = [render, "--in", input_path, "--layout", str(layout), "--out", out_path] + extra
     args += [flag for key, flag in SWITCH_FLAGS.items() if switches.get(key)]
     run = subprocess.run(args, capture_output=True, text=True, timeout=300)
@@ -186,6 +217,17 @@ def run_case(render, workdir, case, layout, input_path, pictures, geometry):
         produced = f.read()
     expected = reference_payloads(pictures, width, height, rate, layout,
                                   ref.Switches(**switches))
+    if output == "y4m":
+        expected = [p if layout == 1 else ref.bgr_bottom_up_to_planar420(p, width, height)
+                    for p in expected]
+        got_pictures = y4m_pictures(produced, width, height)
+        if got_pictures is None or len(got_pictures) != len(expected):
+            return "%s: the Y4M file written is not %d pictures of %dx%d" % (
+                label, len(expected), width, height)
+        for n, (got, payload) in enumerate(zip(got_pictures, expected)):
+            if got != payload:
+                return first_difference(label, n, got, payload, 1, width, height)
+        return None
     length = len(expected[0])
     if len(produced) != length * len(expected):
         return "%s: %d bytes written, expected %d frames of %d" % (label, len(produced),
@@ -193,12 +235,7 @@ def run_case(render, workdir, case, layout, input_path, pictures, geometry):
     for n, payload in enumerate(expected):
         got = produced[n * length:(n + 1) * length]
         if got != payload:
-            diffs = [i for i in range(length) if got[i] != payload[i]]
-            first = diffs[0]
-            return ("%s: frame %d differs in %d bytes; first at byte %d (%s): program %d, "
-                    "reference %d" % (label, n, len(diffs), first,
-                                      describe_byte(layout, width, height, first), got[first],
-                                      payload[first]))
+            return first_difference(label, n, got, payload, layout, width, height)
     return None
 
 
@@ -216,7 +253,8 @@ def main():
             write_y4m(path, width, height, rate, pictures)
             inputs[key] = (path, pictures, (width, height, rate))
         jobs = [(case, layout) for case in CASES if only in case[0] for layout in (0, 1)]
-        with concurrent.futures.ProcessPoolExecutor(max_workers=min(4, os.cpu_count() or 2)) as pool:
+        workers = min(4, os.cpu_count() or 2)
+        with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
             futures = [pool.submit(run_case, render, workdir, case, layout, *inputs[case[1]])
                        for case, layout in jobs]
             failures = [f.result() for f in futures]
