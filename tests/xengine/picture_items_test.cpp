@@ -97,6 +97,7 @@ struct PictureCase {
     std::vector<int> checked = {2};
     // The output below the layers: the scene itself, unless a zoom changes it.
     std::function<QPointF(QPointF)> backgroundAt = [](QPointF at) { return at; };
+    std::string second = "";  // a second script, started after the first
 };
 
 SceneFn Plain(Yuv colour) {
@@ -537,6 +538,84 @@ class Animation:
          0.5,
          5,
          {1, 2, 4}},
+        {"matrix_drawn_twice", R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+
+    def draw(self):
+        # drawing changes the matrix: the second drawing gets the frame scale once more
+        twice = place(20, 20, 40, 20)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, twice, self)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, twice, self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)",
+         Plain(kGrey),
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(QRectF(20, 20, 40, 20), kQuad,
+                              [](QPointF p) { return Shift(p, -20, -20); }),
+                 // at 640 x 480 the second drawing is twice the size, from (40, 40)
+                 {QRectF(40, 40, 80, 40),
+                  [](QPointF p, Rgb below, int, int scale) {
+                      Rgb colour;
+                      if (scale == 2 &&
+                          PictureColour(kQuad, QPointF((p.x() - 40) / 2, (p.y() - 40) / 2),
+                                        colour)) {
+                          return Expected{colour};
+                      }
+                      return Expected{below};
+                  }},
+             };
+         },
+         1.0},
+        {"scripts_in_start_order_until_finished",
+         R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(SOLID, self)
+        self.frame = 0
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(SOLID, 100, 0, 0, 0, place(100, 100, 20, 40), self)
+        self.frame += 1
+        return self.frame < 3  # finished after its third frame
+
+    def stop(self):
+        basic_anim.unloadImage(SOLID, self)
+)",
+         TwoTone,
+         [] {
+             return std::vector<Layer>{
+                 {QRectF(100, 100, 20, 40),
+                  [](QPointF, Rgb below, int frame, int) {
+                      return frame < 3 ? Expected{kSolid} : Expected{below};
+                  }},
+                 // the second script draws over the first one's picture
+                 PictureLayer(
+                     QRectF(90, 110, 40, 20), kQuad, [](QPointF p) { return Shift(p, -90, -110); },
+                     0.5),
+             };
+         },
+         0.5,
+         5,
+         {0, 2, 3, 4},
+         [](QPointF at) { return at; },
+         R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(QUAD, 50, 0, 0, 0, place(90, 110, 40, 20), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)"},
     };
     return cases;
 }
@@ -560,7 +639,12 @@ TEST_P(PictureItems, OutputMatchesTheDrawingRules) {
                             QString::fromStdString(folder.Path("untimed.gif"))));
     folder.WriteText("case.py", kPrologue + "SCALE = " + std::to_string(scale) + "\n" + c.draw);
     folder.WriteScene("scene.y4m", scale, c.frames, c.scene);
-    const OutputFrames output = folder.Render("scene.y4m", scale, layout, {"case.py"});
+    std::vector<std::string> scripts{"case.py"};
+    if (!c.second.empty()) {
+        folder.WriteText("second.py", kPrologue + c.second);
+        scripts.push_back("second.py");
+    }
+    const OutputFrames output = folder.Render("scene.y4m", scale, layout, scripts);
     const std::vector<Layer> layers = c.layers();
     const ModelFn model = [&](QPointF at, int frame, int s) {
         Expected e{SceneColour(c.scene(frame), c.backgroundAt(at), s)};
