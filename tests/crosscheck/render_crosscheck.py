@@ -49,10 +49,18 @@ def moving_pattern(width, height, frames):
     return pictures
 
 
-def with_mark(picture):
-    """The picture with the pipeline's mark in its first 128 bytes (the top of the Y plane)."""
+def with_mark(picture, width, height):
+    """The picture marked for both layouts: the top of its Y plane carries the pipeline's mark
+    itself, and the left of its bottom row converts to BGR bytes that carry it (Y 76 and 17 with
+    U and V 100 give blue, green, red bytes of odd, even, odd and even, odd, even)."""
     marked = bytearray(picture)
     ref.mark_frame(marked, len(marked))
+    for x in range(44):
+        marked[(height - 1) * width + x] = 76 if x % 2 == 0 else 17
+    chroma_row = (height - 1) // 2 * (width // 2)
+    for plane in (width * height, width * height * 5 // 4):
+        for cx in range(22):
+            marked[plane + chroma_row + cx] = 100
     return bytes(marked)
 
 
@@ -157,7 +165,7 @@ CASES = [
 INPUTS = {
     "pattern": (160, 120, (25, 1), lambda: moving_pattern(160, 120, 4)),
     "small": (128, 96, (25, 1),
-              lambda: [with_mark(p) if n in (2, 4) else p
+              lambda: [with_mark(p, 128, 96) if n in (2, 4) else p
                        for n, p in enumerate(moving_pattern(128, 96, 6))]),
     "head": (160, 120, (5, 1), lambda: entering_head(160, 120, 64)),
     "slow camera": (128, 96, (1, 4), lambda: slow_scene(128, 96, 24)),
