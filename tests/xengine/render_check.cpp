@@ -326,7 +326,8 @@ OutputFrames RenderFolder::Render(const std::string& scene, int scale, int layou
         QString::fromStdString(std::string(std::getenv("ZORVIK_STAGE_DIR")) + "/zorvik-render"),
         arguments);
     EXPECT_TRUE(render.waitForFinished(240000)) << "zorvik-render did not finish";
-    const std::string errors = render.readAllStandardError().toStdString();
+    m_errors = render.readAllStandardError().toStdString();
+    const std::string& errors = m_errors;
     EXPECT_EQ(render.exitStatus(), QProcess::NormalExit) << errors;
     EXPECT_EQ(render.exitCode(), 0) << errors;
     EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;

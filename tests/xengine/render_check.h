@@ -101,8 +101,11 @@ public:
     // a script reports a failure.
     OutputFrames Render(const std::string& scene, int scale, int layout,
                         const std::vector<std::string>& scripts);
+    // What the last run wrote on standard error (scripts may print there).
+    const std::string& Errors() const { return m_errors; }
 
 private:
     QTemporaryDir m_folder;
     int m_runs = 0;
+    std::string m_errors;
 };

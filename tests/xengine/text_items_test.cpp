@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,19 +62,31 @@ const std::vector<TextCase>& Cases() {
     return cases;
 }
 
+// The case's values, then a script that draws the text and prints the rectangle that
+// checkStringSize measures for it.
 std::string Script(const TextCase& c) {
-    const auto number = [](double v) { return std::to_string(v); };
-    return "import basic_anim\n\n\nclass Animation:\n    def draw(self):\n"
-           "        at = basic_anim.calcMatrix(None, " +
-           number(c.box.x()) + ", " + number(c.box.y()) + ", 0, " + number(c.box.width()) + ", " +
-           number(c.box.height()) +
-           ", 1, 1, 0, 0, 0, 0, 0, 0, 0)\n"
-           "        basic_anim.drawTextAnimItem(\"" +
-           c.text + "\", \"DejaVu Sans\", " + number(kSize) + ", (" + std::to_string(c.colour.r) +
-           ", " + std::to_string(c.colour.g) + ", " + std::to_string(c.colour.b) + "), 0, " +
-           std::to_string(c.hAlign) + ", " + std::to_string(c.vAlign) + ", 0, " +
-           number(c.box.width()) + ", " + number(c.box.height()) + ", " + std::to_string(c.alpha) +
-           ", 0, 0, at, " + std::to_string(c.shadow) + ")\n        return True\n";
+    const auto n = [](double v) { return std::to_string(v); };
+    return "TEXT = \"" + c.text + "\"\nSIZE = " + n(kSize) + "\nCOLOUR = (" + n(c.colour.r) + ", " +
+           n(c.colour.g) + ", " + n(c.colour.b) + ")\nH_ALIGN, V_ALIGN = " + n(c.hAlign) + ", " +
+           n(c.vAlign) + "\nALPHA, SHADOW = " + n(c.alpha) + ", " + n(c.shadow) +
+           "\nX, Y, W, H = " + n(c.box.x()) + ", " + n(c.box.y()) + ", " + n(c.box.width()) + ", " +
+           n(c.box.height()) + "\n" + R"(
+import sys
+
+import basic_anim
+
+
+class Animation:
+    def draw(self):
+        at = basic_anim.calcMatrix(None, X, Y, 0, W, H, 1, 1, 0, 0, 0, 0, 0, 0, 0)
+        basic_anim.drawTextAnimItem(TEXT, "DejaVu Sans", SIZE, tuple(int(v) for v in COLOUR), 0,
+                                    int(H_ALIGN), int(V_ALIGN), 0, W, H, int(ALPHA), 0, 0, at,
+                                    int(SHADOW))
+        measured = basic_anim.checkStringSize(TEXT, "DejaVu Sans", SIZE, 0, int(H_ALIGN),
+                                              int(V_ALIGN), 0, W, H)
+        sys.stderr.write("measured %f %f %f %f\n" % measured)
+        return True
+)";
 }
 
 // The pixels that differ from the background, brighter or darker, in script units.
@@ -187,6 +200,24 @@ TEST_P(TextItems, InkLiesInTheBoxAlignedAndColoured) {
     } else {
         EXPECT_NEAR(b.bottom(), box.bottom() - 0.24 * kSize, 1.5) << "far: on the bottom";
     }
+
+    // checkStringSize: the rectangle in the box's own coordinates, laid out in a box twice as
+    // high, so that the lines sit lower by half the height (centred) or the whole height (far).
+    QRectF measured;
+    std::istringstream said(folder.Errors().substr(
+        std::min(folder.Errors().find("measured "), folder.Errors().size())));
+    std::string word;
+    double mx = 0, my = 0, mw = 0, mh = 0;
+    ASSERT_TRUE(said >> word >> mx >> my >> mw >> mh) << "no measurement: " << folder.Errors();
+    const double lower = v * box.height() / 2;
+    const QRectF inkInBox = b.translated(-box.x(), -box.y() + lower);
+    EXPECT_LE(mx, inkInBox.left() + 1)
+        << "measured " << mx << ", " << my << ", " << mw << ", " << mh;
+    EXPECT_GE(mx + mw, inkInBox.right() - 1) << "measured " << mx << ", " << my << ", " << mw;
+    EXPECT_LE(mw, inkInBox.width() + 0.5 * kSize) << "measured width " << mw;
+    EXPECT_LE(my, inkInBox.top() + 1) << "measured top " << my << ", ink at " << inkInBox.top();
+    EXPECT_GE(my + mh, inkInBox.bottom() - 1) << "measured bottom " << my + mh;
+    EXPECT_NEAR(my, inkInBox.top() - (0.93 - 0.73) * kSize, 1.5) << "measured from the line's top";
 
     if (c.shadow) {
         ASSERT_TRUE(ink.dark) << "no shadow";
