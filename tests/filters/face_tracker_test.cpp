@@ -330,6 +330,20 @@ TEST(FaceTracker, TheZoomGlidesToItsTargetInThreeSeconds) {
     EXPECT_EQ(t.tracker.SmoothZoom(kFrame, whole), (RectD{40, 30, 280, 210}));
 }
 
+TEST(FaceTracker, ANewTargetEarlyInAGlideAlongTheRightEdgeGlidesOnFromWhereTheZoomStood) {
+    Tracker t;
+    const RectU whole{0, 0, 320, 240}, first{80, 60, 320, 240}, second{100, 70, 320, 240};
+    t.tracker.SmoothZoom(kFrame, whole);
+    t.tracker.SmoothZoom(kFrame, first);
+    t.clock->AdvanceMs(25);  // 320 x k + 320 x (1 - k) comes out a rounding step above 320
+    const RectD start = t.tracker.SmoothZoom(kFrame, second);
+    EXPECT_NEAR(start.left, 80 * 25 / 3000.0, 1e-9);
+    t.clock->AdvanceMs(1500);
+    const RectD halfway = t.tracker.SmoothZoom(kFrame, second);
+    EXPECT_NEAR(halfway.left, (100 + start.left) / 2, 1e-9) << "not restarted from the whole frame";
+    EXPECT_NEAR(halfway.right, 320, 1e-9);
+}
+
 TEST(EdgeHistory, RobustEdgeIsTheMeanOfTheMiddleThird) {
     struct Case {
         std::vector<uint32_t> values;

@@ -237,7 +237,11 @@ RectD CFaceTracker::SmoothZoom(const FrameFormat& frame, const RectU& target) {
                        t.right * k + d.right * (1 - k), t.bottom * k + d.bottom * (1 - k)};
     if (!(target == m_lastTarget)) {
         m_lastTarget = target;
-        m_displayStart = result;
+        // The next glide starts here. The blend of two rectangles that share the frame's right
+        // or bottom edge can land a rounding step past it, which the check above would take for
+        // an unset start and restart the glide from the whole frame: keep the start inside.
+        m_displayStart = RectD{result.left, result.top, std::min(result.right, double{W * 1.0}),
+                               std::min(result.bottom, double{H * 1.0})};
         m_lastTargetMs = now;
     }
     return result;
