@@ -544,7 +544,11 @@ class Tracker:
         k = min((now - self.target_set) & U32, 3000) / 3000
         result = tuple(te * k + de * (1 - k) for te, de in zip(t, d))
         if tuple(target) != tuple(t):
-            t, d, self.target_set = tuple(target), result, now
+            # The next glide's start, kept inside the frame: a blend of two rectangles on the
+            # frame's right or bottom edge can land a rounding step past it, and the check above
+            # would then restart the glide from the whole frame.
+            start = (result[0], result[1], min(result[2], float(W)), min(result[3], float(H)))
+            t, d, self.target_set = tuple(target), start, now
         self.display_start, self.last_target = d, t
         return result
 
