@@ -98,6 +98,7 @@ struct PictureCase {
     // The output below the layers: the scene itself, unless a zoom changes it.
     std::function<QPointF(QPointF)> backgroundAt = [](QPointF at) { return at; };
     std::string second = "";  // a second script, started after the first
+    bool faceTracking = false;
 };
 
 SceneFn Plain(Yuv colour) {
@@ -187,6 +188,12 @@ class Animation:
             raise ValueError("getImgSize gave %r" % (basic_anim.getImgSize(QUAD),))
 
     def draw(self):
+        # without face tracking every rectangle is the whole frame, in script units
+        whole = (0, 0, 320, 240)
+        rects = (basic_anim.getBufferRect(), basic_anim.getCalculatedZoom(),
+                 basic_anim.getSlowFaceLocation(), basic_anim.getFastFaceLocation())
+        if basic_anim.isFaceTrackingActive() != 0 or rects != (whole,) * 4:
+            raise ValueError("geometry %r" % (rects,))
         basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(100, 60, 40, 20, 2, 2), self)
         basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(20, 180, 40, 20), self)
         # centre 1: the item's middle (20, 10) goes to (250, 60), scaled by 1.5 about it
@@ -267,7 +274,7 @@ class Animation:
              }
              return layers;
          }},
-        {"rotated", R"(
+        {"rotated_and_sheared", R"(
 class Animation:
     def __init__(self):
         basic_anim.loadImage(QUAD, self)
@@ -282,6 +289,11 @@ class Animation:
         # centred on (60, 180), a quarter turn back
         basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(60, 180, 40, 20, angle=-90, centre=1),
                                    self)
+        # sheared: x moves by shearX times y, y by shearY times x
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, basic_anim.calcMatrix(
+            None, 200, 160, 0, 40, 20, 1, 1, 1, 0, 0, 0, 0, 0, 0), self)
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, basic_anim.calcMatrix(
+            None, 260, 20, 0, 40, 20, 1, 1, 0, 0.5, 0, 0, 0, 0, 0), self)
         return True
 
     def stop(self):
@@ -297,8 +309,16 @@ class Animation:
                               [](QPointF p) { return QPointF(240 - p.x(), 130 - p.y()); }),
                  PictureLayer(QRectF(50, 160, 20, 40), kQuad,
                               [](QPointF p) { return QPointF(200 - p.y(), p.x() - 50); }),
+                 PictureLayer(
+                     QRectF(200, 160, 60, 20), kQuad,
+                     [](QPointF p) { return QPointF(p.x() - 200 - (p.y() - 160), p.y() - 160); }),
+                 PictureLayer(QRectF(260, 20, 40, 40), kQuad,
+                              [](QPointF p) {
+                                  return QPointF(p.x() - 260, p.y() - 20 - 0.5 * (p.x() - 260));
+                              }),
              };
-         }},
+         },
+         1.0},
         {"flipped", R"(
 class Animation:
     def __init__(self):
@@ -400,6 +420,13 @@ class Animation:
         return (80, 60, 160, 120)
 
     def draw(self):
+        # run with face tracking on: the zoom asked for is the calculated zoom now
+        if basic_anim.isFaceTrackingActive() != 1:
+            raise ValueError("face tracking is off")
+        if basic_anim.getCalculatedZoom() != (80, 60, 160, 120):
+            raise ValueError("the zoom is %r" % (basic_anim.getCalculatedZoom(),))
+        if basic_anim.getBufferRect() != (0, 0, 320, 240):
+            raise ValueError("the frame is %r" % (basic_anim.getBufferRect(),))
         # placed on the unzoomed frame: moves and grows with the zoom
         basic_anim.drawImgAnimItem(SMALL, 100, 1, 0, 0, place(100, 70, 20, 20), self)
         # placed on the screen
@@ -407,6 +434,8 @@ class Animation:
         # the zoomed frame's top left corner, and the unzoomed frame's green block
         basic_anim.drawBufferAnimItem((0, 0, 40, 40), 100, 0, 0, 1, place(260, 0, 40, 40))
         basic_anim.drawBufferAnimItem((120, 90, 40, 30), 100, 0, 0, 0, place(0, 200, 40, 30))
+        # a part of the unzoomed frame, placed on the unzoomed frame
+        basic_anim.drawBufferAnimItem((40, 40, 40, 40), 100, 1, 0, 0, place(100, 110, 40, 40))
         zoomed = basic_anim.createSnapAnimItem((0, 0, 40, 40), 1, 1, 1)
         basic_anim.drawSnapAnimItem(zoomed, 100, 0, 0, place(200, 0, 40, 40))
         basic_anim.releaseSnapAnimItem(zoomed)
@@ -432,12 +461,18 @@ class Animation:
                             [](QPointF p) { return Shift(p, 120, -110); }),
                  SceneLayer(QRectF(200, 0, 40, 40), SquareScene,
                             [=](QPointF p) { return zoomedAt(Shift(p, -200, 0)); }),
+                 SceneLayer(QRectF(40, 100, 80, 80), SquareScene,
+                            [](QPointF p) {
+                                return QPointF(40 + (p.x() - 40) / 2, 40 + (p.y() - 100) / 2);
+                            }),
              };
          },
          1.0,
          3,
          {2},
-         [](QPointF p) { return QPointF(80 + p.x() / 2, 60 + p.y() / 2); }},
+         [](QPointF p) { return QPointF(80 + p.x() / 2, 60 + p.y() / 2); },
+         "",
+         true},
         {"loaded_pictures_rescaled", R"(
 class Animation:
     def __init__(self):
@@ -644,7 +679,8 @@ TEST_P(PictureItems, OutputMatchesTheDrawingRules) {
         folder.WriteText("second.py", kPrologue + c.second);
         scripts.push_back("second.py");
     }
-    const OutputFrames output = folder.Render("scene.y4m", scale, layout, scripts);
+    const OutputFrames output =
+        folder.Render("scene.y4m", scale, layout, scripts, c.faceTracking ? "--face-tracking" : "");
     const std::vector<Layer> layers = c.layers();
     const ModelFn model = [&](QPointF at, int frame, int s) {
         Expected e{SceneColour(c.scene(frame), c.backgroundAt(at), s)};

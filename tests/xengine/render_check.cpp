@@ -304,7 +304,8 @@ void RenderFolder::WriteText(const std::string& name, const std::string& text) c
 }
 
 OutputFrames RenderFolder::Render(const std::string& scene, int scale, int layout,
-                                  const std::vector<std::string>& scripts) {
+                                  const std::vector<std::string>& scripts,
+                                  const std::string& option) {
     const std::string out = Path("out" + std::to_string(++m_runs) + ".raw");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
@@ -317,6 +318,9 @@ OutputFrames RenderFolder::Render(const std::string& scene, int scale, int layou
     QStringList arguments{"--in",     QString::fromStdString(Path(scene)),
                           "--layout", QString::number(layout),
                           "--out",    QString::fromStdString(out)};
+    if (!option.empty()) {
+        arguments << QString::fromStdString(option);
+    }
     for (const std::string& script : scripts) {
         arguments << "--script" << QString::fromStdString(Path(script));
     }

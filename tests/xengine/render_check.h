@@ -100,7 +100,7 @@ public:
     // Runs zorvik-render over the scene with the scripts; fails the test when the tool fails or
     // a script reports a failure.
     OutputFrames Render(const std::string& scene, int scale, int layout,
-                        const std::vector<std::string>& scripts);
+                        const std::vector<std::string>& scripts, const std::string& option = "");
     // What the last run wrote on standard error (scripts may print there).
     const std::string& Errors() const { return m_errors; }
 
