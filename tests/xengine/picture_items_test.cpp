@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -546,6 +548,81 @@ class Animation:
          1.0,
          5,
          {0, 1, 2, 3, 4}},
+        {"failures_as_a_script_sees_them", R"(
+class Stranger:
+    pass
+
+
+def expect(text, call, *args):
+    try:
+        call(*args)
+    except WindowsError as error:
+        if str(error) != text:
+            raise ValueError("%s raised %r, not %r" % (call.__name__, str(error), text))
+    else:
+        raise ValueError("%s%r did not fail" % (call.__name__, args))
+
+
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(SOLID, self)
+        self.checked = False
+
+    def check(self):
+        at = place(0, 0, 10, 10)
+        nope = os.path.join(HERE, "nope.png")
+        expect("Failed DrawString while rendering text.", basic_anim.drawTextAnimItem, "x",
+               "No Such Family Anywhere", 12, (1, 2, 3), 0, 0, 0, 0, 50, 20, 100, 0, 0, at, 0)
+        expect("ERROR CMovique::draw_imgAnimItem() Draw_imgAnimItem() called with wrong bitmap "
+               "name.", basic_anim.drawImgAnimItem, nope, 100, 0, 0, 0, at, self)
+        expect("ERROR CMovique::get_imgSize() get_imgSize() called with wrong bitmap name.",
+               basic_anim.getImgSize, nope)
+        expect("Failed unload_image(): called with wrong bitmap name.", basic_anim.unloadImage,
+               nope, self)
+        expect("Caught an exception while removing animItem.", basic_anim.unloadImage, SOLID,
+               Stranger())
+        expect("ERROR CMovique::draw_snapAnimItem() Draw_snapanimItem() called with wrong snap "
+               "handle.", basic_anim.drawSnapAnimItem, 999, 100, 0, 0, at)
+        expect("ERROR CMovique::remove_snapAnimItem() remove_snapAnimItem() called with wrong "
+               "snap handle.", basic_anim.releaseSnapAnimItem, 999)
+        expect("calcMatrix: Bad Arguments.", basic_anim.calcMatrix, None, 1, 2)
+        expect("SnapAnimItem: Bad Arguments.", basic_anim.releaseSnapAnimItem, "x")
+        expect("drawTextAnimItem: Bad Arguments.", basic_anim.drawTextAnimItem, "x")
+        # a picture that cannot be read is not kept
+        try:
+            basic_anim.loadImage(nope, self)
+        except OSError:
+            pass
+        else:
+            raise ValueError("loading a missing picture did not fail")
+        expect("ERROR CMovique::get_imgSize() get_imgSize() called with wrong bitmap name.",
+               basic_anim.getImgSize, nope)
+        # snapshot handles count from 0 and are never reused
+        handles = []
+        for _ in range(3):
+            handles.append(basic_anim.createSnapAnimItem((0, 0, 10, 10), 1, 1, 0))
+            basic_anim.releaseSnapAnimItem(handles[-1])
+        if handles != [0, 1, 2]:
+            raise ValueError("snapshot handles %r" % (handles,))
+
+    def draw(self):
+        if not self.checked:
+            self.checked = True
+            self.check()
+        # and the script goes on drawing
+        basic_anim.drawImgAnimItem(SOLID, 100, 0, 0, 0, place(20, 20, 20, 40), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(SOLID, self)
+)",
+         Plain(kGrey),
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(QRectF(20, 20, 20, 40), kSolidPicture,
+                              [](QPointF p) { return Shift(p, -20, -20); }),
+             };
+         }},
         {"blue_screen",
          R"(
 class Animation:
@@ -715,5 +792,68 @@ INSTANTIATE_TEST_SUITE_P(Scripts, PictureItems,
                          ::testing::Combine(::testing::ValuesIn(CaseIndices()),
                                             ::testing::Values(1, 2), ::testing::Values(0, 1)),
                          ParamName);
+
+}  // namespace
+
+namespace {
+
+// The complete example of docs/SCRIPTING.md, as a reader copies it.
+std::string ExampleOfTheGuide() {
+    std::ifstream guide(std::string(std::getenv("ZORVIK_SOURCE_DIR")) + "/docs/SCRIPTING.md");
+    const std::string text{std::istreambuf_iterator<char>(guide), {}};
+    const size_t section = text.find("## A complete example");
+    const size_t start = text.find("```python\n", section);
+    const size_t end = text.find("```", start + 10);
+    if (section == std::string::npos || start == std::string::npos || end == std::string::npos) {
+        return "";
+    }
+    return text.substr(start + 10, end - start - 10);
+}
+
+class GuideExample : public ::testing::TestWithParam<int> {};
+
+// Without face tracking the badge (kQuad, 40 x 20 here) goes above the middle of the picture:
+// 0.8 x 80 script units wide, centred on (160, 50); it fades in by 5 % a frame and the animation
+// ends by itself after 125 frames.
+TEST_P(GuideExample, BadgeFadesInAboveTheMiddleAndEnds) {
+    const int layout = GetParam();
+    const std::string script = ExampleOfTheGuide();
+    ASSERT_NE(script.find("class Animation"), std::string::npos) << "no example in the guide";
+    RenderFolder folder;
+    folder.WritePicture("badge.png", kQuad);
+    folder.WriteText("hello_badge.py", script);
+    const SceneFn scene = Plain(kGrey);
+    folder.WriteScene("scene.y4m", 1, 127, scene);
+    const OutputFrames output = folder.Render("scene.y4m", 1, layout, {"hello_badge.py"});
+    const Layer badge{QRectF(128, 34, 64, 32), [](QPointF p, Rgb below, int frame, int) {
+                          Rgb colour;
+                          const QPointF at((p.x() - 128) / 1.6, (p.y() - 34) / 1.6);
+                          if (frame >= 125 || !PictureColour(kQuad, at, colour)) {
+                              return Expected{below};
+                          }
+                          const int alpha = std::min(100, 5 * (frame + 1));
+                          return alpha == 100 ? Expected{colour}
+                                              : Blend(colour, below, alpha * 0.01, 1);
+                      }};
+    // "Hello!" in the box (80, 160, 160, 30) with its shadow: not compared.
+    const Layer text{QRectF(78, 158, 166, 36), [](QPointF, Rgb below, int frame, int) {
+                         return frame >= 125 ? Expected{below} : kAnyColour;
+                     }};
+    const ModelFn model = [&](QPointF at, int frame, int s) {
+        Expected e{SceneColour(scene(frame), at, s)};
+        for (const Layer* layer : {&badge, &text}) {
+            if (layer->rect.contains(at)) {
+                e = layer->paint(at, e.colour, frame, s);
+            }
+        }
+        return e;
+    };
+    for (int frame : {0, 9, 30, 124, 125, 126}) {
+        // drawn in high quality (bicubic) at 1.6 times: mixed up to two source pixels off an edge
+        EXPECT_EQ(CompareFrame(output, frame, model, 3.5), "") << "layout " << layout;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideExample, ::testing::Values(0, 1));
 
 }  // namespace
