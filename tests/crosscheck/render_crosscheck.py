@@ -136,7 +136,7 @@ EVERYTHING = dict(FILTERS_TOGETHER, face_tracking=True, show_face=True, debug1=T
 # "small" (moving pattern, 128x96, with marked frames), "head" (tracker scene, 160x120, 5 frames
 # a second), "slow camera" (the same scene at 128x96, a frame every 4 seconds: the histories'
 # window, the 50-second reference refresh and the 3-second disturbance reset all within frames);
-# two more sizes whose rows are no multiple of the vector widths.
+# two more sizes whose rows are no multiple of the vector widths, and a full-size frame.
 CASES = [
     ("mark only", "pattern", {}, []),
     ("debug3 changes nothing", "pattern", {}, ["--debug3"]),
@@ -161,6 +161,7 @@ CASES = [
     ("everything 128x96, held frame", "small", EVERYTHING, []),
     ("everything 176x144", "head 176x144", dict(EVERYTHING, zoom=2), ["--zoom", "2"]),
     ("filters together 400x300", "pattern 400x300", FILTERS_TOGETHER, []),
+    ("everything 640x480", "pattern 640x480", dict(EVERYTHING, zoom=2), ["--zoom", "2"]),
     ("tracker, a frame every four seconds", "slow camera",
      dict(face_tracking=True, debug1=True, debug2=True, zoom=2), ["--zoom", "2"]),
 ]
@@ -174,6 +175,7 @@ INPUTS = {
     "slow camera": (128, 96, (1, 4), lambda: slow_scene(128, 96, 24)),
     "head 176x144": (176, 144, (5, 1), lambda: entering_head(176, 144, 40)),
     "pattern 400x300": (400, 300, (25, 1), lambda: moving_pattern(400, 300, 2)),
+    "pattern 640x480": (640, 480, (25, 1), lambda: moving_pattern(640, 480, 2)),
 }
 
 
