@@ -37,7 +37,8 @@ const Picture kLawnPicture{32, 24, [](int, int) { return kLawn; }};
 const Picture kBig{1000, 500,
                    [](int x, int y) { return kQuadColours[(y >= 250) * 2 + (x >= 500)]; }};
 const Picture kEdge{323, 240, [](int, int) { return kSolid; }};
-// The frames of untimed.gif (8 x 8, delays 7, 0, 0 hundredths: shown one per draw).
+// The frames of untimed.gif (8 x 8, delays 7, 0, 0 hundredths: shown one per draw) and of
+// timed.gif (8 x 8, delays 0, 5, 5: the frames end at 50, 100 and 150 ms).
 const Rgb kGifFrames[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
 const std::string kPrologue = R"(import os
@@ -52,6 +53,7 @@ LAWN = os.path.join(HERE, "lawn.png")
 BIG = os.path.join(HERE, "big.png")
 EDGE = os.path.join(HERE, "edge.png")
 UNTIMED = os.path.join(HERE, "untimed.gif")
+TIMED = os.path.join(HERE, "timed.gif")
 
 
 def place(tx, ty, w, h, sx=1, sy=1, angle=0, cx=0, cy=0, flip_h=0, flip_v=0, centre=0):
@@ -623,6 +625,53 @@ class Animation:
                               [](QPointF p) { return Shift(p, -20, -20); }),
              };
          }},
+        {"timed_animation_on_video_time",
+         R"(
+class Late:
+    pass
+
+
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(TIMED, self)
+        self.late = Late()
+        self.frame = 0
+
+    def draw(self):
+        # frames come every 40 ms of the video
+        basic_anim.drawImgAnimItem(TIMED, 100, 0, 0, 0, place(20, 20, 8, 8, 5, 5), self)
+        if self.frame == 2:
+            basic_anim.loadImage(TIMED, self.late)  # its own clock starts at 80 ms
+        if self.frame >= 2:
+            basic_anim.drawImgAnimItem(TIMED, 100, 0, 0, 0, place(80, 20, 8, 8, 5, 5), self.late)
+            basic_anim.drawImgAnimItem(TIMED, 100, 0, 0, 1, place(140, 20, 8, 8, 5, 5),
+                                       self.late)
+        self.frame += 1
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(TIMED, self)
+        basic_anim.unloadImage(TIMED, self.late)
+)",
+         Plain(kGrey),
+         [] {
+             // The frame shown t ms after a clock's start: t mod 150 against the ends 50, 100, 150.
+             const auto shown = [](int t) { return t % 150 < 50 ? 0 : t % 150 < 100 ? 1 : 2; };
+             const auto gif = [](double x, std::function<int(int)> index) {
+                 return Layer{QRectF(x, 20, 40, 40), [=](QPointF, Rgb below, int frame, int) {
+                                  const int i = index(frame);
+                                  return i < 0 ? Expected{below} : Expected{kGifFrames[i]};
+                              }};
+             };
+             return std::vector<Layer>{
+                 gif(20, [=](int f) { return shown(40 * f); }),
+                 gif(80, [=](int f) { return f < 2 ? -1 : shown(40 * f - 80); }),
+                 gif(140, [=](int f) { return f < 2 ? -1 : shown(40 * f); }),
+             };
+         },
+         1.0,
+         6,
+         {0, 1, 2, 3, 4, 5}},
         {"blue_screen",
          R"(
 class Animation:
@@ -749,6 +798,9 @@ TEST_P(PictureItems, OutputMatchesTheDrawingRules) {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(std::getenv("ZORVIK_SOURCE_DIR")) +
                                                    "/tests/draw/data/untimed.gif"),
                             QString::fromStdString(folder.Path("untimed.gif"))));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(std::getenv("ZORVIK_SOURCE_DIR")) +
+                                                   "/tests/draw/data/timed.gif"),
+                            QString::fromStdString(folder.Path("timed.gif"))));
     folder.WriteText("case.py", kPrologue + "SCALE = " + std::to_string(scale) + "\n" + c.draw);
     folder.WriteScene("scene.y4m", scale, c.frames, c.scene);
     std::vector<std::string> scripts{"case.py"};

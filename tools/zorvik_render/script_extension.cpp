@@ -33,7 +33,8 @@ std::string CScriptRenderExtension::Usage() const {
     return "  --script PATH     run the animation script PATH on the frames (repeatable)\n";
 }
 
-void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource&, RenderContext& context) {
+void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource& clock,
+                                   RenderContext& context) {
     if (m_scripts.empty()) {
         return;
     }
@@ -49,6 +50,9 @@ void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource&, Rende
     callbacks.installFlash = &ReportFlashMissing;
     InitEngine(callbacks, &MakePythonWorld);
     m_started = true;
+    // Animated pictures run on the video's time, as they do when its frames come in real time.
+    // The engine thread touches the pictures only for the commands placed below.
+    GetEngine()->Pictures().SetTickSource([&clock] { return clock.NowMs(); });
     m_readerId = AddReader();
     context.readerId = m_readerId;
     for (const std::string& script : m_scripts) {

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QTransform>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,8 +19,11 @@
 
 class CImageRegistry {
 public:
-    using TickSource = uint32_t (*)();
-    explicit CImageRegistry(TickSource tick = TickCount) : m_tick(tick) {}
+    using TickSource = std::function<uint32_t()>;
+    explicit CImageRegistry(TickSource tick = TickCount) : m_tick(std::move(tick)) {}
+    // The clock of animated pictures: the system tick count, unless the frames come on another
+    // clock (zorvik-render runs a video faster than real time). Set it before scripts run.
+    void SetTickSource(TickSource tick) { m_tick = std::move(tick); }
 
     // Loads `name` on first use, limited to max(320, frame width) x max(240, frame height) of
     // `format` (320 x 240 without one), and makes `item` a user with its clock starting now.
