@@ -103,6 +103,7 @@ struct PictureCase {
     std::function<QPointF(QPointF)> backgroundAt = [](QPointF at) { return at; };
     std::string second = "";  // a second script, started after the first
     bool faceTracking = false;
+    std::string failure = "";  // the report a script's failure must give; @ is the line of `raise`
 };
 
 SceneFn Plain(Yuv colour) {
@@ -475,8 +476,66 @@ class Animation:
          3,
          {2},
          [](QPointF p) { return QPointF(80 + p.x() / 2, 60 + p.y() / 2); },
-         "",
+         R"(
+class Animation:
+    def zoom(self):
+        return (0, 0, 100, 100)  # started second: the first script's zoom decides
+
+    def draw(self):
+        return True
+)",
          true},
+        {"failing_script_is_stopped",
+         R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(SOLID, self)
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(SOLID, 100, 0, 0, 0, place(100, 100, 20, 40), self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(SOLID, self)
+)",
+         TwoTone,
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(QRectF(100, 100, 20, 40), kSolidPicture,
+                              [](QPointF p) { return Shift(p, -100, -100); }),
+                 // drawn until the second script fails on its second frame
+                 {QRectF(200, 60, 40, 20),
+                  [](QPointF p, Rgb below, int frame, int) {
+                      Rgb colour;
+                      if (frame < 2 && PictureColour(kQuad, Shift(p, -200, -60), colour)) {
+                          return Expected{colour};
+                      }
+                      return Expected{below};
+                  }},
+             };
+         },
+         0.5,
+         4,
+         {0, 1, 2, 3},
+         [](QPointF at) { return at; },
+         R"(
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(QUAD, self)
+        self.frame = 0
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(QUAD, 100, 0, 0, 0, place(200, 60, 40, 20), self)
+        self.frame += 1
+        if self.frame == 2:
+            raise ValueError("broken on purpose")
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(QUAD, self)
+)",
+         false,
+         "second.py stopped: draw() failed at line @: ValueError: broken on purpose"},
         {"loaded_pictures_rescaled", R"(
 class Animation:
     def __init__(self):
@@ -804,12 +863,20 @@ TEST_P(PictureItems, OutputMatchesTheDrawingRules) {
     folder.WriteText("case.py", kPrologue + "SCALE = " + std::to_string(scale) + "\n" + c.draw);
     folder.WriteScene("scene.y4m", scale, c.frames, c.scene);
     std::vector<std::string> scripts{"case.py"};
+    std::string failure = c.failure;
     if (!c.second.empty()) {
-        folder.WriteText("second.py", kPrologue + c.second);
+        const std::string second = kPrologue + c.second;
+        folder.WriteText("second.py", second);
         scripts.push_back("second.py");
+        const size_t raise = second.find("raise ");
+        const size_t at = failure.find('@');
+        if (at != std::string::npos && raise != std::string::npos) {
+            const auto line = std::count(second.begin(), second.begin() + ptrdiff_t(raise), '\n');
+            failure.replace(at, 1, std::to_string(line + 1));
+        }
     }
-    const OutputFrames output =
-        folder.Render("scene.y4m", scale, layout, scripts, c.faceTracking ? "--face-tracking" : "");
+    const OutputFrames output = folder.Render("scene.y4m", scale, layout, scripts,
+                                              c.faceTracking ? "--face-tracking" : "", failure);
     const std::vector<Layer> layers = c.layers();
     const ModelFn model = [&](QPointF at, int frame, int s) {
         Expected e{SceneColour(c.scene(frame), c.backgroundAt(at), s)};

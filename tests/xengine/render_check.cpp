@@ -305,7 +305,7 @@ void RenderFolder::WriteText(const std::string& name, const std::string& text) c
 
 OutputFrames RenderFolder::Render(const std::string& scene, int scale, int layout,
                                   const std::vector<std::string>& scripts,
-                                  const std::string& option) {
+                                  const std::string& option, const std::string& expectedFailure) {
     const std::string out = Path("out" + std::to_string(++m_runs) + ".raw");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
@@ -334,7 +334,12 @@ OutputFrames RenderFolder::Render(const std::string& scene, int scale, int layou
     const std::string& errors = m_errors;
     EXPECT_EQ(render.exitStatus(), QProcess::NormalExit) << errors;
     EXPECT_EQ(render.exitCode(), 0) << errors;
-    EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
+    if (expectedFailure.empty()) {
+        EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
+    } else {
+        EXPECT_NE(errors.find(expectedFailure), std::string::npos)
+            << "no report \"" << expectedFailure << "\" in: " << errors;
+    }
     std::ifstream in(out, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     return OutputFrames(std::move(bytes), 320 * scale, 240 * scale, layout);

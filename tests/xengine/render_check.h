@@ -97,10 +97,11 @@ public:
     void WriteScene(const std::string& name, int scale, int frames, const SceneFn& scene) const;
     void WritePicture(const std::string& name, const Picture& picture) const;
     void WriteText(const std::string& name, const std::string& text) const;
-    // Runs zorvik-render over the scene with the scripts; fails the test when the tool fails or
-    // a script reports a failure.
+    // Runs zorvik-render over the scene with the scripts (and one more `option`); fails the test
+    // when the tool fails, or when a script reports a failure other than `expectedFailure`.
     OutputFrames Render(const std::string& scene, int scale, int layout,
-                        const std::vector<std::string>& scripts, const std::string& option = "");
+                        const std::vector<std::string>& scripts, const std::string& option = "",
+                        const std::string& expectedFailure = "");
     // What the last run wrote on standard error (scripts may print there).
     const std::string& Errors() const { return m_errors; }
 
