@@ -262,6 +262,7 @@ class Animation:
     def draw(self):
         for i, alpha in enumerate(ALPHAS):
             basic_anim.drawImgAnimItem(SOLID, alpha, 0, 0, 0, place(20 + 60 * i, 100, 20, 40), self)
+        basic_anim.drawImgAnimItem(SOLID, 50, 0, 1, 0, place(20, 160, 20, 40), self)  # high quality
         return True
 
     def stop(self):
@@ -277,6 +278,9 @@ class Animation:
                      QRectF(x, 100, 20, 40), kSolidPicture,
                      [x](QPointF p) { return Shift(p, -x, -100); }, alphas[i]));
              }
+             layers.push_back(PictureLayer(
+                 QRectF(20, 160, 20, 40), kSolidPicture,
+                 [](QPointF p) { return Shift(p, -20, -160); }, 0.5));
              return layers;
          }},
         {"rotated_and_sheared", R"(
@@ -373,6 +377,7 @@ class Animation:
         basic_anim.drawSnapAnimItem(self.first, 100, 0, 0, place(200, 20, 40, 40))
         now = basic_anim.createSnapAnimItem((40, 40, 40, 40), 1, 1, 0)
         basic_anim.drawSnapAnimItem(now, 100, 0, 0, place(200, 120, 40, 40))
+        basic_anim.drawSnapAnimItem(now, 100, 0, 1, place(260, 120, 40, 40))  # high quality
         basic_anim.releaseSnapAnimItem(now)
         wide = basic_anim.createSnapAnimItem((40, 40, 40, 40), 2, 1, 0)
         basic_anim.drawSnapAnimItem(wide, 100, 0, 0, place(100, 180, 80, 40))
@@ -391,6 +396,8 @@ class Animation:
                      [](QPointF p) { return Shift(p, -160, 20); }, [](int) { return 0; }),
                  SceneLayer(QRectF(200, 120, 40, 40), SquareScene,
                             [](QPointF p) { return Shift(p, -160, -80); }),
+                 SceneLayer(QRectF(260, 120, 40, 40), SquareScene,
+                            [](QPointF p) { return Shift(p, -220, -80); }),
                  SceneLayer(QRectF(100, 180, 80, 40), SquareScene,
                             [](QPointF p) { return QPointF((p.x() - 100) / 2 + 40, p.y() - 140); }),
              };
@@ -400,6 +407,7 @@ class Animation:
 class Animation:
     def draw(self):
         basic_anim.drawBufferAnimItem((40, 40, 40, 40), 100, 0, 0, 0, place(200, 120, 40, 40))
+        basic_anim.drawBufferAnimItem((40, 40, 40, 40), 100, 0, 1, 0, place(260, 120, 40, 40))
         basic_anim.drawBufferAnimItem((120, 90, 80, 60), 50, 0, 0, 0, place(200, 20, 80, 60))
         return True
 )",
@@ -408,6 +416,8 @@ class Animation:
              return std::vector<Layer>{
                  SceneLayer(QRectF(200, 120, 40, 40), SquareScene,
                             [](QPointF p) { return Shift(p, -160, -80); }),
+                 SceneLayer(QRectF(260, 120, 40, 40), SquareScene,
+                            [](QPointF p) { return Shift(p, -220, -80); }),
                  {QRectF(200, 20, 80, 60),
                   [](QPointF p, Rgb below, int frame, int scale) {
                       return Blend(SceneColour(SquareScene(frame), Shift(p, -80, 70), scale), below,
