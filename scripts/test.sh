@@ -7,13 +7,14 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
-run_ctest() {  # run_ctest BUILD_DIR [ctest args...]
+run_ctest() {  # run_ctest BUILD_DIR [ctest args...]; a build folder without tests is an error
     local dir=$1
     shift
+    local args=(--output-on-failure --no-tests=error -j "$jobs" "$@")
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$jobs" "$@")
+        (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1200x24" ctest "${args[@]}")
     else
-        (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+        (cd "$dir" && ctest "${args[@]}")
     fi
 }
 
@@ -27,5 +28,6 @@ run_ctest build-asan -LE nosanitizer
 TSAN_OPTIONS=report_bugs=0 bash scripts/build.sh build-tsan Tsan -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-tsan -L threads
 
-bash scripts/build.sh build RelWithDebInfo
+# run.sh shares this build folder but configures it without tests: switch them back on.
+bash scripts/build.sh build RelWithDebInfo -DZORVIK_BUILD_TESTS=ON -DZORVIK_BUILD_BENCH=ON
 run_ctest build
