@@ -245,6 +245,35 @@ TEST_F(MainWindowUiTest, DebugControlsAreShownOnlyWhenTheSettingAsksAndStartOff)
     }
 }
 
+TEST_F(MainWindowUiTest, OnlyTheWindowsOwnControlsTakeTheSkinsLightText) {
+    Start([](SettingsRecord& s) { s.face_tracking = true; });
+    Dialog().show();
+    Command(1032);
+    // The tray menu and the question boxes are children of the main dialog too; light text on
+    // their ordinary light background would be unreadable.
+    QMessageBox question(QMessageBox::Warning, "caption", "text", QMessageBox::Ok, &Dialog());
+    QLabel* questionText = question.findChild<QLabel*>();
+    ASSERT_NE(questionText, nullptr);
+    const QColor ordinary = QApplication::palette().color(QPalette::WindowText);
+    const QColor skinText(0xe8, 0xec, 0xf4);
+    ASSERT_NE(ordinary, skinText);
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QColor expected;
+    };
+    for (const Case& c : {Case{"face tracking check box", &Box(1000), skinText},
+                          Case{"zoom label", FindControl(Dialog(), 1016), skinText},
+                          Case{"tray menu", m_ui->Tray()->Menu(), ordinary},
+                          Case{"question text", questionText, ordinary}}) {
+        ASSERT_NE(c.widget, nullptr) << c.what;
+        c.widget->ensurePolished();
+        EXPECT_EQ(c.widget->palette().color(QPalette::WindowText).name().toStdString(),
+                  c.expected.name().toStdString())
+            << c.what;
+    }
+}
+
 TEST_F(MainWindowUiTest, ZoomStepsByPictureClickAndUpDownAndWrapsAtBothEnds) {
     Start([](SettingsRecord& s) {
         s.face_tracking = true;

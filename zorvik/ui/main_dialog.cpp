@@ -47,6 +47,9 @@ void AdoptTemplateControls(QWidget& dialog, QWidget* form) {
         control->setGeometry(geometry);
         control->setHidden(hidden);
     }
+    // The template's style sheet names the dialog, so that only its own controls take the skin
+    // look and the menus and message boxes it owns keep the ordinary one.
+    dialog.setObjectName(form->objectName());
     dialog.setStyleSheet(form->styleSheet());
     dialog.setFont(form->font());
     delete form;
