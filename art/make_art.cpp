@@ -43,12 +43,12 @@ QImage BlueRose() {
     p.fillRect(image.rect(), g);
     // Soft petals around a few centres.
     const QPointF centres[3] = {{90, 80}, {380, 130}, {220, 290}};
+    p.setPen(Qt::NoPen);
     for (const QPointF& c : centres) {
         for (int petal = 0; petal < 8; ++petal) {
             p.save();
             p.translate(c);
             p.rotate(petal * 45.0 + c.x());
-            p.setPen(Qt::NoPen);
             p.setBrush(QColor(120, 150, 220, 28));
             p.drawEllipse(QRectF(0, -18, 70, 36));
             p.restore();
