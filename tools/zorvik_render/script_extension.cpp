@@ -30,7 +30,8 @@ bool CScriptRenderExtension::ParseOption(std::string_view name,
 }
 
 std::string CScriptRenderExtension::Usage() const {
-    return "  --script PATH     run the animation script PATH on the frames (repeatable)\n";
+    return "  --script PATH     run the animation script PATH on the frames (repeatable);\n"
+           "                    animated pictures run on the same clock as the face tracker\n";
 }
 
 void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource& clock,
