@@ -34,6 +34,9 @@ struct TextCase {
     QRectF box = kBox;
     // The brightest ink: the colour at the alpha byte of `alpha` over the background.
     int peakAlphaByte = 255;
+    // 2: the script zooms onto (80, 60, 160, 120) and draws the text with followZoom at half the
+    // size in the box that the zoom turns into `box`; the output is that of the unzoomed case.
+    int zoom = 1;
 };
 
 const std::vector<TextCase>& Cases() {
@@ -48,6 +51,7 @@ const std::vector<TextCase>& Cases() {
         {"alpha_40", 0, 0, 40, 0, {255, 255, 0}, kBlack, "HIH", kBox, 101},
         // white text, its shadow black at half the alpha byte (127), over grey
         {"shadow", 0, 0, 100, 1, {255, 255, 255}, kGrey},
+        {"follow_zoom", 1, 1, 100, 1, {255, 255, 255}, kGrey, "HIH", kBox, 255, 2},
         // the words wrap; only the first line fits the box's height, and only whole lines show
         {"whole_lines_only",
          0,
@@ -70,20 +74,28 @@ std::string Script(const TextCase& c) {
            n(c.colour.g) + ", " + n(c.colour.b) + ")\nH_ALIGN, V_ALIGN = " + n(c.hAlign) + ", " +
            n(c.vAlign) + "\nALPHA, SHADOW = " + n(c.alpha) + ", " + n(c.shadow) +
            "\nX, Y, W, H = " + n(c.box.x()) + ", " + n(c.box.y()) + ", " + n(c.box.width()) + ", " +
-           n(c.box.height()) + "\n" + R"(
+           n(c.box.height()) + "\nZOOM = " + n(c.zoom) + "\n" + R"(
 import sys
 
 import basic_anim
 
 
+if ZOOM != 1:  # the box on the unzoomed frame that the zoom below turns into (X, Y, W, H)
+    X, Y, W, H, SIZE = 80 + X / ZOOM, 60 + Y / ZOOM, W / ZOOM, H / ZOOM, SIZE / ZOOM
+
+
 class Animation:
+    def zoom(self):
+        return (80, 60, 160, 120) if ZOOM != 1 else None
+
     def draw(self):
         at = basic_anim.calcMatrix(None, X, Y, 0, W, H, 1, 1, 0, 0, 0, 0, 0, 0, 0)
         basic_anim.drawTextAnimItem(TEXT, "DejaVu Sans", SIZE, tuple(int(v) for v in COLOUR), 0,
-                                    int(H_ALIGN), int(V_ALIGN), 0, W, H, int(ALPHA), 0, 0, at,
-                                    int(SHADOW))
+                                    int(H_ALIGN), int(V_ALIGN), 0, W, H, int(ALPHA),
+                                    int(ZOOM != 1), 0, at, int(SHADOW))
         measured = basic_anim.checkStringSize(TEXT, "DejaVu Sans", SIZE, 0, int(H_ALIGN),
                                               int(V_ALIGN), 0, W, H)
+        measured = tuple(ZOOM * v for v in measured)  # as it shows on the zoomed picture
         sys.stderr.write("measured %f %f %f %f\n" % measured)
         return True
 )";
