@@ -1,12 +1,38 @@
 #include "driver/view/view_window.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 
 namespace velmora {
+
+namespace {
+
+// A video camera on a dark tile: the window's icon, so that the viewer windows can be told from
+// the others in a task bar.
+QIcon ViewerIcon() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(32, 40, 56));
+    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    painter.setBrush(QColor(96, 165, 250));
+    painter.drawRoundedRect(QRectF(10, 20, 32, 24), 5, 5);
+    painter.drawPolygon(QPolygonF({QPointF(44, 32), QPointF(56, 22), QPointF(56, 42)}));
+    painter.setBrush(QColor(232, 72, 85));
+    painter.drawEllipse(QPointF(18, 27), 3, 3);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace
 
 ViewWindow::ViewWindow(QWidget* parent) : QWidget(parent) {
     resize(640, 480);
     setMinimumSize(160, 120);
+    setWindowIcon(ViewerIcon());
     UpdateTitle();
 }
 

@@ -71,6 +71,7 @@ TEST(ViewTest, TheWindowShowsFramesOfBothLayoutsUpright) {
         ExpectRedOverBlue(window.grab().toImage());
         EXPECT_TRUE(window.windowTitle().contains("frame 7"));
         EXPECT_TRUE(window.windowTitle().contains("processed"));
+        EXPECT_FALSE(window.windowIcon().isNull()) << "task bars show the viewer by its icon";
     }
     const uint8_t odd[10] = {};
     EXPECT_TRUE(FrameToImage(odd, sizeof(odd)).isNull()) << "a length outside the table";
