@@ -37,6 +37,7 @@ struct TextCase {
     // 2: the script zooms onto (80, 60, 160, 120) and draws the text with followZoom at half the
     // size in the box that the zoom turns into `box`; the output is that of the unzoomed case.
     int zoom = 1;
+    int style = 0;  // 4 underline, 5 strikeout; other values out of range are regular
 };
 
 const std::vector<TextCase>& Cases() {
@@ -52,6 +53,9 @@ const std::vector<TextCase>& Cases() {
         // white text, its shadow black at half the alpha byte (127), over grey
         {"shadow", 0, 0, 100, 1, {255, 255, 255}, kGrey},
         {"follow_zoom", 1, 1, 100, 1, {255, 255, 255}, kGrey, "HIH", kBox, 255, 2},
+        {"underline", 0, 0, 100, 0, {255, 255, 0}, kBlack, "HIH", kBox, 255, 1, 4},
+        {"strikeout", 0, 0, 100, 0, {255, 255, 0}, kBlack, "HIH", kBox, 255, 1, 5},
+        {"style_9_is_regular", 0, 0, 100, 0, {255, 255, 0}, kBlack, "HIH", kBox, 255, 1, 9},
         // the words wrap; only the first line fits the box's height, and only whole lines show
         {"whole_lines_only",
          0,
@@ -74,7 +78,7 @@ std::string Script(const TextCase& c) {
            n(c.colour.g) + ", " + n(c.colour.b) + ")\nH_ALIGN, V_ALIGN = " + n(c.hAlign) + ", " +
            n(c.vAlign) + "\nALPHA, SHADOW = " + n(c.alpha) + ", " + n(c.shadow) +
            "\nX, Y, W, H = " + n(c.box.x()) + ", " + n(c.box.y()) + ", " + n(c.box.width()) + ", " +
-           n(c.box.height()) + "\nZOOM = " + n(c.zoom) + "\n" + R"(
+           n(c.box.height()) + "\nZOOM = " + n(c.zoom) + "\nSTYLE = " + n(c.style) + "\n" + R"(
 import sys
 
 import basic_anim
@@ -90,10 +94,11 @@ class Animation:
 
     def draw(self):
         at = basic_anim.calcMatrix(None, X, Y, 0, W, H, 1, 1, 0, 0, 0, 0, 0, 0, 0)
-        basic_anim.drawTextAnimItem(TEXT, "DejaVu Sans", SIZE, tuple(int(v) for v in COLOUR), 0,
+        basic_anim.drawTextAnimItem(TEXT, "DejaVu Sans", SIZE, tuple(int(v) for v in COLOUR),
+                                    int(STYLE),
                                     int(H_ALIGN), int(V_ALIGN), 0, W, H, int(ALPHA),
                                     int(ZOOM != 1), 0, at, int(SHADOW))
-        measured = basic_anim.checkStringSize(TEXT, "DejaVu Sans", SIZE, 0, int(H_ALIGN),
+        measured = basic_anim.checkStringSize(TEXT, "DejaVu Sans", SIZE, int(STYLE), int(H_ALIGN),
                                               int(V_ALIGN), 0, W, H)
         measured = tuple(ZOOM * v for v in measured)  # as it shows on the zoomed picture
         sys.stderr.write("measured %f %f %f %f\n" % measured)
@@ -108,6 +113,7 @@ struct Ink {
     int darkest = 255;
     std::vector<std::string> strays;  // ink outside the box
     std::vector<std::string> offColour;
+    double widestRun = 0;  // the longest unbroken row of bright ink
 };
 
 void Grow(std::optional<QRectF>& box, QRectF pixel) {
@@ -122,9 +128,12 @@ Ink FindInk(const OutputFrames& out, int frame, const TextCase& c) {
     const QRectF allowed = c.box.adjusted(-1.0 / scale, -1.0 / scale, 1.0 / scale, 1.0 / scale);
     Ink ink;
     for (int y = 0; y < out.Height(); ++y) {
+        int run = 0;
         for (int x = 0; x < out.Width(); ++x) {
             const Rgb rgb = out.Layout() == 0 ? out.ColourAt(frame, x, y) : Rgb{};
             const int value = out.Layout() == 0 ? rgb.r : out.LumaAt(frame, x, y);
+            run = value - base > 1 ? run + 1 : 0;
+            ink.widestRun = std::max(ink.widestRun, double(run) / scale);
             // One step is the frame mark's lowest bit.
             if (std::abs(value - base) <= 1) {
                 continue;
@@ -189,8 +198,20 @@ TEST_P(TextItems, InkLiesInTheBoxAlignedAndColoured) {
     const int expectedPeak = layout == 0 ? peak.colour.r : LumaOf(peak.colour);
     EXPECT_NEAR(ink.peak, expectedPeak, layout == 0 ? 1 : 2) << "the brightest ink";
 
-    // "HIH" has no descender: the ink is the cap height tall.
-    EXPECT_NEAR(b.height(), 0.73 * kSize, 1.0) << "ink from " << b.top() << " to " << b.bottom();
+    // "HIH" has no descender: the ink is the cap height tall, broken between the letters; a
+    // strikeout line runs through it, an underline below the baseline (0.93 em below the top).
+    const bool line = c.style == 4 || c.style == 5;
+    if (c.style != 4) {
+        EXPECT_NEAR(b.height(), 0.73 * kSize, 1.0)
+            << "ink from " << b.top() << " to " << b.bottom();
+    } else {
+        EXPECT_GT(b.bottom(), c.box.top() + (0.93 + 0.03) * kSize) << "underlined";
+    }
+    if (line) {
+        EXPECT_GE(ink.widestRun, 0.9 * b.width()) << "a line through";
+    } else {
+        EXPECT_LT(ink.widestRun, 0.6 * b.width()) << "no line through the letters";
+    }
     const int h = c.hAlign <= 2 ? c.hAlign : 0, v = c.vAlign <= 2 ? c.vAlign : 0;
     const QRectF& box = c.box;
     const double slack = 0.2 * kSize;
