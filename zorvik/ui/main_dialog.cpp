@@ -65,6 +65,9 @@ CMainDialog::CMainDialog(CSkinWindow& skinWindow)
     // Outside the skin's opaque pixels the dialog stays see-through even where the window system
     // honours the mask for input only.
     setAttribute(Qt::WA_TranslucentBackground);
+    // The window pops up by itself and is mostly used without being clicked into first: its
+    // buttons explain themselves also while another window has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
 void CMainDialog::SetSkin(std::unique_ptr<CSkin> skin) {
