@@ -3,13 +3,17 @@
 // the frames it wrote with what the drawing rules make of the scene.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QPointF>
 #include <QRectF>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 #include <map>
+
+#include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct Rgb {
@@ -82,6 +86,23 @@ private:
     int m_width, m_height, m_layout;
     size_t m_frameBytes;
 };
+
+// A case table run at both frame sizes and in both layouts: (case index, scale (1: 320 x 240,
+// 2: 640 x 480), layout).
+using CaseParam = std::tuple<size_t, int, int>;
+
+// 0 .. count - 1, the indices of a case table.
+inline std::vector<size_t> CaseIndices(size_t count) {
+    std::vector<size_t> indices(count);
+    std::iota(indices.begin(), indices.end(), size_t{0});
+    return indices;
+}
+
+// "<case name>_<width>x<height>_layout<n>".
+inline std::string CaseParamName(const char* caseName, int scale, int layout) {
+    return std::string(caseName) + (scale == 1 ? "_320x240" : "_640x480") + "_layout" +
+           std::to_string(layout);
+}
 
 // Compares frame `frame` of `output` with `model`. A pixel is compared when the model gives the
 // same colour at its centre and at the points `band` frame pixels around it, so that the pixels

@@ -168,7 +168,7 @@ std::string First(const std::vector<std::string>& pixels) {
     return text;
 }
 
-using Param = std::tuple<size_t, int, int>;  // case, scale, layout
+using Param = CaseParam;
 
 class TextItems : public ::testing::TestWithParam<Param> {};
 
@@ -269,20 +269,11 @@ TEST_P(TextItems, InkLiesInTheBoxAlignedAndColoured) {
 
 std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
     const auto [index, scale, layout] = info.param;
-    return std::string(Cases()[index].name) + (scale == 1 ? "_320x240" : "_640x480") + "_layout" +
-           std::to_string(layout);
-}
-
-std::vector<size_t> CaseIndices() {
-    std::vector<size_t> indices(Cases().size());
-    for (size_t i = 0; i < indices.size(); ++i) {
-        indices[i] = i;
-    }
-    return indices;
+    return CaseParamName(Cases()[index].name, scale, layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, TextItems,
-                         ::testing::Combine(::testing::ValuesIn(CaseIndices()),
+                         ::testing::Combine(::testing::ValuesIn(CaseIndices(Cases().size())),
                                             ::testing::Values(1, 2), ::testing::Values(0, 1)),
                          ParamName);
 
