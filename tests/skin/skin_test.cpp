@@ -58,16 +58,25 @@ protected:
     }
 };
 
-class SkinTest : public ::testing::Test {
+// The application exists before any widget of a fixture.
+struct WithApp {
+    WithApp() { App(); }
+};
+
+class SkinTest : public ::testing::Test, private WithApp {
 protected:
     void SetUp() override {
-        App();
         ASSERT_TRUE(dir.isValid());
         WritePicture(Path("red.png"), 100, 80, qRgba(200, 0, 0, 255));
         WritePicture(Path("green.png"), 100, 80, qRgba(0, 200, 0, 255));
         WritePicture(Path("x.png"), 10, 10, qRgba(255, 255, 255, 255));
         WritePicture(Path("x_p.png"), 12, 12, qRgba(128, 128, 128, 255));
         WritePicture(Path("anim.png"), 20, 16, qRgba(0, 0, 255, 255), false);
+    }
+    // Reads the test's skin.cfg into `skin` and creates it on `window` at the scale.
+    void LoadSkin(double scaleX = 1.0, double scaleY = 1.0) {
+        skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
+        skin.Create(nullptr, &window, scaleX, scaleY);
     }
     QString Path(const char* name) const { return dir.filePath(name); }
     std::string Folder() const { return dir.path().toStdString(); }
@@ -84,6 +93,8 @@ protected:
         return skin.HandleMessage(&w, &e);
     }
     QTemporaryDir dir;
+    CommandWindow window;
+    CSkin skin;
 };
 
 const char* kConfig =
@@ -102,10 +113,7 @@ const char* kConfig =
 
 TEST_F(SkinTest, ReadsEntriesAndSizesAtScaleOne) {
     WriteConfig(kConfig);
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     EXPECT_EQ(skin.GetWidth(), 100);
     EXPECT_EQ(skin.GetHeight(), 80);
     const CSkinElement& close = skin.Element(0);
@@ -121,10 +129,7 @@ TEST_F(SkinTest, FirstOccurrenceWinsEvenInsideALongerName) {
         "skin_red: name = red.png, offset = (0, 0);\n"
         "button_x_p: name = x_p.png, offset = (49, 19);\n"
         "button_x: name = x.png, offset = (50, 20);\n");
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     const SkinImage& highlighted = skin.Element(0).Image(kStateHighlighted);
     EXPECT_EQ(highlighted.x, 49);
     EXPECT_EQ(highlighted.width, 12) << "the pressed picture serves the highlighted state";
@@ -155,10 +160,7 @@ TEST_F(SkinTest, AboveTheReferenceScaleTheTwiceSizePictureIsTheSource) {
 
 TEST_F(SkinTest, ScaleResamplesOnceAndScalesOffsets) {
     WriteConfig(kConfig);
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.5, 2.0);
+    LoadSkin(1.5, 2.0);
     EXPECT_EQ(skin.GetWidth(), 150);
     EXPECT_EQ(skin.GetHeight(), 160);
     const CSkinElement& close = skin.Element(0);
@@ -173,10 +175,7 @@ TEST_F(SkinTest, ScaleResamplesOnceAndScalesOffsets) {
 
 TEST_F(SkinTest, HitTestNeedsFullAlphaAndVisibility) {
     WriteConfig(kConfig);
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     EXPECT_EQ(skin.HitTest(55, 25), &skin.Element(0));
     EXPECT_EQ(skin.HitTest(50, 20), nullptr) << "transparent border pixel";
     EXPECT_EQ(skin.HitTest(60, 25), nullptr) << "right of the picture";
@@ -207,10 +206,7 @@ TEST_F(SkinTest, AnimationButtonVisibilityFollowsCountAndPage) {
 
 TEST_F(SkinTest, MouseSequences) {
     WriteConfig(kConfig);
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    CommandWindow window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     CSkinElement& close = skin.Element(0);
 
     // Press, leave, release outside: no command, the button ends Idle.
@@ -245,10 +241,7 @@ TEST_F(SkinTest, MouseSequences) {
 
 TEST_F(SkinTest, RegionHoldsOnlyOpaquePixels) {
     WriteConfig(kConfig);
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     const QRegion region = skin.CreateRegion();
     EXPECT_TRUE(region.contains(QPoint(1, 1)));
     EXPECT_TRUE(region.contains(QPoint(98, 78)));
@@ -259,10 +252,7 @@ TEST_F(SkinTest, RegionHoldsOnlyOpaquePixels) {
 
 TEST_F(SkinTest, SetAnimImageReplacesOneStateKeepingPlaceAndSize) {
     WriteConfig(kConfig);
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     WritePicture(Path("script_idle.png"), 40, 32, qRgba(0, 255, 0, 255), false);
     const std::string path = Path("script_idle.png").toStdString();
     CUserMessage set(UM_SET_ANIM_IMAGE, (uintptr_t{kCmdAnimButton0} << 16) | kStateIdle,
@@ -281,10 +271,7 @@ TEST_F(SkinTest, MissingPicturesAndEntries) {
     WriteConfig(
         "skin_red: name = nowhere.png, offset = (0, 0);\n"
         "button_x: name = x.png, offset = here;\n");
-    CSkin skin;
-    skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
-    QWidget window;
-    skin.Create(nullptr, &window, 1.0, 1.0);
+    LoadSkin();
     EXPECT_EQ(skin.GetWidth(), 0) << "a missing red background gives a 0 x 0 skin";
     EXPECT_EQ(skin.Element(0).X(), 0) << "an unmatched offset counts as (0, 0)";
     EXPECT_EQ(skin.Element(0).Width(), 10);
