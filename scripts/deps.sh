@@ -7,7 +7,7 @@ PACKAGES=(
     qt6-svg-dev qt6-image-formats-plugins libgl1-mesa-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libv4l-dev v4l-utils
-    libpython3.11 python3
+    libpython3.11 python3 python3-nacl
     xvfb xauth x11-utils imagemagick
     fonts-dejavu-core
     libopencv-dev

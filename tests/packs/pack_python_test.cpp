@@ -1,0 +1,179 @@
+// The animation_pack binding with the real interpreter and the staged modules/animation_pack.py:
+// start and end, module cpp, the predicates and a download from a real local web server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "common/python/python_runtime.h"
+#include "installer/pack_python/pack_python.h"
+#include "tests/common/temp_folder.h"
+#include "tests/packs/http_server.h"
+#include "tests/python/python_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string StagedModules() {
+    return std::string(std::getenv("ZORVIK_STAGE_DIR")) + "/modules";
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PackPythonTest : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownPackPython(); }
+    TempFolder m_temp;
+};
+
+TEST_F(PackPythonTest, StartsAndEndsTheInterpreterForEveryRun) {
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_NO_THROW(InitPackPython(StagedModules())) << "run " << run;
+        EXPECT_TRUE(IsPackPythonReady());
+        EXPECT_TRUE(IsPythonDLLLoaded());
+        EXPECT_EQ(pytest::Eval("__import__('cpp').download_hook.__doc__"),
+                  "Hook for file download.");
+        ShutdownPackPython();
+        EXPECT_FALSE(IsPackPythonReady());
+        EXPECT_FALSE(IsPythonDLLLoaded());
+        // Without the module every predicate is false and a call reports that it failed.
+        EXPECT_FALSE(is_file_exists(StagedModules()));
+        EXPECT_FALSE(CallExtract("", "", "", "", "", false).succeeded);
+    }
+}
+
+TEST_F(PackPythonTest, RefusesAModulesFolderWithoutTheModuleOrItsFunctions) {
+    struct Case {
+        const char* what;
+        const char* module;  // content of animation_pack.py, or null for none
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no module", nullptr, "Failed InitPyAnimScript() Failed to load the world module."},
+        {"module that fails", "raise ImportError('broken')",
+         "Failed InitPyAnimScript() Failed to load the world module."},
+        {"one function missing",
+         "def extract(*a): pass\ndef archive_swf(*a): pass\ndef is_valid_target_name(t): pass\n"
+         "def is_file_exists(p): pass\ndef is_swf_file(p): pass\ndef is_png_file(p): pass\n",
+         "Failed InitPyAnimScript() Cannont find functions."},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = m_temp.MakeFolder("modules" + std::to_string(index++));
+        if (c.module) {
+            m_temp.Write(fs::relative(folder, m_temp.Path()).string() + "/animation_pack.py",
+                         c.module);
+        }
+        try {
+            InitPackPython(folder.string());
+            ADD_FAILURE() << c.what << ": started";
+        } catch (const CPythonErr& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+        EXPECT_FALSE(IsPythonDLLLoaded()) << c.what << ": the runtime stayed loaded";
+        EXPECT_FALSE(IsPackPythonReady()) << c.what;
+    }
+}
+
+TEST_F(PackPythonTest, PredicatesAnswerForRealFiles) {
+    ASSERT_NO_THROW(InitPackPython(StagedModules()));
+    const std::string png =
+        m_temp.Write("idle.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest").string();
+    const std::string swf = m_temp.Write("movie.swf", "CWS\x08rest").string();
+    const std::string text = m_temp.Write("notes.txt", "just text").string();
+    const std::string folder = m_temp.Path().string();
+
+    EXPECT_TRUE(is_png_file(png));
+    EXPECT_FALSE(is_png_file(text));
+    EXPECT_FALSE(is_png_file(swf));
+    EXPECT_FALSE(is_png_file(folder + "/missing.png"));
+    EXPECT_TRUE(is_swf_file(swf));
+    EXPECT_FALSE(is_swf_file(png));
+    EXPECT_FALSE(is_swf_file(folder));
+    EXPECT_TRUE(is_file_exists(text));
+    EXPECT_TRUE(is_file_exists(folder));
+    EXPECT_FALSE(is_file_exists(folder + "/missing"));
+
+    struct Name {
+        std::string text;
+        bool valid;
+    };
+    const std::vector<Name> names = {
+        {folder + "/my pack.zorvik", true},
+        {"relative.zorvik", true},
+        {folder + "/Käse.zorvik", true},
+        {folder + "/no suffix", false},
+        {folder + "/other.zip", false},
+        {folder + "/.zorvik", false},
+        {folder + "/.hidden.zorvik", false},
+        {folder + "/", false},
+        {folder + "/missing folder/pack.zorvik", false},
+        {folder + "/tab\there.zorvik", false},
+        {"", false},
+    };
+    for (const Name& name : names) {
+        EXPECT_EQ(is_valid_target_name(name.text), name.valid) << name.text;
+    }
+}
+
+TEST_F(PackPythonTest, DownloadHookReportsOnlyWhileAHookIsInstalled) {
+    ASSERT_NO_THROW(InitPackPython(StagedModules()));
+    ASSERT_TRUE(pytest::Run("import cpp"));
+    // No hook yet: the argument is not looked at.
+    EXPECT_EQ(pytest::Eval("cpp.download_hook('not a number')"), "None");
+
+    std::vector<int> seen;
+    // A download that fails still installs its hook.
+    EXPECT_THROW(DownloadFile("not-an-address", [&](uint8_t p) { seen.push_back(p); }),
+                 CDownloadError);
+    EXPECT_EQ(pytest::Eval("cpp.download_hook(7)"), "None");
+    EXPECT_EQ(pytest::Eval("cpp.download_hook('x')"),
+              "<error: Python error: <class 'OSError'>: download_hook: Bad Arguments.>");
+    // Only the low eight bits of a value above 255 arrive.
+    EXPECT_EQ(pytest::Eval("cpp.download_hook(300)"), "None");
+    EXPECT_EQ(seen, (std::vector<int>{7, 300 & 0xFF}));
+}
+
+TEST_F(PackPythonTest, DownloadsFromALocalWebServer) {
+    const fs::path served = m_temp.MakeFolder("served");
+    std::string content(3 * 1024 * 1024 + 17, '\0');
+    std::mt19937 random(14);
+    for (char& c : content) {
+        c = static_cast<char>(random());
+    }
+    m_temp.Write("served/package.bin", content);
+    CLocalHttpServer server(served);
+    ASSERT_TRUE(server.Ready());
+    // Downloads land in the temporary folder of the interpreter's environment.
+    const fs::path downloads = m_temp.MakeFolder("downloads");
+    ScopedEnv tmpdir("TMPDIR", downloads.string());
+    ASSERT_NO_THROW(InitPackPython(StagedModules()));
+
+    std::vector<int> progress;
+    const std::string path =
+        DownloadFile(server.Url("package.bin"), [&](uint8_t p) { progress.push_back(p); });
+    EXPECT_EQ(fs::path(path).parent_path(), downloads);
+    EXPECT_EQ(ReadAll(path), content);
+    fs::remove(path);
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 255);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    // A missing file and a server that is gone are failures, and leave no file behind.
+    EXPECT_THROW(DownloadFile(server.Url("missing.bin"), nullptr), CDownloadError);
+    EXPECT_THROW(DownloadFile("ftp://127.0.0.1/package.bin", nullptr), CDownloadError);
+    EXPECT_TRUE(fs::is_empty(downloads));
+}
+
+}  // namespace
