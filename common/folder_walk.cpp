@@ -60,6 +60,11 @@ void WalkFolder(std::u16string_view folder, CFolderVisitor& visitor, int depth) 
     std::string folderPath = WideToUtf8(folder);
     for (const Entry& entry : ListFolder(folderPath)) {
         std::u16string name = Utf8ToWide(entry.name);
+        // A name that is not UTF-8 has no wide text that leads back to it (the conversion puts
+        // U+FFFD in its place): it could neither be opened again nor shown, so it is left out.
+        if (WideToUtf8(name) != entry.name) {
+            continue;
+        }
         if (entry.isFolder && depth >= 1) {
             WalkFolder(folderText + u"/" + name, visitor, depth - 1);
         } else {

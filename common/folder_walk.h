@@ -1,6 +1,7 @@
 // WalkFolder: reports the entries of a folder, and of its sub-folders down to a given depth, to a
-// visitor. Names that begin with "." are skipped; the entries of a folder come in byte order of
-// their names.
+// visitor. Names that begin with "." are skipped, and so are names that are not valid UTF-8 (a
+// file or folder such a name belongs to is not reported, nor walked into); the entries of a
+// folder come in byte order of their names.
 #pragma once
 
 #include <string>

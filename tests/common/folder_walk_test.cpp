@@ -66,6 +66,18 @@ TEST_F(WalkFolderTest, EmptyFolderIsFineMissingFolderThrowsWithErrno) {
     }
 }
 
+TEST_F(WalkFolderTest, NamesThatAreNotUtf8AreLeftOutFilesAndFoldersAlike) {
+    // Latin-1 "café" and a lone continuation byte; a real "é" in UTF-8 stays.
+    folder.Write("caf\xe9/script.cfg", "");
+    folder.Write("Anim/bad\x80.png", "");
+    folder.Write("Anim/caf\xc3\xa9.png", "");
+    folder.Write("Deep\xff/Inner/x.png", "");
+    using Entries = std::vector<std::string>;
+    EXPECT_EQ(Walk(0), (Entries{"|Anim", "|Empty", "|b.txt"}));
+    EXPECT_EQ(Walk(1),
+              (Entries{"/Anim|Deep", "/Anim|caf\xc3\xa9.png", "/Anim|script.cfg", "|b.txt"}));
+}
+
 TEST_F(WalkFolderTest, VisitorExceptionPassesOn) {
     struct Throwing : CFolderVisitor {
         void OnFile(const std::u16string&, const std::u16string&) override {

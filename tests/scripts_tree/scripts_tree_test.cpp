@@ -90,6 +90,8 @@ TEST(ScriptsTree, UserFolderFirstOneLevelDeepTmpSkipped) {
     WriteAnimation(user.Path() + "/half.tmp", "script: name = half.py;");
     WriteAnimation(user.Path() + "/deeper/inner", "script: name = inner.py;");
     fs::create_directories(user.Path() + "/no-config");
+    // A folder whose name is not UTF-8 (Latin-1 "é") cannot be an entry: it is skipped.
+    WriteAnimation(user.Path() + "/caf\xe9", "script: name = latin1.py;");
     WriteAnimation(app.Path() + "/b", "script: name = b.py;");
     WriteAnimation(app.Path() + "/a", "script: name = a.py;");
     WriteAnimation(app.Path(), "script: name = top.py;");  // directly in the scripts folder
