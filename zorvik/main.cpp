@@ -1,7 +1,9 @@
 // zorvik: the main program. It has no command-line options and shows nothing but its windows;
-// every way out ends with exit code 0.
+// every way out ends with exit code 0. A failure that ends it is told after the shut-down.
 #include <QApplication>
+#include <optional>
 
+#include "zorvik/failure_notice.h"
 #include "zorvik/startup.h"
 #include "zorvik/termination_request.h"
 
@@ -26,14 +28,22 @@ int main(int argc, char** argv) {
     CTerminationRequest termination;
 
     CZorvikRun run;
+    std::optional<CFailureNotice> failure;
     try {
         run.Startup();
         if (!termination.Requested())
             QApplication::exec();
+        if (const std::exception_ptr ended = run.Failure())
+            std::rethrow_exception(ended);
+    } catch (const CAlreadyRunning&) {
+        // The second copy has said so already.
+    } catch (const std::exception& error) {
+        failure.emplace(error);
     } catch (...) {
-        // Start-up failures (no resource library, a running copy, ...) carry internal texts
-        // only; the shut-down below runs for whatever was brought up.
     }
+    // The shut-down runs for whatever was brought up.
     run.Shutdown();
+    if (failure)
+        failure->Tell();
     return 0;
 }

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstdio>
 
 #include "common/exceptions.h"
 #include "resources/resource_dll.h"
+#include "zorvik/ui/display.h"
+#include "zorvik/ui/message_box.h"
+#include "zorvik/ui/tray_icon.h"
 
 namespace {
 
@@ -18,10 +21,22 @@ constexpr char kLockName[] = "velmora-{09355995-DBA6-423d-A39A-33446076DBAE}";
 constexpr uint32_t kErrorAlreadyExists = 183;
 constexpr unsigned kRunningCaption = 134;
 constexpr unsigned kRunningText = 135;
+constexpr unsigned kRunningTextWithoutTray = 9501;
 
 void ShowAlreadyRunning(QWidget& owner) {
-    QMessageBox box(QMessageBox::Warning, LoadString(kRunningCaption), LoadString(kRunningText),
-                    QMessageBox::Ok, &owner);
+    const bool display = HasDisplay();
+    // Without a display there is no telling where the running copy shows itself; the user of
+    // such a session is most likely told about the copy on their desktop, with its tray icon.
+    const unsigned textId =
+        !display || CTrayIcon::Available() ? kRunningText : kRunningTextWithoutTray;
+    const QString caption = LoadString(kRunningCaption);
+    const QString text = LoadString(textId);
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                 QString(text).replace(u'\n', u' ').toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!display)
+        return;
+    CMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, &owner);
     box.exec();
 }
 
@@ -83,8 +98,8 @@ CInstanceLock SynchronizeApp(QWidget& owner) {
             return lock;
         case CInstanceLock::Result::HeldElsewhere:
             ShowAlreadyRunning(owner);
-            throw CGLE("ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()",
-                       kErrorAlreadyExists);
+            throw CAlreadyRunning("ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()",
+                                  kErrorAlreadyExists);
         case CInstanceLock::Result::Failed:
             break;
     }

@@ -5,7 +5,15 @@
 
 #include <QString>
 
+#include "common/exceptions.h"
+
 class QWidget;
+
+// The failure that ends a second copy: it has told the user already.
+class CAlreadyRunning : public CGLE {
+public:
+    using CGLE::CGLE;
+};
 
 class CInstanceLock {
 public:
@@ -27,8 +35,10 @@ private:
 
 QString InstanceLockPath();
 
-// Takes the instance lock. When another copy holds it, shows the "already running" message
-// (strings 134 and 135) owned by `owner` and throws CGLE "ERROR SynchronizeApp()  Mutex already
-// exists. _CreateMutex()" with 183; when the lock file cannot be used, throws CGLE "ERROR
-// SynchronizeApp()  Failed _CreateMutex()" with errno. The running copy is not contacted.
+// Takes the instance lock. When another copy holds it, tells so (caption 134; text 135, or 9501
+// where the desktop has no notification area to look in) on standard error and, where there is
+// a display, in a message box owned by `owner`; then throws CAlreadyRunning "ERROR
+// SynchronizeApp()  Mutex already exists. _CreateMutex()" with 183. Without a display nobody
+// could answer a box, so the copy ends at once. When the lock file cannot be used, throws CGLE
+// "ERROR SynchronizeApp()  Failed _CreateMutex()" with errno. The running copy is not contacted.
 CInstanceLock SynchronizeApp(QWidget& owner);

@@ -61,6 +61,10 @@ void CZorvikRun::Shutdown() noexcept {
     m_instanceLock.Release();
 }
 
+std::exception_ptr CZorvikRun::Failure() const {
+    return m_userInterface ? m_userInterface->Failure() : nullptr;
+}
+
 CZorvikRun::~CZorvikRun() {
     Shutdown();
 }

@@ -2,6 +2,7 @@
 // fixed order. A subsystem joins the program by adding one line to each list in startup.cpp.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "zorvik/single_instance.h"
@@ -21,6 +22,8 @@ public:
     // Shut-down steps S1 to S7 for whatever Startup brought up; runs once, never throws. The
     // instance lock is released last.
     void Shutdown() noexcept;
+    // The failure that ended the event loop, if one did.
+    std::exception_ptr Failure() const;
 
 private:
     void ShutdownSteps();

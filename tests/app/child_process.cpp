@@ -1,5 +1,6 @@
 #include "tests/app/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,7 +69,8 @@ Environment TestEnvironment(const Environment& overrides) {
 }
 
 CChildProcess::CChildProcess(const std::string& program, const Environment& environment,
-                             const std::vector<std::string>& arguments) {
+                             const std::vector<std::string>& arguments,
+                             const std::string& errorFile) {
     std::vector<std::string> texts;
     for (const auto& [name, value] : environment)
         texts.push_back(name + "=" + value);
@@ -82,7 +84,15 @@ CChildProcess::CChildProcess(const std::string& program, const Environment& envi
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int failed =
+        posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
         throw std::runtime_error("cannot start " + program);
 }
 

@@ -17,8 +17,10 @@ Environment TestEnvironment(const Environment& overrides);
 
 class CChildProcess {
 public:
+    // `errorFile`, when given, receives the program's standard error.
     CChildProcess(const std::string& program, const Environment& environment,
-                  const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& arguments = {},
+                  const std::string& errorFile = {});
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;

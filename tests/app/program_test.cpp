@@ -1,5 +1,5 @@
 // The staged zorvik as a real process: single instance per session, settings saved on SIGTERM,
-// a silent end without its resource library.
+// a failure that ends the start told on standard error, a quiet end without its resource library.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/app/child_process.h"
@@ -29,6 +30,15 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Whether `line` is one of the lines of `text` (Qt's platform plugins write lines of their own).
+bool HasLine(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    for (std::string each; std::getline(lines, each);)
+        if (each == line)
+            return true;
+    return false;
 }
 
 bool ExitedCleanly(std::optional<int> status) {
@@ -71,6 +81,9 @@ protected:
         WriteFile(AppRegistry(), "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + AppDir().string() + "\n");
     }
 
+    fs::path ErrorFile() const { return Root() / "stderr.txt"; }
+    std::string Errors() const { return ReadFile(ErrorFile()); }
+
     std::unique_ptr<CChildProcess> StartZorvik(const fs::path& registry = {},
                                                const fs::path& runtimeDir = {}) {
         const Environment environment = TestEnvironment({
@@ -78,10 +91,10 @@ protected:
             {"XDG_RUNTIME_DIR", (runtimeDir.empty() ? RuntimeDir() : runtimeDir).string()},
             {"XDG_DATA_HOME", (Root() / "data").string()},
             {"XDG_CONFIG_HOME", (Root() / "config").string()},
-            {"ZORVIK_MACHINE_REGISTRY",
-             (registry.empty() ? AppRegistry() : registry).string()},
+            {"ZORVIK_MACHINE_REGISTRY", (registry.empty() ? AppRegistry() : registry).string()},
         });
-        return std::make_unique<CChildProcess>((StageDir() / "zorvik").string(), environment);
+        return std::make_unique<CChildProcess>((StageDir() / "zorvik").string(), environment,
+                                               std::vector<std::string>{}, ErrorFile().string());
     }
 
     // Started and past its single-instance check (its signal handlers come before that).
@@ -113,9 +126,9 @@ const std::string kFullSettings =
 // saved ages come back normalised to 0 and 1, keeping their order.
 std::string Settings(const char* zoom, const char* effects, bool asSaved = false) {
     std::string text = kFullSettings;
-    for (auto [key, value] : {std::pair{"%ZOOM%", zoom}, std::pair{"%FX%", effects},
-                              std::pair{"%AGE0%", asSaved ? "0" : "3"},
-                              std::pair{"%AGE1%", asSaved ? "1" : "7"}}) {
+    for (auto [key, value] :
+         {std::pair{"%ZOOM%", zoom}, std::pair{"%FX%", effects},
+          std::pair{"%AGE0%", asSaved ? "0" : "3"}, std::pair{"%AGE1%", asSaved ? "1" : "7"}}) {
         for (size_t at; (at = text.find(key)) != std::string::npos;)
             text.replace(at, std::string(key).size(), value);
     }
@@ -158,12 +171,13 @@ TEST_F(ProgramTest, SecondInstanceEndsAndLeavesTheFirstAndItsSettingsAlone) {
     auto first = StartRunningZorvik();
     const auto writtenAt = fs::last_write_time(SettingsFile());
 
-    // The second copy shows its "already running" message; the test ends it like a session
-    // end would, since nobody is there to press OK.
+    // Without a display nobody could answer a message box: the second copy says on standard
+    // error that the program runs (strings 134 and 135) and ends by itself.
     auto second = StartZorvik();
-    ASSERT_TRUE(second->WaitUntilCatches(SIGTERM, kPatience));
-    second->Signal(SIGTERM);
     EXPECT_TRUE(ExitedCleanly(second->WaitForExit(kPatience)));
+    EXPECT_TRUE(HasLine(
+        Errors(), "Zorvik: Zorvik is already running. Look for its icon in the notification area."))
+        << Errors();
 
     EXPECT_TRUE(first->Running());
     EXPECT_EQ(ReadFile(SettingsFile()), settings);
@@ -187,6 +201,44 @@ TEST_F(ProgramTest, CopiesInTwoSessionsRunSideBySide) {
     }
 }
 
+// Without a notification area (as here) the window is shown during the start; what fails then
+// ends the run through the shut-down, says why, and leaves nothing that blocks the next start.
+TEST_F(ProgramTest, FailureWhileTheWindowIsFirstShownEndsTheRunAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::string detail;  // the failure's own text, after ours
+    };
+    const Case cases[] = {
+        {"no skin.cfg",
+         [&] {
+             fs::remove(AppDir() / "skins");
+             fs::create_directories(AppDir() / "skins");
+         },
+         "ERROR ReadFileToStringW() Can not open File."},
+        {"the user's scripts folder is a file",
+         [&] { WriteFile(DataDir() / "scripts", "not a folder"); },
+         "WalkFolderFailed FindFirstFile()."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(DataDir());
+        c.breakIt();
+        auto zorvik = StartZorvik();
+        EXPECT_TRUE(ExitedCleanly(zorvik->WaitForExit(kPatience)));
+        EXPECT_TRUE(
+            HasLine(Errors(), "zorvik: Zorvik has to close because of an error: " + c.detail))
+            << Errors();
+    }
+    // The lock went with the failed run.
+    fs::remove_all(DataDir());
+    fs::remove(AppDir() / "skins");
+    fs::create_symlink(StageDir() / "skins", AppDir() / "skins");
+    auto zorvik = StartRunningZorvik();
+    zorvik->Signal(SIGTERM);
+    EXPECT_TRUE(ExitedCleanly(zorvik->WaitForExit(kPatience)));
+}
+
 TEST_F(ProgramTest, WithoutResourceLibraryEndsAtOnceWithoutTouchingAnything) {
     const fs::path emptyAppDir = Root() / "empty appdir";
     fs::create_directories(emptyAppDir);
@@ -198,6 +250,9 @@ TEST_F(ProgramTest, WithoutResourceLibraryEndsAtOnceWithoutTouchingAnything) {
     // It ended before its first step that leaves a trace: no user folders, no lock file.
     EXPECT_FALSE(fs::exists(DataDir()));
     EXPECT_FALSE(fs::exists(RuntimeDir() / kLockName));
+    // Without the string table only the failure's own text can be given.
+    EXPECT_TRUE(HasLine(Errors(), "zorvik: LoadResourceDLLFailed to load resources.dll."))
+        << Errors();
 }
 
 }  // namespace

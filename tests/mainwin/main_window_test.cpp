@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -19,8 +20,10 @@
 #include <QToolButton>
 #include <functional>
 
+#include "common/exceptions.h"
 #include "common/ref_object.h"
 #include "common/startup_shortcut.h"
+#include "common/user_folders.h"
 #include "resources/resource_dll.h"
 #include "tests/mainwin/test_app.h"
 #include "zorvik/ui/dialog_units.h"
@@ -446,6 +449,32 @@ TEST_F(MainWindowUiTest, WithoutANotificationAreaTheWindowShowsAtStartAndClosing
     popup->hide();
     m_ui->ShowMain();
     EXPECT_FALSE(Dialog().isMinimized());
+}
+
+TEST_F(MainWindowUiTest, AFailureWhileShowingIsThrownDuringTheStartAndEndsTheLoopLater) {
+    // The user's scripts folder cannot be listed: every show of the window fails.
+    const QString scripts = QString::fromStdU16String(GetUserScriptsFolder());
+    ASSERT_TRUE(QDir(scripts).removeRecursively());
+    QFile file(scripts);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    // Without a notification area the window is shown during the start: no event loop runs
+    // yet, so the failure leaves Initialise.
+    m_trayAvailable = false;
+    m_window = CreateMainDialog();
+    m_ui = std::make_unique<CUserInterface>(
+        *m_window, CUserInterface::Environment{[this] { return m_now; }, [] { return false; }});
+    EXPECT_THROW(m_ui->Initialise(), CGLE);
+    EXPECT_EQ(m_ui->Failure(), nullptr);
+    Stop();
+
+    // Later, from the tray: the loop ends and the failure is kept for the report.
+    m_trayAvailable = true;
+    Start();
+    EXPECT_TRUE(EndsTheLoop([&] { Command(32771); }));
+    ASSERT_NE(m_ui->Failure(), nullptr);
+    EXPECT_THROW(std::rethrow_exception(m_ui->Failure()), CGLE);
 }
 
 TEST_F(MainWindowUiTest, TheIconIsAddedWhenANotificationAreaAppearsLater) {

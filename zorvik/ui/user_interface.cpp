@@ -4,8 +4,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "common/startup_shortcut.h"
 #include "resources/resource_dll.h"
@@ -115,9 +115,14 @@ void CUserInterface::Initialise() {
     m_dialog.SetHandler(this);
     EnableCameraEvents(true);
 
-    // Without a notification area the window is the only way to reach the program.
+    // Without a notification area the window is the only way to reach the program. No event
+    // loop runs yet that a failure could end: it leaves through here.
+    m_starting = true;
     if (!TrayAvailable())
         ShowMain();
+    m_starting = false;
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 void CUserInterface::SetControlsFromSettings() {
@@ -186,9 +191,10 @@ bool CUserInterface::HandleDialogEvent(QEvent& event) {
             OnMessage(event);
             return event.isAccepted();
         }
-    } catch (const std::exception& error) {
-        // As for a failed start: the program ends through its normal shut-down.
-        std::fprintf(stderr, "zorvik: %s\n", error.what());
+    } catch (const std::exception&) {
+        // As for a failed start: the program ends through its normal shut-down and then says why.
+        if (!m_failure)
+            m_failure = std::current_exception();
         EndLoop();
         return true;
     }
@@ -294,5 +300,8 @@ void CUserInterface::OnClose(QCloseEvent& event) {
 }
 
 void CUserInterface::EndLoop() {
-    QCoreApplication::exit(0);
+    // Before the event loop runs, exit() would only make the next loop of this thread (a message
+    // box's) end at once.
+    if (!m_starting)
+        QCoreApplication::exit(0);
 }

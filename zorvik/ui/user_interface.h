@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -30,13 +31,17 @@ public:
 
     // Reads the settings (the zoom level brought into 0..2), adds the tray icon, sets every
     // control and the frame pipeline from the settings and turns the camera events on. Without a
-    // notification area the window is shown at once.
+    // notification area the window is shown at once. A failure while the window is first shown
+    // is thrown from here, like any other failure of the start-up.
     void Initialise();
     // Turns solarize, inverse and edge detection off and saves the settings, when they were read
     // by Initialise; removes the tray icon.
     void CleanUp();
 
+    // A failure inside the handling of an event ends the event loop; it is kept here for the
+    // program to report after its shut-down.
     bool HandleDialogEvent(QEvent& event) override;
+    std::exception_ptr Failure() const { return m_failure; }
 
     const SettingsRecord& Settings() const { return m_settings; }
     SettingsRecord& Settings() { return m_settings; }
@@ -79,4 +84,6 @@ private:
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CMainControls> m_controls;
     CSlotController m_slots;
+    std::exception_ptr m_failure;
+    bool m_starting = false;  // Initialise runs
 };

@@ -1,0 +1,31 @@
+#include "zorvik/failure_notice.h"
+
+#include <cstdio>
+
+#include "resources/resource_dll.h"
+#include "zorvik/ui/display.h"
+#include "zorvik/ui/message_box.h"
+
+namespace {
+constexpr unsigned kCaption = 134;
+constexpr unsigned kEndedByFailure = 9500;
+}  // namespace
+
+CFailureNotice::CFailureNotice(const std::exception& error) {
+    const QString detail = QString::fromUtf8(error.what());
+    const QString intro = LoadString(kEndedByFailure);
+    m_fromStringTable = !intro.isEmpty();
+    m_caption = LoadString(kCaption);
+    m_text = m_fromStringTable ? intro + QStringLiteral("\n\n") + detail : detail;
+}
+
+void CFailureNotice::Tell() const {
+    QString line = m_text;
+    line.replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+    std::fprintf(stderr, "zorvik: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!m_fromStringTable || !HasDisplay())
+        return;
+    CMessageBox box(QMessageBox::Critical, m_caption, m_text, QMessageBox::Ok);
+    box.exec();
+}

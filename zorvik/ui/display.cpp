@@ -1,0 +1,9 @@
+#include "zorvik/ui/display.h"
+
+#include <QGuiApplication>
+
+bool HasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return !platform.isEmpty() && platform != QLatin1String("offscreen") &&
+           platform != QLatin1String("minimal");
+}

@@ -1,0 +1,33 @@
+// The program's message boxes. They keep the size their text gives them (a box can be neither
+// resized nor maximised) and open where the user is looking: centred over a visible owner, near
+// an anchor (the tray icon a menu command came from) when one is given, else centred on the
+// screen that holds the pointer.
+#pragma once
+
+#include <QMessageBox>
+#include <QRect>
+
+class CMessageBox : public QMessageBox {
+public:
+    CMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                QMessageBox::StandardButtons buttons, QWidget* owner = nullptr);
+
+    // Opens the box next to `anchor` (global coordinates); an empty rectangle means the anchor
+    // is not known.
+    void SetAnchor(QRect anchor) { m_anchor = anchor; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QRect m_anchor;
+};
+
+// Where a box of `size` goes next to `anchor` inside `area`: below an anchor in the upper half
+// of the area, above one in the lower half; its right edge on the anchor's in the right half,
+// its left edge on the anchor's in the left half; moved inside the area where it would stick
+// out. Without an anchor: centred in the area.
+QPoint PlaceNear(QRect anchor, QSize size, QRect area);
+
+// The work area of the screen that holds the pointer (the primary screen's when none does).
+QRect PointerScreenArea();
