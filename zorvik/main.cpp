@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     CTerminationRequest termination;
 
     CZorvikRun run;
+    termination.SetCommitData([&run] { run.CommitData(); });
     std::optional<CFailureNotice> failure;
     try {
         run.Startup();

@@ -23,12 +23,8 @@ constexpr unsigned kRunningCaption = 134;
 constexpr unsigned kRunningText = 135;
 constexpr unsigned kRunningTextWithoutTray = 9501;
 
-void ShowAlreadyRunning(QWidget& owner) {
-    const bool display = HasDisplay();
-    // Without a display there is no telling where the running copy shows itself; the user of
-    // such a session is most likely told about the copy on their desktop, with its tray icon.
-    const unsigned textId =
-        !display || CTrayIcon::Available() ? kRunningText : kRunningTextWithoutTray;
+void ShowAlreadyRunning(QWidget& owner, bool display) {
+    const unsigned textId = AlreadyRunningTextId(display, CTrayIcon::Available());
     const QString caption = LoadString(kRunningCaption);
     const QString text = LoadString(textId);
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
@@ -91,13 +87,21 @@ QString InstanceLockPath() {
     return folder.isEmpty() ? QString() : folder + u'/' + QLatin1String(kLockName);
 }
 
+unsigned AlreadyRunningTextId(bool display, bool notificationArea) {
+    return !display || notificationArea ? kRunningText : kRunningTextWithoutTray;
+}
+
 CInstanceLock SynchronizeApp(QWidget& owner) {
+    return SynchronizeApp(owner, HasDisplay());
+}
+
+CInstanceLock SynchronizeApp(QWidget& owner, bool display) {
     CInstanceLock lock;
     switch (lock.TryAcquire(InstanceLockPath())) {
         case CInstanceLock::Result::Acquired:
             return lock;
         case CInstanceLock::Result::HeldElsewhere:
-            ShowAlreadyRunning(owner);
+            ShowAlreadyRunning(owner, display);
             throw CAlreadyRunning("ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()",
                                   kErrorAlreadyExists);
         case CInstanceLock::Result::Failed:

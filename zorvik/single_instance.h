@@ -41,4 +41,11 @@ QString InstanceLockPath();
 // SynchronizeApp()  Mutex already exists. _CreateMutex()" with 183. Without a display nobody
 // could answer a box, so the copy ends at once. When the lock file cannot be used, throws CGLE
 // "ERROR SynchronizeApp()  Failed _CreateMutex()" with errno. The running copy is not contacted.
+// `display` tells whether there is one (the tests choose).
+CInstanceLock SynchronizeApp(QWidget& owner, bool display);
 CInstanceLock SynchronizeApp(QWidget& owner);
+
+// The "already running" text: 135 points to the tray icon, 9501 to the window where the desktop
+// has no notification area; without a display there is no telling, and the user of such a
+// session most likely looks for the copy on their desktop, with its tray icon.
+unsigned AlreadyRunningTextId(bool display, bool notificationArea);

@@ -61,6 +61,11 @@ void CZorvikRun::Shutdown() noexcept {
     m_instanceLock.Release();
 }
 
+void CZorvikRun::CommitData() {
+    if (m_userInterface)
+        m_userInterface->CommitSettings();
+}
+
 std::exception_ptr CZorvikRun::Failure() const {
     return m_userInterface ? m_userInterface->Failure() : nullptr;
 }

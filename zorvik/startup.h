@@ -22,6 +22,9 @@ public:
     // Shut-down steps S1 to S7 for whatever Startup brought up; runs once, never throws. The
     // instance lock is released last.
     void Shutdown() noexcept;
+    // Saves the settings as the shut-down would, the program going on (the session manager's
+    // commit-data request); nothing before the user interface has read them.
+    void CommitData();
     // The failure that ended the event loop, if one did.
     std::exception_ptr Failure() const;
 

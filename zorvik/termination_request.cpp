@@ -42,8 +42,12 @@ CTerminationRequest::CTerminationRequest() {
         InstallHandler(SIGINT, true);
         InstallHandler(SIGHUP, true);
     }
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, &CTerminationRequest::Request);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Qt asks for a direct connection: the session manager waits for the answer.
+        connect(app, &QGuiApplication::commitDataRequest, this, &CTerminationRequest::OnCommitData,
+                Qt::DirectConnection);
+        app->installEventFilter(this);
+    }
 }
 
 CTerminationRequest::~CTerminationRequest() {
@@ -59,6 +63,21 @@ CTerminationRequest::~CTerminationRequest() {
             ::close(fd);
         fd = -1;
     }
+}
+
+bool CTerminationRequest::eventFilter(QObject* watched, QEvent* event) {
+    // The application's own Quit would first ask every window to close, and the main dialog
+    // only hides when asked; the end of the session ends the loop directly instead.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        Request();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CTerminationRequest::OnCommitData() {
+    if (m_commitData)
+        m_commitData();
 }
 
 void CTerminationRequest::OnSignalPipe() {

@@ -114,7 +114,17 @@ TEST_F(MainWindowTest, WorkerTasksRunOnTheUserInterfaceThroughTheMainDialog) {
     EXPECT_EQ(late.ranOn.load(), nullptr);
 }
 
-TEST_F(MainWindowTest, SecondCopyShowsTheRunningMessageOwnedByTheMainDialog) {
+TEST(AlreadyRunningText, PointsToTheTrayIconOnlyWhereThereMayBeOne) {
+    struct Case {
+        bool display, notificationArea;
+        unsigned textId;
+    };
+    for (const Case& c : {Case{true, true, 135}, Case{true, false, 9501}, Case{false, false, 135}})
+        EXPECT_EQ(AlreadyRunningTextId(c.display, c.notificationArea), c.textId)
+            << c.display << c.notificationArea;
+}
+
+TEST_F(MainWindowTest, SecondCopyShowsTheRunningMessageOwnedByTheMainDialogWhereThereIsADisplay) {
     CInstanceLock running;
     ASSERT_EQ(running.TryAcquire(InstanceLockPath()), CInstanceLock::Result::Acquired);
     const std::unique_ptr<CMainWindow> window = CreateMainDialog();
@@ -127,21 +137,25 @@ TEST_F(MainWindowTest, SecondCopyShowsTheRunningMessageOwnedByTheMainDialog) {
             return;
         ++boxesSeen;
         EXPECT_EQ(box->windowTitle(), LoadString(134));
-        EXPECT_EQ(box->text(), LoadString(135));
+        // The offscreen platform has no notification area.
+        EXPECT_EQ(box->text(), LoadString(9501));
         EXPECT_EQ(box->icon(), QMessageBox::Warning);
         EXPECT_EQ(box->parentWidget(), &window->Dialog());
         box->button(QMessageBox::Ok)->click();
     });
     watcher.start(10);
 
-    try {
-        SynchronizeApp(window->Dialog());
-        ADD_FAILURE() << "a second copy went on";
-    } catch (const CGLE& e) {
-        EXPECT_STREQ(e.what(), "ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()");
-        EXPECT_EQ(e.ErrorCode(), 183u);
+    for (const bool display : {true, false}) {
+        boxesSeen = 0;
+        try {
+            SynchronizeApp(window->Dialog(), display);
+            ADD_FAILURE() << "a second copy went on";
+        } catch (const CAlreadyRunning& e) {
+            EXPECT_STREQ(e.what(), "ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()");
+            EXPECT_EQ(e.ErrorCode(), 183u);
+        }
+        EXPECT_EQ(boxesSeen, display ? 1 : 0) << display;
     }
-    EXPECT_EQ(boxesSeen, 1);
 }
 
 TEST_F(MainWindowTest, FirstCopyHoldsTheLockUntilItEnds) {

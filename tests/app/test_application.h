@@ -1,4 +1,6 @@
-// The QApplication of a test program that works with real widgets (offscreen).
+// The QApplication of a test program that works with real widgets (offscreen): one for the whole
+// program, never destroyed (Qt's input devices, made when a window is first shown, must outlive
+// it).
 #pragma once
 
 #include <QApplication>
@@ -7,6 +9,6 @@ inline QApplication& TestApplication() {
     static int argc = 1;
     static char name[] = "zorvik_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }

@@ -514,6 +514,35 @@ TEST_F(MainWindowUiTest, SettingsComeBackAtTheNextStartExceptTheThreeEffects) {
         EXPECT_FALSE(Box(id).isChecked()) << id;
 }
 
+TEST_F(MainWindowUiTest, CommittingTheSettingsWritesWhatTheEndWouldAndChangesNothing) {
+    Start();
+    m_ui->ShowMain();
+    Command(1031);
+    Box(1017).click();  // solarize on
+    Command(1032);
+    Box(1000).click();  // face tracking on
+    using Pairs = std::vector<std::pair<int32_t, std::string>>;
+    const auto pairs = [](const std::vector<SettingsScript>& scripts) {
+        Pairs result;
+        for (const SettingsScript& s : scripts)
+            result.emplace_back(s.age, s.path);
+        return result;
+    };
+    std::vector<SettingsScript> shown;
+    m_ui->Slots().SaveAtHide(shown);
+    ASSERT_FALSE(shown.empty());
+
+    m_ui->CommitSettings();
+    const SettingsRecord saved = Saved();
+    EXPECT_TRUE(saved.face_tracking);
+    EXPECT_FALSE(saved.solarize) << "saved as it will be at the next start";
+    EXPECT_EQ(pairs(saved.scripts), pairs(shown)) << "the slots of the shown window";
+    // The run goes on as it was.
+    EXPECT_TRUE(m_ui->Settings().solarize);
+    EXPECT_TRUE(Box(1017).isChecked());
+    EXPECT_TRUE(Dialog().isVisible());
+}
+
 TEST_F(MainWindowUiTest, AutomaticPopupAsksOnlyWhenSwitchedOffAndCancelKeepsIt) {
     Start([](SettingsRecord& s) { s.auto_popup = true; });
     CTrayIcon& tray = *m_ui->Tray();

@@ -161,6 +161,18 @@ void CUserInterface::CleanUp() {
     m_zoomBitmaps = {};
 }
 
+void CUserInterface::CommitSettings() {
+    if (!m_settingsRead)
+        return;
+    SettingsRecord record = m_settings;
+    record.solarize = false;
+    record.inverse = false;
+    record.edge_detection = false;
+    if (m_dialog.Skin())
+        m_slots.SaveAtHide(record.scripts);
+    WriteSettings(record);
+}
+
 bool CUserInterface::HandleDialogEvent(QEvent& event) {
     try {
         switch (static_cast<int>(event.type())) {

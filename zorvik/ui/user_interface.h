@@ -37,6 +37,9 @@ public:
     // Turns solarize, inverse and edge detection off and saves the settings, when they were read
     // by Initialise; removes the tray icon.
     void CleanUp();
+    // Writes the settings as CleanUp would (the three effects off, the slots of a shown window),
+    // leaving the running state as it is; only when Initialise has read them.
+    void CommitSettings();
 
     // A failure inside the handling of an event ends the event loop; it is kept here for the
     // program to report after its shut-down.
