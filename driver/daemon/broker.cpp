@@ -131,7 +131,7 @@ void Broker::HandleControl(Connection& c, ConnectionId id, const PeerRequest& re
             // Frames waiting for this program's pictures go out unchanged now.
             for (auto& [key, app] : m_apps) {
                 if (app.claim == Claim::kBound && PidOf(app.claimant) == c.pid) {
-                    DeliverHeldFrames(app);
+                    DeliverHeldFrames(app, now);
                 }
             }
             break;
@@ -237,7 +237,7 @@ void Broker::HandleExchange(Connection& c, ConnectionId id, PeerRequest&& reques
             Fail(id, kErrorOperationAborted);  // the application has gone or was taken back
             return;
         }
-        TakeReturn(*app, c, request, header);
+        TakeReturn(*app, c, request, header, now);
     }
     c.pending = Pending::kExchange;
     c.capacity = request.outputCapacity;
@@ -287,7 +287,7 @@ Broker::App* Broker::BindReader(Connection& reader, ConnectionId id, const Devic
 }
 
 void Broker::TakeReturn(App& app, const Connection& reader, PeerRequest& request,
-                        const DeviceHeader& header) {
+                        const DeviceHeader& header, Clock::time_point now) {
     if (!app.inFlight) {
         return;
     }
@@ -300,9 +300,9 @@ void Broker::TakeReturn(App& app, const Connection& reader, PeerRequest& request
     const bool hasPicture = header.payloadLength != 0 && header.payloadLength == length &&
                             request.input.size() == size_t{kHeaderSize} + length;
     if (hasPicture && m_programs[reader.pid].processingOn) {
-        Deliver(app, FrameBytes(std::move(request.input), kHeaderSize), true);
+        Deliver(app, FrameBytes(std::move(request.input), kHeaderSize), true, now);
     } else {
-        Deliver(app, sent.frame, false);
+        Deliver(app, sent.frame, false, now);
     }
 }
 
@@ -316,13 +316,13 @@ void Broker::HandToReader(App& app, ConnectionId readerId, const FrameBytes& fra
         header.frameCount = 0;
         ReplyHeader(readerId, header, nullptr);
         if (!alreadyDelivered) {
-            Deliver(app, frame, false);
+            Deliver(app, frame, false, now);
         }
         return;
     }
     ReplyHeader(readerId, header, &frame);
     if (!alreadyDelivered && !m_programs[reader.pid].processingOn) {
-        Deliver(app, frame, false);
+        Deliver(app, frame, false, now);
         alreadyDelivered = true;
     }
     app.inFlight = InFlight{frame, !alreadyDelivered, now + m_limits.frameTimeout};
@@ -348,26 +348,32 @@ void Broker::HandleAppFrame(Connection& c, ConnectionId id, const PeerRequest& r
     c.pending = Pending::kAppFrame;
     c.capacity = request.outputCapacity;
     c.deadline = now + m_limits.waitTimeout;
-    if (app != nullptr && app->slotFresh) {
-        SendAppFrame(*app, id);
+    if (app != nullptr) {
+        app->servedAt = now;
+        app->behind = false;
+        if (!app->outbox.empty()) {
+            SendAppFrame(*app, id, now);
+        }
     }
 }
 
-void Broker::SendAppFrame(App& app, ConnectionId id) {
+void Broker::SendAppFrame(App& app, ConnectionId id, Clock::time_point now) {
     Connection& c = m_connections[id];
     c.pending = Pending::kNone;
-    DeviceHeader header{kHeaderSize,   0,       app.pid,
-                        kNobody,       app.key, app.slotFromProgram ? kFrameFromProgram : 0,
-                        app.delivered, 0,       app.slot.Length()};
-    if (size_t{kHeaderSize} + app.slot.Length() > c.capacity) {
+    const Outgoing& next = app.outbox.front();
+    DeviceHeader header{kHeaderSize, 0,       app.pid,
+                        kNobody,     app.key, next.fromProgram ? kFrameFromProgram : 0,
+                        next.number, 0,       next.frame.Length()};
+    if (size_t{kHeaderSize} + next.frame.Length() > c.capacity) {
         ReplyHeader(id, header, nullptr);  // the frame stays for a larger buffer
         return;
     }
-    app.slotFresh = false;
-    ReplyHeader(id, header, &app.slot);
+    ReplyHeader(id, header, &next.frame);
+    app.outbox.pop_front();
+    app.servedAt = now;
 }
 
-void Broker::Deliver(App& app, const FrameBytes& frame, bool fromProgram) {
+void Broker::Deliver(App& app, const FrameBytes& frame, bool fromProgram, Clock::time_point now) {
     ++app.delivered;
     if (app.inside) {
         if (!app.inside->IsFinished()) {
@@ -375,26 +381,32 @@ void Broker::Deliver(App& app, const FrameBytes& frame, bool fromProgram) {
         }
         return;
     }
-    app.slot = frame;
-    app.slotFresh = true;
-    app.slotFromProgram = fromProgram;
+    app.outbox.push_back(Outgoing{frame, fromProgram, app.delivered});
+    const bool keepsAll = m_limits.cameraWaits && !app.behind;
+    if (app.outbox.size() > (keepsAll ? 2 * kOutboxLimit : kOutboxLimit)) {
+        app.outbox.pop_front();  // the oldest frame it has not taken
+    }
     auto c = m_connections.find(app.connection);
     if (c != m_connections.end() && c->second.pending == Pending::kAppFrame) {
-        SendAppFrame(app, app.connection);
+        SendAppFrame(app, app.connection, now);
     }
 }
 
-void Broker::DeliverHeldFrames(App& app) {
+void Broker::DeliverHeldFrames(App& app, Clock::time_point now) {
     if (app.inFlight && app.inFlight->awaitingReturn) {
         app.inFlight->awaitingReturn = false;
-        Deliver(app, app.inFlight->frame, false);
+        Deliver(app, app.inFlight->frame, false, now);
     }
     for (Held& held : app.queued) {
         if (!held.delivered) {
             held.delivered = true;
-            Deliver(app, held.frame, false);
+            Deliver(app, held.frame, false, now);
         }
     }
+}
+
+bool Broker::HoldsCameraBack(const App& app) const {
+    return !app.inside && !app.behind && app.outbox.size() >= kOutboxLimit;
 }
 
 bool Broker::IsReadyForCameraFrame() const {
@@ -407,6 +419,9 @@ bool Broker::IsReadyForCameraFrame() const {
             !app.queued.back().delivered) {
             return false;
         }
+        if (HoldsCameraBack(app)) {
+            return false;
+        }
     }
     return true;
 }
@@ -414,13 +429,13 @@ bool Broker::IsReadyForCameraFrame() const {
 void Broker::OnCameraFrame(const FrameBytes& frame, Clock::time_point now) {
     for (auto& [key, app] : m_apps) {
         if (app.claim != Claim::kBound) {
-            Deliver(app, frame, false);
+            Deliver(app, frame, false, now);
             continue;
         }
         Connection& reader = m_connections[app.claimant];
         bool delivered = false;
         if (!m_programs[reader.pid].processingOn) {
-            Deliver(app, frame, false);
+            Deliver(app, frame, false, now);
             delivered = true;
         }
         if (reader.pending == Pending::kExchange) {
@@ -431,7 +446,7 @@ void Broker::OnCameraFrame(const FrameBytes& frame, Clock::time_point now) {
         // otherwise (the reader is late, or growing its buffers) it gets this frame at once.
         const bool waitingForPicture = app.inFlight && app.inFlight->awaitingReturn;
         if (!delivered && !waitingForPicture) {
-            Deliver(app, frame, false);
+            Deliver(app, frame, false, now);
             delivered = true;
         }
         if (delivered) {
@@ -454,7 +469,14 @@ void Broker::OnTimer(Clock::time_point now) {
     bool released = false;
     for (auto& [key, app] : m_apps) {
         if (app.inFlight && app.inFlight->awaitingReturn && app.inFlight->deadline <= now) {
-            DeliverHeldFrames(app);
+            DeliverHeldFrames(app, now);
+        }
+        if (m_limits.cameraWaits && HoldsCameraBack(app) &&
+            app.servedAt + m_limits.frameTimeout <= now) {
+            app.behind = true;  // the camera goes on without it; it keeps the newest frames
+            while (app.outbox.size() > kOutboxLimit) {
+                app.outbox.pop_front();
+            }
         }
         if ((app.claim == Claim::kOffered || app.claim == Claim::kClaimed) &&
             app.claimDeadline <= now) {
@@ -479,6 +501,9 @@ std::optional<Clock::time_point> Broker::NextDeadline() const {
         if (app.inFlight && app.inFlight->awaitingReturn) {
             KeepEarliest(earliest, app.inFlight->deadline);
         }
+        if (m_limits.cameraWaits && HoldsCameraBack(app)) {
+            KeepEarliest(earliest, app.servedAt + m_limits.frameTimeout);
+        }
         if (app.claim == Claim::kOffered || app.claim == Claim::kClaimed) {
             KeepEarliest(earliest, app.claimDeadline);
         }
@@ -486,8 +511,8 @@ std::optional<Clock::time_point> Broker::NextDeadline() const {
     return earliest;
 }
 
-void Broker::Release(App& app, Clock::time_point) {
-    DeliverHeldFrames(app);
+void Broker::Release(App& app, Clock::time_point now) {
+    DeliverHeldFrames(app, now);
     app.inFlight.reset();
     app.queued.clear();
     if (app.claim == Claim::kOffered) {

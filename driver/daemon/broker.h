@@ -89,6 +89,12 @@ private:
     // can wait, else the oldest is dropped (a program slower than a live camera gets every n-th
     // frame, with a short delay).
     static constexpr size_t kQueuedFramesLimit = 3;
+    // Frames delivered to an application on a connection wait for it to ask, in order. A camera
+    // that can wait is held back while an application that keeps asking has this many; the
+    // frames a reader still owes it (at most the one in flight and the queued ones) come on top.
+    // An application that has not asked within the frame time limit is behind: for it, as for
+    // any application of a live camera, only this many of the newest frames are kept.
+    static constexpr size_t kOutboxLimit = kQueuedFramesLimit + 1;
 
     enum class Pending { kNone, kWait, kExchange, kAppFrame };
     enum class Role { kUnknown, kProgram, kApplication };
@@ -121,6 +127,11 @@ private:
         FrameBytes frame;
         bool delivered = false;
     };
+    struct Outgoing {
+        FrameBytes frame;
+        bool fromProgram = false;
+        uint32_t number = 0;  // the application's count of delivered frames with this one
+    };
     struct App {
         uint32_t key = 0;
         uint32_t pid = 0;
@@ -136,10 +147,12 @@ private:
         // Camera frames that came while the reader was busy: all of them not yet delivered (they
         // wait, in order, for the reader) or all delivered already (the reader gets the newest).
         std::deque<Held> queued;
-        // Delivery to an application on a connection.
-        FrameBytes slot;
-        bool slotFresh = false;
-        bool slotFromProgram = false;
+        // Delivery to an application on a connection: the frames it has not taken yet.
+        std::deque<Outgoing> outbox;
+        // Its last request for a frame, or the last frame sent to it: the time limit for asking
+        // (again) runs from there.
+        Clock::time_point servedAt{};
+        bool behind = false;  // it left a full outbox unasked past the time limit
         uint32_t delivered = 0;
     };
 
@@ -158,13 +171,14 @@ private:
     App* BindReader(Connection& reader, ConnectionId id, const DeviceHeader& header,
                     uint32_t* error);
     void TakeReturn(App& app, const Connection& reader, PeerRequest& request,
-                    const DeviceHeader& header);
+                    const DeviceHeader& header, Clock::time_point now);
     void HandToReader(App& app, ConnectionId readerId, const FrameBytes& frame,
                       bool alreadyDelivered, Clock::time_point now);
-    void Deliver(App& app, const FrameBytes& frame, bool fromProgram);
-    void SendAppFrame(App& app, ConnectionId id);
-    void DeliverHeldFrames(App& app);
+    void Deliver(App& app, const FrameBytes& frame, bool fromProgram, Clock::time_point now);
+    void SendAppFrame(App& app, ConnectionId id, Clock::time_point now);
+    void DeliverHeldFrames(App& app, Clock::time_point now);
     void HandQueuedFrame(App& app, ConnectionId readerId, Clock::time_point now);
+    bool HoldsCameraBack(const App& app) const;
     void Release(App& app, Clock::time_point now);
     void Detach(pid_t program, Clock::time_point now);
     void RemoveApp(uint32_t key);

@@ -1,15 +1,16 @@
 // velmora-view's connection to the daemon: a thread that asks for one frame after another as a
-// video application, saves every n-th one as PNG when asked to, and hands the newest to the
-// window (frames the window has not shown yet are replaced, never queued). It reconnects when
-// the daemon goes away and comes back.
+// video application, records every frame it is given (Y4M) and saves every n-th one as PNG when
+// asked to, and hands the newest to the window (a frame the window is still showing is not
+// queued behind: the window skips to the newest). It reconnects when the daemon goes away and
+// comes back.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,7 @@ struct ReceiverOptions {
     uint64_t frameLimit = 0;  // stop after this many frames (0: never)
     QString pngFolder;        // empty: save nothing
     uint64_t pngEvery = 1;
-    std::string y4mPath;      // empty: record nothing; else every frame goes to this Y4M file
+    std::string y4mPath;  // empty: record nothing; else every frame goes to this Y4M file
     double y4mRate = 30;
 };
 

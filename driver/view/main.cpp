@@ -1,14 +1,16 @@
 // velmora-view: a video application that shows what velmorad delivers to it. Each window is a
 // process of its own; start several to see several applications served at once.
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QSocketNotifier>
 #include <iostream>
+#include <memory>
+#include <string_view>
 
 #include "driver/client/velmora_device.h"
 #include "driver/view/frame_receiver.h"
@@ -24,12 +26,12 @@ void RequestQuit(int) {
     [[maybe_unused]] const ssize_t ignored = ::write(g_quitPipe[1], &byte, 1);
 }
 
-void QuitOnTermination(QApplication& app) {
+void QuitOnTermination(QCoreApplication& app) {
     if (::pipe2(g_quitPipe, O_CLOEXEC) != 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QApplication::quit);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     struct sigaction action {};
     action.sa_handler = RequestQuit;
     sigemptyset(&action.sa_mask);
@@ -37,11 +39,29 @@ void QuitOnTermination(QApplication& app) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// Whether the command line asks for the help, which needs no display.
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") {
+            return false;
+        }
+        if (word == "-h" || word == "--help" || word == "-?" || word == "--help-all") {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("velmora-view");
+    // The help is printed by an application object without a window system, so that it works
+    // on a terminal without a display; the parser ends the program after printing it.
+    std::unique_ptr<QCoreApplication> app = AsksForHelp(argc, argv)
+                                                ? std::make_unique<QCoreApplication>(argc, argv)
+                                                : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName("velmora-view");
     qRegisterMetaType<QImage>();
 
     QCommandLineParser parser;
@@ -56,7 +76,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption pngEvery("png-every", "Save every K-th frame (default 1).", "K", "1");
     const QCommandLineOption y4m("y4m", "Record every received frame to this Y4M file.", "file");
     parser.addOptions({socket, frames, png, pngEvery, y4m});
-    parser.process(app);
+    parser.process(*app);
 
     velmora::ReceiverOptions options;
     options.socketPath = parser.value(socket).toStdString();
@@ -85,12 +105,12 @@ int main(int argc, char** argv) {
                      });
     QObject::connect(&receiver, &velmora::FrameReceiver::connectionChanged, &window,
                      &velmora::ViewWindow::SetConnected);
-    QObject::connect(&receiver, &velmora::FrameReceiver::finished, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
-    QuitOnTermination(app);
+    QObject::connect(&receiver, &velmora::FrameReceiver::finished, app.get(),
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    QuitOnTermination(*app);
     window.show();
     receiver.Start();
-    const int code = app.exec();
+    const int code = app->exec();
     receiver.Stop();
     return code;
 }

@@ -1,10 +1,13 @@
 // velmora-view: frames of both layouts shown upright in its window, and the program itself
-// receiving from the real daemon and saving what it received.
+// receiving from the real daemon and saving what it received; its help on a bare terminal.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QImage>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -123,6 +126,26 @@ TEST(ViewTest, WaitsForTheDaemonAndReconnectsWhenItComesBack) {
     ASSERT_TRUE(second.IsUp());
     EXPECT_EQ(view.WaitForExit(60), 0);
     EXPECT_EQ(savedFrames(), 40);
+}
+
+// On a terminal without a display (no X, no Wayland, no platform asked for) the help is printed.
+TEST(ViewTest, PrintsItsHelpWithoutADisplay) {
+    const char* stage = std::getenv("ZORVIK_STAGE_DIR");
+    ASSERT_NE(stage, nullptr);
+    const std::string command =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + stage +
+        "/velmora-view --help 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char chunk[512];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
+        output.append(chunk, got);
+    }
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("--y4m"), std::string::npos) << output;
+    EXPECT_NE(output.find("--socket"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -290,12 +291,14 @@ protected:
     }
 
     // One letter per recorded frame: 'c' the camera frame of its position, 'p' the processed
-    // form of that frame; anything else fails, saying which other frame it was, if any.
-    std::string Classify(const Frames& recorded, const Frames& processed) const {
+    // form of that frame; anything else fails, saying which other frame it was, if any. The
+    // recording starts at file frame `first`.
+    static std::string Classify(const Frames& recorded, const Frames& camera,
+                                const Frames& processed, size_t first = 0) {
         std::string forms;
         for (size_t k = 0; k < recorded.size(); ++k) {
-            const size_t n = k % kFileFrames;
-            if (recorded[k] == m_camera[n]) {
+            const size_t n = (first + k) % kFileFrames;
+            if (recorded[k] == camera[n]) {
                 forms += 'c';
                 continue;
             }
@@ -306,7 +309,7 @@ protected:
             forms += '?';
             std::string what = "no frame of the file";
             for (size_t other = 0; other < kFileFrames; ++other) {
-                if (recorded[k] == m_camera[other]) {
+                if (recorded[k] == camera[other]) {
                     what = "camera frame " + std::to_string(other);
                 } else if (!processed.empty() && recorded[k] == processed[other]) {
                     what = "processed frame " + std::to_string(other);
@@ -316,6 +319,52 @@ protected:
                           << " (as it is or processed) but is " << what;
         }
         return forms;
+    }
+    std::string Classify(const Frames& recorded, const Frames& processed) const {
+        return Classify(recorded, m_camera, processed);
+    }
+
+    // Payloads as velmora-view records them: 4:2:0 pictures.
+    static Frames AsPictures(const Frames& payloads, uint32_t layout) {
+        if (layout == 1) {
+            return payloads;
+        }
+        Frames pictures;
+        for (const std::vector<uint8_t>& payload : payloads) {
+            pictures.emplace_back(kPlanarLength);
+            BgrBottomUpToPlanar420(payload.data(), kWidth, kHeight, pictures.back().data());
+        }
+        return pictures;
+    }
+
+    // The Y4M recording of a velmora-view, checked like the daemon's: it starts with some
+    // camera frame and goes on from there in order, none lost. Its forms, as Classify says.
+    std::string ClassifyViewerRecording(const fs::path& file, const Frames& processed) const {
+        const Frames camera = AsPictures(m_camera, GetParam().layout);
+        Frames recorded;
+        try {
+            CY4mReader reader(file);
+            EXPECT_EQ(reader.Info().width, kWidth);
+            EXPECT_EQ(reader.Info().height, kHeight);
+            std::vector<uint8_t> picture(kPlanarLength);
+            while (reader.ReadFrame(picture.data())) {
+                recorded.push_back(picture);
+            }
+        } catch (const CY4mError& failure) {
+            ADD_FAILURE() << failure.what();
+            return {};
+        }
+        if (recorded.empty()) {
+            ADD_FAILURE() << "velmora-view recorded nothing";
+            return {};
+        }
+        const auto first = std::find(camera.begin(), camera.end(), recorded.front());
+        if (first == camera.end()) {
+            ADD_FAILURE() << "velmora-view's first frame is no camera frame";
+            return {};
+        }
+        return Classify(recorded, camera, AsPictures(processed, GetParam().layout),
+                        static_cast<size_t>(first - camera.begin()));
     }
 
     Frames m_camera;  // the payloads of the file's frames, as the daemon makes them
@@ -357,14 +406,25 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         return;
     }
 
-    // The recorder starts before zorvik, so the first frames come before any processing.
+    // The recorders start before zorvik, so the first frames come before any processing. Where
+    // the daemon stays, a velmora-view records too: it must keep every frame it is given, also
+    // when the frames held for a stalled or ended zorvik come all at once.
     auto daemon = StartDaemon();
     auto watcher = std::make_unique<WatchingApplication>(Socket().string());
+    const fs::path viewerFile = Root() / "viewer.y4m";
+    std::unique_ptr<CChildProcess> viewer;
+    if (c.program != Program::kDaemonRestarted) {
+        viewer = std::make_unique<CChildProcess>(
+            (Stage() / "velmora-view").string(), Session(),
+            std::vector<std::string>{"--socket", Socket().string(), "--y4m", viewerFile.string()});
+        ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 2; }));
+    }
     auto zorvik = StartZorvik(c.effect);
     // Attached: its wait and control handles and a reader for each application, besides the
-    // watcher's own connection.
-    ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 5; }))
-        << "zorvik did not take both applications";
+    // applications' own connections.
+    const int attached = viewer ? 7 : 5;
+    ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= attached; }))
+        << "zorvik did not take every application";
     if (c.effect) {
         ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }))
             << "zorvik's pictures do not reach the applications";
@@ -403,6 +463,11 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }))
             << "zorvik's pictures do not come back after the restart";
     }
+    if (viewer) {
+        viewer->Signal(SIGTERM);  // completes its recording
+        const std::optional<int> exit = viewer->WaitForExit(kPatience);
+        EXPECT_TRUE(exit && WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0);
+    }
     daemon->Signal(SIGTERM);  // completes the recording
     const std::optional<int> status = daemon->WaitForExit(kPatience);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
@@ -419,6 +484,12 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
     forms = Classify(recorded, processed);
     ASSERT_FALSE(forms.empty());
     EXPECT_EQ(forms.front(), 'c') << "before zorvik the camera frame is recorded";
+    if (viewer) {
+        const std::string viewed = ClassifyViewerRecording(viewerFile, processed);
+        ASSERT_FALSE(viewed.empty());
+        EXPECT_EQ(viewed.find('?'), std::string::npos) << viewed;
+        EXPECT_EQ(viewed.find('p') != std::string::npos, c.effect != nullptr) << viewed;
+    }
     if (!c.effect) {
         EXPECT_EQ(forms.find_first_not_of('c'), std::string::npos) << forms;
         return;
