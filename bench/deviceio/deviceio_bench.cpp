@@ -1,8 +1,8 @@
 // Frames per second that a video application receives through velmorad, with the program's
 // device I/O attached: processing off (the daemon hands the camera frames through) against
 // processing on with every filter off (each frame goes to the program's reader, through the frame
-// processor and back before the daemon delivers it). The synthetic camera runs faster than either
-// path can take its frames, so the difference of the times per frame is what the round trip
+// processor and back before the daemon delivers it). A file camera runs faster than either path
+// can take its frames, so the difference of the times per frame is what the round trip
 // through the program adds to each frame.
 //
 //   build/bench/deviceio/deviceio_bench
@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -27,6 +28,7 @@
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
 #include "zorvik/pipeline/engine_link.h"
+#include "zorvik/pipeline/y4m.h"
 
 extern char** environ;
 
@@ -48,18 +50,40 @@ void ShutdownScript(const char*) {
     g_scriptRunning = false;
 }
 
-// velmorad with the synthetic camera at one size, on the benchmark's socket.
+// A short looped video of `width` x `height` in the benchmark's folder: a file camera costs
+// the daemon one read per frame, far less than either path measured (the synthetic camera draws
+// a whole scene per frame).
+std::string MakeVideo(uint32_t width, uint32_t height) {
+    const std::string path =
+        std::string(std::getenv("XDG_RUNTIME_DIR")) + "/camera-" + std::to_string(width) + ".y4m";
+    Y4mInfo info;
+    info.width = width;
+    info.height = height;
+    CY4mWriter writer(path, info);
+    std::vector<uint8_t> picture(info.FrameBytes());
+    for (uint32_t n = 0; n < 8; ++n) {
+        for (size_t i = 0; i < picture.size(); ++i) {
+            picture[i] = static_cast<uint8_t>(i * 7 + n * 13);
+        }
+        writer.WriteFrame(picture.data());
+    }
+    writer.Commit();
+    return path;
+}
+
+// velmorad with a file camera at one size, on the benchmark's socket.
 class Daemon {
 public:
     ~Daemon() { Stop(); }
-    void Run(const std::string& size) {
+    void Run(uint32_t width, uint32_t height) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
         if (size == m_size) {
             return;
         }
         Stop();
         std::vector<std::string> argv{std::string(ZORVIK_BENCH_STAGE_DIR) + "/velmorad",
                                       "--source",
-                                      "pattern",
+                                      "y4m:" + MakeVideo(width, height),
                                       "--size",
                                       size,
                                       "--fps",
@@ -144,7 +168,7 @@ void SetProcessing(bool on) {
 void BM_RoundTrip(benchmark::State& state) {
     const std::string size = state.range(0) == 640 ? "640x480" : "1280x960";
     const bool processing = state.range(1) != 0;
-    g_daemon.Run(size);
+    g_daemon.Run(state.range(0) == 640 ? 640 : 1280, state.range(0) == 640 ? 480 : 960);
     SetProcessing(processing);
     Application app;
     if (!app.Open()) {
