@@ -28,6 +28,22 @@ constexpr uint32_t kFrameLength = 160 * 120 * 3;  // layout 0 row 1
 const std::vector<std::string> kPattern = {"--source", "pattern", "--size",         "160x120",
                                            "--fps",    "30",      "--wait-timeout", "1000"};
 
+// A camera whose every frame is the same: a Y4M file of one picture, looped.
+std::vector<std::string> StillCamera(const TempFolder& folder) {
+    const std::string path = folder.Path() + "/still.y4m";
+    Y4mInfo info;
+    info.width = 160;
+    info.height = 120;
+    CY4mWriter writer(path, info);
+    std::vector<uint8_t> picture(info.FrameBytes());
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<uint8_t>(40 + i * 7 % 150);
+    }
+    writer.WriteFrame(picture.data());
+    writer.Commit();
+    return {"--source", "y4m:" + path, "--fps", "30", "--wait-timeout", "1000"};
+}
+
 std::vector<std::string> With(std::vector<std::string> base, std::vector<std::string> more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;
@@ -139,7 +155,7 @@ TEST_F(DaemonTest, ProcessingStateAndReturnedPictureDecideWhatTheAppGets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        Daemon daemon(folder, kPattern);
+        Daemon daemon(folder, StillCamera(folder));
         ASSERT_TRUE(daemon.IsUp());
         AppPeer app(daemon.Socket());
         ProgramPeer program(daemon.Socket());
@@ -156,7 +172,7 @@ TEST_F(DaemonTest, ProcessingStateAndReturnedPictureDecideWhatTheAppGets) {
                                                      : std::vector<uint8_t>{});
             ASSERT_EQ(frame.error, kErrorSuccess);
         }
-        // The room is still for the first second and a half: every camera frame is `camera`.
+        // Every camera frame is `camera`.
         std::vector<AppPeer::Frame> frames;
         ASSERT_TRUE(app.WaitForFrames(app.FrameCount() + 3, &frames));
         bool sawPicture = false;
