@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <fstream>
@@ -237,6 +238,55 @@ TEST_F(SkinTest, MouseSequences) {
     // A press away from every button is not the skin's.
     Move(skin, window, 5, 5);
     EXPECT_FALSE(Button(skin, window, QEvent::MouseButtonPress, 5, 5));
+}
+
+TEST_F(SkinTest, TheCurrentPagesTabKeepsItsSelectedLookUnderTheMouse) {
+    // Tabs whose pictures differ from the backgrounds (which draw the selected tab themselves).
+    WritePicture(Path("tab_h.png"), 20, 10, qRgba(250, 250, 0, 255), false);
+    WritePicture(Path("tab_p.png"), 20, 10, qRgba(90, 90, 90, 255), false);
+    WriteConfig(std::string(kConfig) +
+                "button_red: name = tab_h.png, offset = (10, 5);\n"
+                "button_red_p: name = tab_p.png, offset = (10, 5);\n"
+                "button_green: name = tab_h.png, offset = (40, 5);\n"
+                "button_green_p: name = tab_p.png, offset = (40, 5);\n");
+    LoadSkin();
+    const QPoint red(20, 10), green(50, 10);
+    // What DrawButtons leaves at `at` on a transparent picture: 0 when it draws nothing there.
+    const auto drawnAt = [&](QPoint at) {
+        QImage image(skin.GetWidth(), skin.GetHeight(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        skin.DrawButtons(painter);
+        painter.end();
+        return image.pixel(at);
+    };
+    const QRgb hover = qRgba(250, 250, 0, 255), pressed = qRgba(90, 90, 90, 255);
+    enum Act { kMove, kPress, kRelease };
+    struct Case {
+        const char* what;
+        int page;
+        Act act;
+        QPoint at;
+        QPoint probe;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"the red page's tab under the mouse", kCmdRedPage, kMove, red, red, 0},
+        {"another page's tab under the mouse", kCmdRedPage, kMove, green, green, hover},
+        {"the current tab pressed", kCmdRedPage, kPress, red, red, pressed},
+        {"the current tab released over it", kCmdRedPage, kRelease, red, red, 0},
+        {"the green page's tab under the mouse", kCmdGreenPage, kMove, green, green, 0},
+        {"the red tab on the green page", kCmdGreenPage, kMove, red, red, hover},
+    };
+    for (const Case& c : cases) {
+        skin.SetBackground(c.page);
+        Move(skin, window, c.at.x(), c.at.y());
+        if (c.act != kMove)
+            Button(skin, window,
+                   c.act == kPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                   c.at.x(), c.at.y());
+        EXPECT_EQ(drawnAt(c.probe), c.expected) << c.what;
+    }
 }
 
 TEST_F(SkinTest, RegionHoldsOnlyOpaquePixels) {

@@ -176,6 +176,12 @@ void CSkin::DrawButtons(QPainter& painter) const {
         if (IsAnimButton(*element) && m_background != kCmdRedPage) {
             continue;
         }
+        // The background draws the tab of its own page selected; the highlighted picture, made
+        // for the tabs of the other pages, would show the current page as not selected while
+        // the mouse is over it. A press still shows.
+        if (element->CommandId() == m_background && element->State() == kStateHighlighted) {
+            continue;
+        }
         const SkinImage& image = element->Image(element->State());
         if (!image.found || image.bitmap.isNull()) {
             continue;
