@@ -43,19 +43,24 @@ private:
     QByteArray m_savedRuntime;
 };
 
-TEST(MainWindowPlacement, FiveDotsFromTheBottomRightOfTheWorkAreaSize) {
+TEST(MainWindowPlacement, FiveDotsFromTheBottomRightCornerOfTheWorkArea) {
     struct Case {
+        const char* what;
         QRect workArea;
         QSize window;
         QPoint expected;
     };
     const Case cases[] = {
-        {QRect(0, 0, 800, 600), QSize(300, 325), QPoint(495, 270)},
-        // Measured from the work area's origin, as the window system reports sizes.
-        {QRect(0, 30, 1920, 1050), QSize(200, 100), QPoint(1715, 945)},
+        {"a whole screen at the origin", QRect(0, 0, 800, 600), QSize(300, 325), QPoint(495, 270)},
+        {"a panel at the top", QRect(0, 30, 1920, 1050), QSize(200, 100), QPoint(1715, 975)},
+        {"a panel at the left", QRect(48, 0, 1872, 1080), QSize(300, 325), QPoint(1615, 750)},
+        {"a primary screen right of another", QRect(1920, 0, 1280, 1024), QSize(300, 325),
+         QPoint(2895, 694)},
+        {"a primary screen left of the origin", QRect(-1280, 200, 1280, 800), QSize(300, 325),
+         QPoint(-305, 670)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MainWindowPlacement(c.workArea, c.window), c.expected) << c.workArea.y();
+        EXPECT_EQ(MainWindowPlacement(c.workArea, c.window), c.expected) << c.what;
 }
 
 TEST_F(MainWindowTest, BothWindowsAreCreatedHiddenAtTheBottomRight) {

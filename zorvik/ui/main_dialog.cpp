@@ -152,7 +152,8 @@ CMainWindow::~CMainWindow() {
 }
 
 QPoint MainWindowPlacement(QRect workArea, QSize windowSize) {
-    return {workArea.width() - windowSize.width() - 5, workArea.height() - windowSize.height() - 5};
+    return {workArea.x() + workArea.width() - windowSize.width() - 5,
+            workArea.y() + workArea.height() - windowSize.height() - 5};
 }
 
 std::unique_ptr<CMainWindow> CreateMainDialog() {
@@ -171,6 +172,7 @@ std::unique_ptr<CMainWindow> CreateMainDialog() {
         ScaledSize(window->Dialog().size(), SkinScaleFor(BaseUnitsOf(window->Dialog().font())));
     window->Dialog().resize(size);
     window->SkinWindow().resize(size);
+    // The primary screen, where the desktop keeps its notification area.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect workArea = screen ? screen->availableGeometry() : QRect();
     const QPoint position = MainWindowPlacement(workArea, window->Dialog().frameGeometry().size());

@@ -84,12 +84,13 @@ private:
 };
 
 // Creates both windows from the resource library, hidden, placed at the bottom right of the work
-// area, and registers the UI task poster. Throws CGLE "ERROR CreateMainDialog()  Failed
-// _CreateDialog()" when a template is missing.
+// area of the primary screen, and registers the UI task poster. Throws CGLE "ERROR
+// CreateMainDialog()  Failed _CreateDialog()" when a template is missing.
 std::unique_ptr<CMainWindow> CreateMainDialog();
 
-// Where the main window goes: 5 pixels from the right and bottom of a work area of the given
-// size, measured from the work area's own origin.
+// Where the main window goes: 5 pixels from the right and bottom edges of the work area (the
+// screen less its panels), in desktop coordinates: a work area that does not start at (0, 0), as
+// on a second monitor or below a panel at the top, moves the window with it.
 QPoint MainWindowPlacement(QRect workArea, QSize windowSize);
 
 // Posts a message to the main dialog from any thread; takes ownership of the event. Without a
