@@ -9,6 +9,7 @@ PACKAGES=(
     libv4l-dev v4l-utils
     libpython3.11 python3 python3-nacl
     xvfb xauth x11-utils imagemagick
+    libxcb1-dev openbox xdotool
     fonts-dejavu-core
     libopencv-dev
 )

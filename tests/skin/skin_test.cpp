@@ -240,6 +240,37 @@ TEST_F(SkinTest, MouseSequences) {
     EXPECT_FALSE(Button(skin, window, QEvent::MouseButtonPress, 5, 5));
 }
 
+TEST_F(SkinTest, APressIsTakenWithoutAMoveBeforeIt) {
+    // The window can appear under a resting pointer, or the pointer enter it by a jump: the first
+    // thing the skin learns is the press (or the entry).
+    WriteConfig(kConfig);
+    struct Case {
+        const char* what;
+        QEvent::Type first;
+    };
+    for (const Case& c :
+         {Case{"press", QEvent::MouseButtonPress},
+          Case{"double click", QEvent::MouseButtonDblClick}, Case{"entry", QEvent::Enter}}) {
+        CSkin skin;
+        CommandWindow window;
+        skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
+        skin.Create(nullptr, &window, 1.0, 1.0);
+        if (c.first == QEvent::Enter) {
+            QEnterEvent enter(QPointF(55, 25), QPointF(55, 25), QPointF(55, 25));
+            skin.HandleMessage(&window, &enter);
+            EXPECT_EQ(skin.Hot(), &skin.Element(0)) << c.what;
+            EXPECT_TRUE(Button(skin, window, QEvent::MouseButtonPress, 55, 25)) << c.what;
+        } else {
+            EXPECT_TRUE(Button(skin, window, c.first, 55, 25)) << c.what;
+        }
+        EXPECT_TRUE(Button(skin, window, QEvent::MouseButtonRelease, 55, 25)) << c.what;
+        EXPECT_EQ(window.commands, std::vector<int>{kCmdClose}) << c.what;
+        // Off every button a press stays the window's (a drag).
+        EXPECT_FALSE(Button(skin, window, QEvent::MouseButtonPress, 5, 5)) << c.what;
+        EXPECT_EQ(skin.Hot(), nullptr) << c.what;
+    }
+}
+
 TEST_F(SkinTest, TheCurrentPagesTabKeepsItsSelectedLookUnderTheMouse) {
     // Tabs whose pictures differ from the backgrounds (which draw the selected tab themselves).
     WritePicture(Path("tab_h.png"), 20, 10, qRgba(250, 250, 0, 255), false);

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 #include <atomic>
 #include <cerrno>
 
@@ -91,6 +90,7 @@ bool CMainDialog::event(QEvent* event) {
             break;
         case QEvent::Hide:
             m_shown.store(false, std::memory_order_relaxed);
+            m_dragOffset.reset();
             break;
         case QEvent::Close:
             // The window manager's close button or keyboard shortcut is a system close.
@@ -114,23 +114,29 @@ void CMainDialog::paintEvent(QPaintEvent*) {
 }
 
 void CMainDialog::moveEvent(QMoveEvent* event) {
-    // The skin window lies exactly under the dialog.
+    // The skin window lies exactly under the dialog, at every step of a drag too.
     m_skinWindow.move(event->pos());
     QDialog::moveEvent(event);
 }
 
 void CMainDialog::mousePressEvent(QMouseEvent* event) {
-    // A press on the body (not on a skin button) drags the window.
+    // A press on the body (not on a skin button) drags the window. The window moves itself
+    // rather than leave the drag to the window manager: the manager would move the dialog alone
+    // and report the place only at the end, leaving the skin window behind, and a press released
+    // before the manager starts the move would leave it following the pointer with no button
+    // held.
     if (event->button() != Qt::LeftButton)
         return QDialog::mousePressEvent(event);
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
 void CMainDialog::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - *m_dragOffset);
+    if (m_dragOffset) {
+        if (event->buttons() & Qt::LeftButton)
+            move(event->globalPosition().toPoint() - *m_dragOffset);
+        else
+            m_dragOffset.reset();  // the release went elsewhere (a grab): the drag is over
+    }
     QDialog::mouseMoveEvent(event);
 }
 

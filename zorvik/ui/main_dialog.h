@@ -64,7 +64,7 @@ private:
     CHideRequests m_hideRequests;
     std::atomic<bool> m_autoPopup{false};
     std::atomic<bool> m_shown{false};
-    std::optional<QPoint> m_dragOffset;  // a drag the window system could not take over
+    std::optional<QPoint> m_dragOffset;  // the pointer's place on the window while dragged
 };
 
 // Owns both windows; while it exists, PostToMainDialog reaches its dialog.

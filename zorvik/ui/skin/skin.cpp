@@ -240,13 +240,28 @@ bool CSkin::HandleMessage(QWidget* window, QEvent* event) {
             const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
             return OnMouseMove(window, p.x(), p.y());
         }
+        case QEvent::Enter: {
+            // The pointer can come in without moving inside (the window appeared under it).
+            const QPoint p = static_cast<QEnterEvent*>(event)->position().toPoint();
+            return OnMouseMove(window, p.x(), p.y());
+        }
         case QEvent::Leave:
             // The pointer left the window: nothing is under it any more.
             return OnMouseMove(window, -1, -1);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                return false;
+            }
+            // The window system need not report a move before a press: what is under the
+            // pointer is what the press is on.
+            if (!m_pressed) {
+                const QPoint p = mouse->position().toPoint();
+                OnMouseMove(window, p.x(), p.y());
+            }
             // A double click acts as a second press.
-            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !m_hot) {
+            if (!m_hot) {
                 return false;
             }
             m_hot->SetState(kStatePressed);

@@ -1,0 +1,180 @@
+// The main window on a real X server, with and without a window manager (openbox), used through
+// the real pointer (xdotool).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ostream>
+
+#include "common/settings.h"
+#include "resources/resource_dll.h"
+#include "tests/desktop/x_desktop.h"
+#include "zorvik/ui/dialog_units.h"
+#include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/user_interface.h"
+
+namespace {
+
+QStringList At(QPoint p) {
+    return {"mousemove", QString::number(p.x()), QString::number(p.y())};
+}
+
+// One user session on the test's desktop: its own data, configuration and runtime folders, the
+// staged resource library, and the main window with its user interface.
+class DesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_desktop = &CXDesktop::Get();
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            qputenv(name, (m_home.path() + "/" + name).toUtf8());
+        qputenv("ZORVIK_MACHINE_REGISTRY", qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini");
+        LoadResourceDLL();
+        const QString settings = QString::fromStdU16String(GetSettingsFilePath());
+        QDir().mkpath(QFileInfo(settings).path() + "/scripts");
+    }
+    void TearDown() override {
+        if (m_ui)
+            m_ui->CleanUp();
+        m_ui.reset();
+        m_window.reset();
+        m_desktop->StopCompositor();
+        m_desktop->StopWindowManager();
+        FreeResourceDLL();
+    }
+
+    // Starts the window; without a notification area it shows at once.
+    void Start(bool trayAvailable = false) {
+        m_trayAvailable = trayAvailable;
+        m_window = CreateMainDialog();
+        m_ui = std::make_unique<CUserInterface>(
+            *m_window, CUserInterface::Environment{{}, [this] { return m_trayAvailable; }});
+        m_ui->Initialise();
+        if (!trayAvailable)
+            WaitShown();
+    }
+    void WaitShown() {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window->SkinWindow()));
+    }
+
+    CMainDialog& Dialog() { return m_window->Dialog(); }
+    CSkinWindow& SkinWindow() { return m_window->SkinWindow(); }
+    QRect DialogOnServer() const { return m_desktop->ServerGeometry(m_window->Dialog()); }
+    QRect SkinOnServer() const { return m_desktop->ServerGeometry(m_window->SkinWindow()); }
+    // Both windows in one place on the server (waiting a little for the last request to land).
+    bool TogetherAt(QPoint where) {
+        return CXDesktop::WaitFor(
+            [&] {
+                return DialogOnServer().topLeft() == where && SkinOnServer().topLeft() == where;
+            },
+            3000);
+    }
+    // A point of the window's body in the header, away from every button and control.
+    QPoint Body() {
+        const SkinScale scale = SkinScaleFor(BaseUnitsOf(Dialog().font()));
+        return QPoint(qRound(150 * scale.x), qRound(47 * scale.y));
+    }
+    QPoint ButtonCentre(int commandId) {
+        for (int i = 0; i < 12; ++i) {
+            const CSkinElement& e = Dialog().Skin()->Element(i);
+            if (e.CommandId() == commandId)
+                return QPoint(int(e.X() + e.Width() / 2), int(e.Y() + e.Height() / 2));
+        }
+        ADD_FAILURE() << "no button " << commandId;
+        return {};
+    }
+    QPoint OnScreen(QPoint inDialog) { return DialogOnServer().topLeft() + inDialog; }
+
+    CXDesktop* m_desktop = nullptr;
+    bool m_trayAvailable = false;
+    std::unique_ptr<CMainWindow> m_window;
+    std::unique_ptr<CUserInterface> m_ui;
+
+private:
+    QTemporaryDir m_home;
+};
+
+// The same, under a window manager or without one.
+struct Desktop {
+    const char* name;
+    bool windowManager;
+};
+void PrintTo(const Desktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
+class PointerTest : public DesktopTest, public testing::WithParamInterface<Desktop> {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (GetParam().windowManager) {
+            ASSERT_TRUE(m_desktop->StartWindowManager());
+        }
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Desktops, PointerTest,
+                         testing::Values(Desktop{"openbox", true}, Desktop{"bare", false}),
+                         [](const testing::TestParamInfo<Desktop>& desktop) {
+                             return std::string(desktop.param.name);
+                         });
+
+TEST_P(PointerTest, DraggingTheBodyMovesBothWindowsTogetherAtEveryStep) {
+    Start();
+    const QPoint start = DialogOnServer().topLeft();
+    ASSERT_TRUE(TogetherAt(start));
+    const QPoint grip = OnScreen(Body());
+    ASSERT_TRUE(m_desktop->Xdotool(At(grip)));
+    ASSERT_TRUE(m_desktop->Xdotool({"mousedown", "1"}));
+    for (const QPoint step : {QPoint(-30, -20), QPoint(-90, -60), QPoint(-250, -180)}) {
+        ASSERT_TRUE(m_desktop->Xdotool(At(grip + step)));
+        EXPECT_TRUE(TogetherAt(start + step))
+            << "dialog at " << DialogOnServer().x() << "," << DialogOnServer().y()
+            << ", skin window at " << SkinOnServer().x() << "," << SkinOnServer().y();
+    }
+    ASSERT_TRUE(m_desktop->Xdotool({"mouseup", "1"}));
+    // Released, the window stays; the pointer moves on alone.
+    const QPoint end = start + QPoint(-250, -180);
+    ASSERT_TRUE(m_desktop->Xdotool(At(grip + QPoint(-400, -300))));
+    EXPECT_FALSE(CXDesktop::WaitFor([&] { return DialogOnServer().topLeft() != end; }, 1000));
+    EXPECT_TRUE(TogetherAt(end));
+    EXPECT_EQ(m_ui->Page(), 1030) << "a drag is no click";
+}
+
+TEST_P(PointerTest, ATapOnTheBodyLeavesTheWindowInPlaceAndFreeOfThePointer) {
+    Start();
+    const QPoint start = DialogOnServer().topLeft();
+    ASSERT_TRUE(m_desktop->Xdotool(At(OnScreen(Body()))));
+    // Press and release a few milliseconds apart, as a touchpad's tap gives them.
+    ASSERT_TRUE(m_desktop->Xdotool({"mousedown", "1", "mouseup", "1"}));
+    ASSERT_TRUE(m_desktop->Xdotool(At(OnScreen(Body()) + QPoint(-300, -200))));
+    EXPECT_FALSE(CXDesktop::WaitFor(
+        [&] { return DialogOnServer().topLeft() != start || SkinOnServer().topLeft() != start; },
+        1000))
+        << "the window followed the pointer with no button held";
+    // Nothing holds the pointer: a click on a tab is the tab's.
+    ASSERT_TRUE(m_desktop->Xdotool(At(OnScreen(ButtonCentre(1031)))));
+    ASSERT_TRUE(m_desktop->Xdotool({"click", "1"}));
+    EXPECT_TRUE(CXDesktop::WaitFor([&] { return m_ui->Page() == 1031; }));
+}
+
+TEST_P(PointerTest, AClickOnAButtonThatAppearsUnderTheRestingPointerIsTaken) {
+    Start(/*trayAvailable=*/true);
+    m_ui->ShowMain();
+    WaitShown();
+    const QPoint green = OnScreen(ButtonCentre(1031));
+    Dialog().SystemClose();  // hidden to the tray
+    ASSERT_TRUE(CXDesktop::WaitFor([&] { return !Dialog().isVisible(); }));
+    // The pointer rests where the tab will be; the window appears under it, no motion follows.
+    ASSERT_TRUE(m_desktop->Xdotool(At(green)));
+    m_ui->ShowMain();
+    WaitShown();
+    ASSERT_EQ(OnScreen(ButtonCentre(1031)), green);
+    ASSERT_TRUE(m_desktop->Xdotool({"click", "1"}));
+    EXPECT_TRUE(CXDesktop::WaitFor([&] { return m_ui->Page() == 1031; }));
+    EXPECT_EQ(DialogOnServer().topLeft(), SkinOnServer().topLeft()) << "a click is no drag";
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "tests/desktop/x_desktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+xcb_connection_t* Connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_window_t Root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+}
+
+xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        Connection(), xcb_intern_atom(Connection(), 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+bool SelectionOwned(const char* selection) {
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        Connection(), xcb_get_selection_owner(Connection(), Atom(selection)), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}
+
+// Starts Xvfb on a free display (it writes the number it took to a pipe when it is ready); the
+// server ends with this process, however it ends.
+std::string StartXServer() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-wr",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (pid < 0 || number.empty())
+        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+    return ":" + number;
+}
+
+}  // namespace
+
+CXDesktop& CXDesktop::Get() {
+    static CXDesktop* desktop = new CXDesktop();
+    return *desktop;
+}
+
+CXDesktop::CXDesktop() {
+    setenv("DISPLAY", StartXServer().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "desktop_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+bool CXDesktop::WaitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool CXDesktop::Start(std::unique_ptr<QProcess>& process, const QString& program,
+                      const QStringList& arguments, const std::function<bool()>& ready) {
+    process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    if (!process->waitForStarted()) {
+        std::fprintf(stderr, "cannot start %s (scripts/deps.sh installs it)\n",
+                     qPrintable(program));
+        return false;
+    }
+    return WaitFor([&] { return ready() || process->state() == QProcess::NotRunning; }) &&
+           process->state() == QProcess::Running;
+}
+
+void CXDesktop::Stop(std::unique_ptr<QProcess>& process, const std::function<bool()>& gone) {
+    if (!process)
+        return;
+    process->terminate();
+    WaitFor([&] { return process->state() == QProcess::NotRunning; });
+    process.reset();
+    WaitFor(gone);
+}
+
+bool CXDesktop::WindowManagerRunning() const {
+    return SelectionOwned("WM_S0");
+}
+
+bool CXDesktop::StartWindowManager(const QString& configFile) {
+    QStringList arguments{"--sm-disable"};
+    if (!configFile.isEmpty())
+        arguments << "--config-file" << configFile;
+    return Start(m_windowManager, "openbox", arguments, [this] { return WindowManagerRunning(); });
+}
+
+void CXDesktop::StopWindowManager() {
+    Stop(m_windowManager, [this] { return !WindowManagerRunning(); });
+}
+
+bool CXDesktop::Composited() const {
+    return SelectionOwned("_NET_WM_CM_S0");
+}
+
+bool CXDesktop::StartCompositor() {
+    return Start(m_compositor, "xcompmgr", {}, [this] { return Composited(); });
+}
+
+void CXDesktop::StopCompositor() {
+    Stop(m_compositor, [this] { return !Composited(); });
+}
+
+bool CXDesktop::Xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start("xdotool", arguments);
+    if (!tool.waitForStarted()) {
+        std::fprintf(stderr, "cannot start xdotool (scripts/deps.sh installs it)\n");
+        return false;
+    }
+    WaitFor([&] { return tool.state() == QProcess::NotRunning; });
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QRect CXDesktop::ServerGeometry(const QWidget& window) const {
+    xcb_connection_t* c = Connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, Root(), 0, 0), nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    QRect geometry;
+    if (at && size)
+        geometry = QRect(at->dst_x, at->dst_y, size->width, size->height);
+    std::free(at);
+    std::free(size);
+    return geometry;
+}
+
+QImage CXDesktop::Grab() const {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}

@@ -1,0 +1,50 @@
+// A desktop of the test program's own: an X server (Xvfb, white root window) that the program's
+// application connects to through the xcb platform, and on request the openbox window manager
+// and the xcompmgr compositing manager, each a real process. xdotool moves and clicks the real
+// pointer.
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+class CXDesktop {
+public:
+    // The program's desktop, started at first use; DISPLAY names it from then on, and the
+    // application (made here, never destroyed) is connected to it.
+    static CXDesktop& Get();
+
+    // openbox, with an rc.xml of the caller's (or its defaults); true once it manages windows.
+    bool StartWindowManager(const QString& configFile = {});
+    void StopWindowManager();
+    // xcompmgr; true once it owns the compositing manager selection.
+    bool StartCompositor();
+    void StopCompositor();
+    bool Composited() const;
+
+    // Runs xdotool with `arguments` while the application goes on handling its events.
+    bool Xdotool(const QStringList& arguments);
+    // The place of a shown top-level window on the root window, as the X server has it.
+    QRect ServerGeometry(const QWidget& window) const;
+    // What the screen shows.
+    QImage Grab() const;
+
+    // Handles the application's events until `done` holds; false when `milliseconds` pass first.
+    static bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);
+
+private:
+    CXDesktop();
+    bool Start(std::unique_ptr<QProcess>& process, const QString& program,
+               const QStringList& arguments, const std::function<bool()>& ready);
+    void Stop(std::unique_ptr<QProcess>& process, const std::function<bool()>& gone);
+    bool WindowManagerRunning() const;
+
+    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_compositor;
+};
