@@ -9,7 +9,8 @@ PACKAGES=(
     libv4l-dev v4l-utils
     libpython3.11 python3 python3-nacl
     xvfb xauth x11-utils imagemagick
-    libxcb1-dev openbox xdotool
+    libxcb1-dev libxcb-xfixes0-dev
+    openbox xcompmgr xdotool
     fonts-dejavu-core
     libopencv-dev
 )

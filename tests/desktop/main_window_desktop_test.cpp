@@ -1,5 +1,6 @@
-// The main window on a real X server, with and without a window manager (openbox), used through
-// the real pointer (xdotool).
+// The main window on a real X server, with and without a window manager (openbox) and a
+// compositing manager (xcompmgr), used through the real pointer (xdotool): dragging, clicking
+// and the shaped fallback without compositing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <ostream>
 
 #include "common/settings.h"
@@ -14,6 +16,7 @@
 #include "tests/desktop/x_desktop.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/skin/skin_image.h"
 #include "zorvik/ui/user_interface.h"
 
 namespace {
@@ -175,6 +178,50 @@ TEST_P(PointerTest, AClickOnAButtonThatAppearsUnderTheRestingPointerIsTaken) {
     ASSERT_TRUE(m_desktop->Xdotool({"click", "1"}));
     EXPECT_TRUE(CXDesktop::WaitFor([&] { return m_ui->Page() == 1031; }));
     EXPECT_EQ(DialogOnServer().topLeft(), SkinOnServer().topLeft()) << "a click is no drag";
+}
+
+TEST_F(DesktopTest, WithoutACompositingManagerTheSkinWindowIsShapedToItsOpaquePixels) {
+    ASSERT_FALSE(m_desktop->Composited());
+    Start();
+    const QImage& picture = SkinWindow().Picture();
+    ASSERT_FALSE(picture.isNull());
+    const QRegion opaque = OpaqueRegion(picture, picture.size());
+    // The corner lies outside the skin, the soft shadow at the left edge is half transparent.
+    const QPoint corner(1, 1), shadow(4, picture.height() / 2);
+    ASSERT_EQ(qAlpha(picture.pixel(corner)), 0);
+    ASSERT_GT(qAlpha(picture.pixel(shadow)), 0);
+    ASSERT_LT(qAlpha(picture.pixel(shadow)), 255);
+    // Brightness (0 black, 255 white) of the screen at a point of the window, and of the desktop
+    // far from it.
+    const QPoint origin = SkinOnServer().topLeft();
+    const auto grey = [&](QPoint p) { return qGray(m_desktop->Grab().pixel(origin + p)); };
+    const auto desktop = [&] { return qGray(m_desktop->Grab().pixel(20, 20)); };
+    const auto shows = [&](const char* what, const std::function<bool(int, int, int)>& look) {
+        const bool seen =
+            CXDesktop::WaitFor([&] { return look(desktop(), grey(corner), grey(shadow)); });
+        EXPECT_TRUE(seen) << what << ": desktop " << desktop() << ", corner " << grey(corner)
+                          << ", shadow " << grey(shadow);
+    };
+
+    // The desktop shows through the margin instead of black.
+    EXPECT_FALSE(SkinWindow().Composited());
+    EXPECT_EQ(SkinWindow().mask(), opaque);
+    shows("shaped", [](int desk, int c, int s) { return desk > 200 && c == desk && s == desk; });
+
+    // A compositing manager starts: the window shows its alpha, the shadow over the desktop.
+    ASSERT_TRUE(m_desktop->StartCompositor());
+    ASSERT_TRUE(CXDesktop::WaitFor([&] { return SkinWindow().Composited(); }));
+    EXPECT_TRUE(SkinWindow().mask().isEmpty());
+    shows("composited", [](int desk, int c, int s) {
+        return desk > 100 && c == desk && s < desk - 8 && s > desk / 2;
+    });
+
+    // It ends: shaped again.
+    m_desktop->StopCompositor();
+    ASSERT_TRUE(CXDesktop::WaitFor([&] { return !SkinWindow().Composited(); }));
+    EXPECT_EQ(SkinWindow().mask(), opaque);
+    shows("shaped again",
+          [](int desk, int c, int s) { return desk > 200 && c == desk && s == desk; });
 }
 
 }  // namespace

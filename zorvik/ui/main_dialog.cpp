@@ -147,8 +147,13 @@ void CMainDialog::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 CMainWindow::CMainWindow()
-    : m_skinWindow(std::make_unique<CSkinWindow>()), m_dialog(new CMainDialog(*m_skinWindow)) {
+    : m_skinWindow(std::make_unique<CSkinWindow>()),
+      m_dialog(new CMainDialog(*m_skinWindow)),
+      m_compositing(std::make_unique<CCompositingWatch>()) {
     m_skinWindow->SetMainDialog(m_dialog, [dialog = m_dialog] { dialog->SystemClose(); });
+    m_skinWindow->SetComposited(m_compositing->Active());
+    QObject::connect(m_compositing.get(), &CCompositingWatch::Changed, m_skinWindow.get(),
+                     &CSkinWindow::SetComposited);
     g_mainDialog.store(m_dialog);
 }
 

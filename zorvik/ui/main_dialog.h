@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "zorvik/ui/compositing_watch.h"
 #include "zorvik/ui/hide_requests.h"
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/skin_window.h"
@@ -81,6 +82,8 @@ public:
 private:
     std::unique_ptr<CSkinWindow> m_skinWindow;
     CMainDialog* m_dialog;  // a child of the skin window
+    // Tells the skin window whether its alpha is blended or it must be shaped.
+    std::unique_ptr<CCompositingWatch> m_compositing;
 };
 
 // Creates both windows from the resource library, hidden, placed at the bottom right of the work

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "zorvik/ui/skin/skin_image.h"
+
 CSkinWindow::CSkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -10,7 +12,20 @@ CSkinWindow::CSkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
 
 void CSkinWindow::UpdateLayered(const QImage& picture) {
     m_picture = picture;
+    ApplyShape();
     update();
+}
+
+void CSkinWindow::SetComposited(bool composited) {
+    m_composited = composited;
+    ApplyShape();
+}
+
+void CSkinWindow::ApplyShape() {
+    if (m_composited || m_picture.isNull())
+        clearMask();
+    else
+        setMask(OpaqueRegion(m_picture, m_picture.size()));
 }
 
 void CSkinWindow::paintEvent(QPaintEvent*) {

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QWidget>
-#include <vector>
 
 #include "common/app_paths.h"
 #include "common/exceptions.h"
@@ -138,28 +137,7 @@ QImage CSkin::BackgroundImage() const {
 
 QRegion CSkin::CreateRegion() const {
     // Region pixel (x, y) is bitmap pixel (x, y): the background's offset is not added.
-    const QImage& bitmap = CurrentBackground().bitmap;
-    const int w = GetWidth(), h = GetHeight();
-    std::vector<QRect> runs;
-    for (int y = 0; y < h; ++y) {
-        int start = -1;
-        for (int x = 0; x <= w; ++x) {
-            bool opaque = false;
-            if (x < w) {
-                const bool readable = x < bitmap.width() && y < bitmap.height();
-                opaque = !readable || qAlpha(bitmap.pixel(x, y)) == 255;
-            }
-            if (opaque && start < 0) {
-                start = x;
-            } else if (!opaque && start >= 0) {
-                runs.emplace_back(start, y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    QRegion region;
-    region.setRects(runs.data(), static_cast<int>(runs.size()));
-    return region;
+    return OpaqueRegion(CurrentBackground().bitmap, QSize(GetWidth(), GetHeight()));
 }
 
 QBrush CSkin::CreateBackgroundBrush() const {

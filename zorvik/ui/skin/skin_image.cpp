@@ -34,6 +34,29 @@ int CeilNonNegative(double value) {
     return static_cast<int>(std::ceil(value));
 }
 
+QRegion OpaqueRegion(const QImage& image, QSize area) {
+    std::vector<QRect> runs;
+    for (int y = 0; y < area.height(); ++y) {
+        int start = -1;
+        for (int x = 0; x <= area.width(); ++x) {
+            bool opaque = false;
+            if (x < area.width()) {
+                const bool readable = x < image.width() && y < image.height();
+                opaque = !readable || qAlpha(image.pixel(x, y)) == 255;
+            }
+            if (opaque && start < 0) {
+                start = x;
+            } else if (!opaque && start >= 0) {
+                runs.emplace_back(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return region;
+}
+
 QImage RescalePicture(const QImage& source, double width, double height) {
     const int w = CeilNonNegative(width), h = CeilNonNegative(height);
     if (w == 0 || h == 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <string>
 
 struct SkinImage {
@@ -29,6 +30,10 @@ struct SkinImage {
 
 // Rounds up; a negative value gives 0.
 int CeilNonNegative(double value);
+
+// The pixels of (0, 0, area) whose alpha in `image` is 255; a pixel outside the picture cannot be
+// read and counts as opaque.
+QRegion OpaqueRegion(const QImage& image, QSize area);
 
 // A premultiplied ARGB32 picture of ceil(width) x ceil(height) pixels holding `source` drawn into
 // (0, 0, width, height) with bicubic resampling and source-copy compositing.
