@@ -1,9 +1,10 @@
 // The main window on a real X server, with and without a window manager (openbox) and a
-// compositing manager (xcompmgr), used through the real pointer (xdotool): dragging, clicking
-// and the shaped fallback without compositing.
+// compositing manager (xcompmgr), used through the real pointer (xdotool): dragging, clicking,
+// the shaped fallback without compositing and the placement beside the panels.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -222,6 +223,27 @@ TEST_F(DesktopTest, WithoutACompositingManagerTheSkinWindowIsShapedToItsOpaquePi
     EXPECT_EQ(SkinWindow().mask(), opaque);
     shows("shaped again",
           [](int desk, int c, int s) { return desk > 200 && c == desk && s == desk; });
+}
+
+TEST_F(DesktopTest, TheWindowOpensInTheCornerOfTheWorkAreaBesideThePanels) {
+    // Room kept for panels at every edge of the 1280 x 800 screen.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile rc(config.filePath("rc.xml"));
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(
+        "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+        "<margins><top>40</top><bottom>20</bottom><left>30</left><right>10</right></margins>\n"
+        "</openbox_config>\n");
+    rc.close();
+    ASSERT_TRUE(m_desktop->StartWindowManager(rc.fileName()));
+    const QRect workArea(30, 40, 1240, 740);
+    ASSERT_TRUE(CXDesktop::WaitFor(
+        [&] { return QGuiApplication::primaryScreen()->availableGeometry() == workArea; }));
+    Start();
+    const QSize size = Dialog().size();
+    const QPoint corner(30 + 1240 - size.width() - 5, 40 + 740 - size.height() - 5);
+    EXPECT_TRUE(TogetherAt(corner)) << DialogOnServer().x() << "," << DialogOnServer().y();
 }
 
 }  // namespace
