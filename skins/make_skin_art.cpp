@@ -230,10 +230,11 @@ void DrawBackground(QPainter& p, int page) {
     DrawRoundButton(p, kClose, 0, 0);
     DrawRoundButton(p, kHelp, 1, 0);
     DrawRoundButton(p, kAbout, 2, 0);
-    // The content panel.
+    // The content panel, down to 10 pixels above the body's edge: room below the second row of
+    // animation slots for the debug switches.
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
     p.setBrush(QColor(0, 0, 0, 50));
-    p.drawRoundedRect(QRectF(18, 96, kWidth - 36, kHeight - 126), 14, 14);
+    p.drawRoundedRect(QRectF(18, 96, kWidth - 36, kHeight - 118), 14, 14);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "common/exceptions.h"
@@ -244,6 +245,47 @@ TEST_F(MainWindowUiTest, DebugControlsAreShownOnlyWhenTheSettingAsksAndStartOff)
         for (int id : {1006, 1007, 1038}) {
             EXPECT_TRUE(Box(id).isVisible()) << page << " " << id;
             EXPECT_FALSE(Box(id).isChecked()) << id;
+        }
+    }
+}
+
+TEST_F(MainWindowUiTest, TheDebugRowLiesInsideTheContentPanelClearOfEveryPagesControls) {
+    Start([](SettingsRecord& s) {
+        s.debug_controls = true;
+        s.face_tracking = true;
+    });
+    Dialog().show();
+    const SkinScale scale = SkinScaleFor(BaseUnitsOf(Dialog().font()));
+    // The default skin's content panel (skins/make_skin_art.cpp) in reference pixels, less a
+    // margin that keeps the row off its edge.
+    const QRectF reference(18, 96, 264, 207);
+    const QRect panel = QRectF(reference.x() * scale.x, reference.y() * scale.y,
+                               reference.width() * scale.x, reference.height() * scale.y)
+                            .toAlignedRect()
+                            .adjusted(3, 3, -3, -3);
+    const int gap = 3;
+    for (int page : {1030, 1031, 1032}) {
+        Command(page);
+        std::vector<QRect> others;
+        const QWidget* debug[] = {&Box(1006), &Box(1007), &Box(1038)};
+        for (QWidget* w : Dialog().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible() &&
+                std::find(std::begin(debug), std::end(debug), w) == std::end(debug))
+                others.push_back(w->geometry());
+        }
+        for (int i = 0; i < 12; ++i) {
+            const CSkinElement& e = Dialog().Skin()->Element(i);
+            if (e.Visible() && e.Width() > 0)
+                others.push_back(e.ToolRect());
+        }
+        for (int id : {1006, 1007, 1038}) {
+            const QRect box = Box(id).geometry();
+            EXPECT_TRUE(panel.contains(box)) << page << " " << id << " at y " << box.y() << ".."
+                                             << box.bottom() << ", panel to " << panel.bottom();
+            for (const QRect& other : others)
+                EXPECT_FALSE(box.adjusted(-gap, -gap, gap, gap).intersects(other))
+                    << page << " " << id << " at y " << box.y() << " touches (" << other.x() << ", "
+                    << other.y() << ", " << other.width() << " x " << other.height() << ")";
         }
     }
 }
