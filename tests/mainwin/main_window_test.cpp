@@ -684,11 +684,13 @@ TEST_F(MainWindowUiTest, PackCreatorAndFlashInstallationStartProgramsOfTheApplic
     QTemporaryDir app;
     ASSERT_TRUE(app.isValid());
     const QDir stage(QString::fromLocal8Bit(qgetenv("ZORVIK_STAGE_DIR")));
+    const QStringList standIns = {"swf2zorvik", "Zorvik.Installer"};
     for (const QString& name : stage.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (name != "registry.ini")
+        // A stand-in written through a link would overwrite the staged program.
+        if (name != "registry.ini" && !standIns.contains(name))
             QFile::link(stage.filePath(name), app.filePath(name));
     }
-    for (const char* program : {"swf2zorvik", "Zorvik.Installer"}) {
+    for (const QString& program : standIns) {
         QFile script(app.filePath(program));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(
