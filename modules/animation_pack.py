@@ -100,6 +100,11 @@ def _damaged(detail):
     return PackError("Damaged pack: " + detail)
 
 
+def _tampered():
+    """Content that is not what the signed manifest says was changed after signing."""
+    return BadSignature("the pack's content does not match its signed manifest")
+
+
 # ---------------------------------------------------------------------------------------------
 # Ed25519, from python3-nacl or else python3-cryptography (both Debian packages). Imported when
 # first needed, so that the programs start without either.
@@ -523,16 +528,20 @@ def _check_members(archive, folder, entries):
         relative = name[len(prefix):]
         if kind == "folder":
             relative = relative.rstrip("/")
+            if relative and not _is_valid_relative_path(relative):
+                raise _damaged("the archive holds an entry with an invalid name")
             if relative and relative not in folders:
-                raise _damaged("the archive holds a folder the manifest does not list")
+                raise _tampered()
             continue
+        if not _is_valid_relative_path(relative):
+            raise _damaged("the archive holds an entry with an invalid name")
         if relative not in entries:
-            raise _damaged("the archive holds a file the manifest does not list")
+            raise _tampered()
         if relative in members:
             raise _damaged("the archive holds a file twice")
         members[relative] = info
     if set(members) != set(entries):
-        raise _damaged("a file of the manifest is missing from the archive")
+        raise _tampered()
     return members
 
 
@@ -546,8 +555,10 @@ def read_pack(pack_path, trusted_keys, program_version, modules_folder):
         if len(infos) > MAX_ENTRIES * (MAX_DEPTH + 1) + 2:
             raise _damaged("the archive has too many entries")
         names = [info.filename for info in infos]
-        if names.count(MANIFEST_NAME) != 1 or names.count(SIGNATURE_NAME) != 1:
-            raise _damaged("the pack has no manifest or no signature")
+        if names.count(MANIFEST_NAME) != 1:
+            raise _damaged("the pack has no manifest, or more than one")
+        if names.count(SIGNATURE_NAME) != 1:
+            raise BadSignature("the pack is not signed, or signed twice")
         manifest_bytes = _read_member(archive, archive.getinfo(MANIFEST_NAME), MAX_MANIFEST_SIZE)
         signature_bytes = _read_member(archive, archive.getinfo(SIGNATURE_NAME),
                                        MAX_SIGNATURE_SIZE)
@@ -666,7 +677,7 @@ def _write_member(archive, info, path, size, digest):
         out.flush()
         os.fsync(out.fileno())
     if written != size or hasher.hexdigest() != digest:
-        raise _damaged("a file does not match its manifest")
+        raise _tampered()
 
 
 def _unpack(archive, members, entries, temporary):

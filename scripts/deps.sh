@@ -11,6 +11,7 @@ PACKAGES=(
     xvfb xauth x11-utils imagemagick
     libxcb1-dev libxcb-xfixes0-dev
     openbox xcompmgr xdotool
+    shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     fonts-dejavu-core
     libopencv-dev
 )
