@@ -39,7 +39,9 @@ const char* DaemonUsage() {
            "  --size WxH          frame size, a row of the frame format table (default 640x480)\n"
            "  --fps N             frames per second (default: the source's own)\n"
            "  --record raw:FILE | y4m:FILE\n"
-           "                      an application that records what it is delivered (repeatable)\n"
+           "                      an application that records what it is delivered (repeatable);\n"
+           "                      FILE - is the standard output, a device or a fifo is written\n"
+           "                      as it is, a file is replaced only once the recording is done\n"
            "  --loopback /dev/videoN\n"
            "                      an application that feeds a v4l2loopback device (repeatable)\n"
            "  --frames N          recorders and loopbacks stop after N frames; the daemon exits\n"
@@ -83,6 +85,12 @@ std::optional<DaemonOptions> ParseDaemonOptions(int argc, char** argv, std::stri
                    options.framesPerSecond <= 10000;
         } else if (name == "--record") {
             good = (HasPrefix(value, "raw:") || HasPrefix(value, "y4m:")) && value.size() > 4;
+            for (const std::string& earlier : options.records) {
+                if (value.substr(4) == "-" && earlier.substr(4) == "-") {
+                    *error = "only one recording can go to the standard output";
+                    return std::nullopt;
+                }
+            }
             options.records.push_back(value);
         } else if (name == "--loopback") {
             options.loopbacks.push_back(value);

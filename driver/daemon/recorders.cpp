@@ -48,37 +48,30 @@ void LimitedApplication::Deliver(const FrameBytes& frame, bool fromProgram) {
 }
 
 RawRecorder::RawRecorder(const std::string& path, uint64_t frameLimit)
-    : LimitedApplication(frameLimit), m_path(path), m_tempPath(path + ".part") {
-    m_file = std::fopen(m_tempPath.c_str(), "wb");
-    if (m_file == nullptr) {
-        throw std::runtime_error(m_tempPath + ": " + std::strerror(errno));
-    }
-}
-
-RawRecorder::~RawRecorder() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        std::remove(m_tempPath.c_str());
+    : LimitedApplication(frameLimit), m_path(path) {
+    if (!m_output.Open(path, false)) {
+        throw std::runtime_error(path + ": " + m_output.Error());
     }
 }
 
 void RawRecorder::Write(const FrameBytes& frame, bool) {
-    if (!m_failed && std::fwrite(frame.Data(), 1, frame.Length(), m_file) != frame.Length()) {
+    if (!m_failed &&
+        std::fwrite(frame.Data(), 1, frame.Length(), m_output.Stream()) != frame.Length()) {
         m_failed = true;
-        std::cerr << "velmorad: writing " << m_tempPath << " failed: " << std::strerror(errno)
-                  << "\n";
+        std::cerr << "velmorad: writing " << m_path << " failed: " << std::strerror(errno) << "\n";
     }
 }
 
 void RawRecorder::Finish() {
-    if (m_file == nullptr) {
+    if (!m_output.IsOpen()) {
         return;
     }
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (m_failed || !closed || std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+    if (m_failed) {
+        m_output.Discard();  // nothing half-written takes the name
         std::cerr << "velmorad: the recording " << m_path << " could not be completed\n";
-        std::remove(m_tempPath.c_str());
+    } else if (!m_output.Commit()) {
+        std::cerr << "velmorad: the recording " << m_path
+                  << " could not be completed: " << m_output.Error() << "\n";
     }
 }
 
@@ -88,7 +81,7 @@ Y4mRecorder::Y4mRecorder(const std::string& path, double framesPerSecond, uint64
 void Y4mRecorder::Write(const FrameBytes& frame, bool) {
     const FrameFormat* format = nullptr;
     const uint8_t* picture = nullptr;
-    if (!ToPlanar(frame, &format, &m_planar, &picture)) {
+    if (m_failed || !ToPlanar(frame, &format, &m_planar, &picture)) {
         return;
     }
     try {
@@ -101,14 +94,15 @@ void Y4mRecorder::Write(const FrameBytes& frame, bool) {
             info.rateNumerator =
                 static_cast<uint32_t>(m_framesPerSecond * info.rateDenominator + 0.5);
             info.colourSpace = "420jpeg";
-            m_writer = std::make_unique<CY4mWriter>(m_path, info);
+            m_writer = std::make_unique<CY4mWriter>(m_path, info, false);
             m_length = frame.Length();
         }
         if (frame.Length() == m_length) {
             m_writer->WriteFrame(picture);
         }
     } catch (const CY4mError& failure) {
-        std::cerr << "velmorad: " << failure.what() << "\n";
+        std::cerr << "velmorad: " << failure.what() << "; the recording stops\n";
+        m_failed = true;  // a broken stream is not started again
         m_writer.reset();
     }
 }

@@ -1,8 +1,9 @@
 // Video applications inside the daemon that write what they are delivered: a raw recorder
 // (every payload appended as it is), a Y4M recorder (every frame as a 4:2:0 picture) and a
 // v4l2loopback output (every frame written to the virtual camera as planar 4:2:0). Each stops
-// after `frameLimit` frames when that is not 0. Files appear under their name only when the
-// recording is complete (temporary file, then rename).
+// after `frameLimit` frames when that is not 0. A regular file appears under its name only when
+// the recording is complete (temporary file, then rename); a device or a fifo is written
+// directly, and "-" is the standard output (COutputFile).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "driver/client/unique_fd.h"
 #include "driver/daemon/application.h"
 #include "zorvik/pipeline/y4m.h"
@@ -33,9 +35,8 @@ private:
 
 class RawRecorder : public LimitedApplication {
 public:
-    // Throws std::runtime_error when the temporary file cannot be created.
+    // Throws std::runtime_error when the target cannot be opened.
     RawRecorder(const std::string& path, uint64_t frameLimit);
-    ~RawRecorder() override;
     void Finish() override;
     std::string Describe() const override { return "raw recorder " + m_path; }
 
@@ -43,8 +44,7 @@ private:
     void Write(const FrameBytes& frame, bool fromProgram) override;
 
     std::string m_path;
-    std::string m_tempPath;
-    std::FILE* m_file = nullptr;
+    COutputFile m_output;
     bool m_failed = false;
 };
 
@@ -62,6 +62,7 @@ private:
     std::unique_ptr<CY4mWriter> m_writer;
     uint32_t m_length = 0;
     std::vector<uint8_t> m_planar;
+    bool m_failed = false;
 };
 
 class LoopbackOutput : public LimitedApplication {

@@ -1,10 +1,13 @@
-// What velmorad's recorders write for a Y4M camera, byte for byte, in both layouts; and the
-// daemon ending by itself once its last recorder has its frames.
+// What velmorad's recorders write for a Y4M camera, byte for byte, in both layouts, to files,
+// fifos, devices and the standard output; and the daemon ending by itself once its last recorder
+// has its frames.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +91,62 @@ TEST(RecorderTest, RecordsEveryFrameOfALoopedY4mFileInBothLayouts) {
         }
         EXPECT_TRUE(recorded == expectedY4mPictures);
     }
+}
+
+// The same Y4M recording to a regular file, to a fifo that another process reads and to the
+// standard output through a pipe, and a raw one to a device (a link to /dev/null): the fifo and
+// the pipe carry the file's bytes exactly, and neither the fifo nor the device is replaced.
+TEST(RecorderTest, RecordsToAFifoTheStandardOutputAndADeviceAsTheyAre) {
+    const auto pictures = MakePictures();
+    TempFolder folder;
+    const std::string video = folder.Path() + "/in.y4m";
+    {
+        Y4mInfo info;
+        info.width = kWidth;
+        info.height = kHeight;
+        CY4mWriter writer(video, info);
+        for (const auto& picture : pictures) {
+            writer.WriteFrame(picture.data());
+        }
+        writer.Commit();
+    }
+    const std::string regular = folder.Path() + "/regular.y4m", fifo = folder.Path() + "/fifo";
+    const std::string device = folder.Path() + "/null.raw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", device);
+    const char* stage = std::getenv("ZORVIK_STAGE_DIR");
+    ASSERT_NE(stage, nullptr);
+    const std::string daemon =
+        std::string(stage) + "/velmorad --socket '" + folder.Path() +
+        "/velmorad' --source 'y4m:" + video + "' --fps 100 --frames 7 --record 'y4m:" + regular +
+        "' --record 'y4m:" + fifo + "' --record 'raw:" + device + "' --record y4m:-";
+    // The shell holds the fifo open (read and write) while the daemon runs, so that the daemon,
+    // which refuses a fifo nobody reads, finds a reader whenever cat gets to open it; cat sees
+    // the end once the daemon and the shell have closed it.
+    const std::string script = "exec 3<> '" + fifo + "'; cat '" + fifo + "' > '" + folder.Path() +
+                               "/from-fifo' 3<&- & " + daemon + " 3<&- | cat > '" + folder.Path() +
+                               "/from-pipe' 3<&-; exec 3<&-; wait";
+    ASSERT_EQ(std::system(("timeout 120 sh -c \"" + script + "\" 2>/dev/null").c_str()), 0);
+    const std::vector<uint8_t> expected = ReadAll(regular);
+    ASSERT_GT(expected.size(), 7 * kPlanarLength);
+    EXPECT_TRUE(ReadAll(folder.Path() + "/from-fifo") == expected);
+    EXPECT_TRUE(ReadAll(folder.Path() + "/from-pipe") == expected);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::status(device).type(), std::filesystem::file_type::character);
+    EXPECT_TRUE(std::filesystem::is_symlink(device));
+}
+
+// A fifo that nobody reads is refused at once: the daemon does not stop serving to wait for a
+// reader.
+TEST(RecorderTest, AFifoThatNobodyReadsIsRefused) {
+    TempFolder folder;
+    const std::string fifo = folder.Path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(RunStagedProgram("velmorad",
+                               {"--socket", folder.Path() + "/velmorad", "--source", "pattern",
+                                "--size", "160x120", "--record", "raw:" + fifo},
+                               30),
+              1);
 }
 
 TEST(RecorderTest, TerminationCompletesTheRecordings) {

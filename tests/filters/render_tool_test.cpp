@@ -1,6 +1,7 @@
 // zorvik-render, the staged program, over small generated Y4M files: its output byte for byte, and
 // its answers to bad command lines and bad files.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,36 @@ TEST(RenderTool, WritesEveryProducedPayloadByteForByte) {
                   std::string::npos)
             << run.errors;
     }
+}
+
+// The same render to a regular file, to a fifo that another process reads, to the standard output
+// through a pipe, and to a device (a link to /dev/null): the fifo and the pipe carry the file's
+// bytes exactly, and neither the fifo nor the device is replaced by a file.
+TEST(RenderTool, WritesToAFifoTheStandardOutputAndADeviceAsTheyAre) {
+    TempDir dir;
+    const std::string clip = WriteClip(dir, 6);
+    const char* stage = std::getenv("ZORVIK_STAGE_DIR");
+    ASSERT_NE(stage, nullptr);
+    const std::string render = std::string(stage) + "/zorvik-render --in '" + clip +
+                               "' --layout 0 --inverse --noise --out ";
+    const std::string regular = dir.File("regular.y4m"), fifo = dir.File("fifo.y4m");
+    const std::string device = dir.File("null.raw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", device);
+    const std::string script = "cat '" + fifo + "' > '" + dir.File("from-fifo") + "' & " + render +
+                               "'" + regular + "' && " + render + "'" + fifo + "' && " + render +
+                               "- | cat > '" + dir.File("from-pipe") + "' && " + render + "'" +
+                               device + "' && wait";
+    ASSERT_EQ(std::system(("timeout 120 sh -c \"" + script + "\" 2>/dev/null").c_str()), 0);
+    const std::string expected = ReadFileBytes(regular);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(ReadFileBytes(dir.File("from-fifo")) == expected);
+    EXPECT_TRUE(ReadFileBytes(dir.File("from-pipe")) == expected);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::status(device).type(), std::filesystem::file_type::character);
+    EXPECT_TRUE(std::filesystem::is_symlink(device));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 6)
+        << "no temporary file is left";
 }
 
 TEST(RenderTool, BadCommandLinesAndFilesAreRefusedWithAMessage) {

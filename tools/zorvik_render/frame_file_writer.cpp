@@ -1,15 +1,11 @@
 #include "tools/zorvik_render/frame_file_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
 
+#include "common/output_file.h"
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/layout_convert.h"
 
@@ -18,56 +14,26 @@ namespace {
 class CRawFrameWriter final : public IFrameFileWriter {
 public:
     CRawFrameWriter(const std::string& path, uint32_t payloadLength)
-        : m_path(path), m_tempPath(path + ".tmp-XXXXXX"), m_length(payloadLength) {
-        const int fd = ::mkstemp(m_tempPath.data());
-        if (fd < 0) {
-            Fail("cannot create a temporary file beside it");
-        }
-        ::fchmod(fd, 0644);
-        m_file = ::fdopen(fd, "wb");
-        if (!m_file) {
-            ::close(fd);
-            ::unlink(m_tempPath.c_str());
-            Fail("cannot open the temporary file");
-        }
-    }
-    ~CRawFrameWriter() override {
-        if (m_file) {
-            std::fclose(m_file);
-            ::unlink(m_tempPath.c_str());
+        : m_path(path), m_length(payloadLength) {
+        if (!m_output.Open(path)) {
+            throw CY4mError(m_path + ": " + m_output.Error());
         }
     }
     void WritePayload(const uint8_t* payload) override {
-        if (std::fwrite(payload, 1, m_length, m_file) != m_length) {
-            Fail("write error");
+        if (std::fwrite(payload, 1, m_length, m_output.Stream()) != m_length) {
+            throw CY4mError(m_path + ": write error: " + std::strerror(errno));
         }
     }
     void Commit() override {
-        std::FILE* file = std::exchange(m_file, nullptr);
-        const bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-        const int error = errno;
-        if (std::fclose(file) != 0 || !written) {
-            ::unlink(m_tempPath.c_str());
-            errno = written ? errno : error;
-            Fail("write error");
-        }
-        if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-            const int renameError = errno;
-            ::unlink(m_tempPath.c_str());
-            errno = renameError;
-            Fail("cannot rename the temporary file");
+        if (!m_output.Commit()) {
+            throw CY4mError(m_path + ": " + m_output.Error());
         }
     }
 
 private:
-    [[noreturn]] void Fail(const char* what) const {
-        throw CY4mError(m_path + ": " + what + ": " + std::strerror(errno));
-    }
-
     std::string m_path;
-    std::string m_tempPath;
     uint32_t m_length;
-    std::FILE* m_file = nullptr;
+    COutputFile m_output;
 };
 
 class CY4mFrameWriter final : public IFrameFileWriter {

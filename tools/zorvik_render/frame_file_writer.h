@@ -1,5 +1,6 @@
 // The output of zorvik-render: payloads appended to a .raw file, or pictures written to a .y4m
-// file. Both appear under their name only when Commit() succeeds.
+// file. A regular file appears under its name only when Commit() succeeds; a device or a fifo is
+// written directly, "-" is the standard output (COutputFile).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/output_file.h"
 #include "tools/zorvik_render/render_extension.h"
 #include "tools/zorvik_render/render_options.h"
 #include "tools/zorvik_render/render_session.h"
@@ -53,13 +54,18 @@ int main(int argc, char** argv) {
         std::fputs(RenderUsage(extensions).c_str(), stdout);
         return 0;
     }
+    if (options.outPath == "-" && !COutputFile::ReserveStandardOutput()) {
+        std::fprintf(stderr, "zorvik-render: cannot keep the standard output for the video\n");
+        return 1;
+    }
     try {
         const RenderReport report = RunRender(options, extensions, ShowProgress);
         if (::isatty(STDERR_FILENO) == 1) {
             std::fputc('\n', stderr);
         }
         std::fprintf(stderr, "zorvik-render: wrote %llu frames to %s\n",
-                     (unsigned long long)report.frames, options.outPath.c_str());
+                     (unsigned long long)report.frames,
+                     options.outPath == "-" ? "the standard output" : options.outPath.c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zorvik-render: %s\n", error.what());
         return 1;

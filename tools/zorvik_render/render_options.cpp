@@ -113,10 +113,13 @@ RenderOptions ParseRenderOptions(std::span<const char* const> args,
     }
     if (EndsWith(o.outPath, ".raw")) {
         o.outputKind = OutputKind::kRaw;
-    } else if (EndsWith(o.outPath, ".y4m")) {
+    } else if (EndsWith(o.outPath, ".y4m") || o.outPath == "-") {
         o.outputKind = OutputKind::kY4m;
     } else {
-        throw CRenderUsageError("--out must name a .raw or a .y4m file, not '" + o.outPath + "'");
+        throw CRenderUsageError(
+            "--out must name a .raw or a .y4m file (or - for Y4M on the "
+            "standard output), not '" +
+            o.outPath + "'");
     }
     return o;
 }
@@ -128,6 +131,8 @@ std::string RenderUsage(std::span<IRenderExtension* const> extensions) {
         "                     [--show-face] [--zoom 0|1|2] [--debug1] [--debug2] [--debug3]\n"
         "Runs every frame of a 4:2:0 Y4M file through the frame pipeline and writes each\n"
         "produced payload: .raw appends the payloads as they are, .y4m converts them back.\n"
+        "--out - writes the Y4M video to the standard output (for a player or an encoder);\n"
+        "a device or a fifo is written as it is, a file is replaced only once it is complete.\n"
         "  --layout 0   24-bit BGR bottom-up payloads (made with the integer BT.601 conversion)\n"
         "  --layout 1   planar 4:2:0 payloads (the file's pictures as they are)\n"
         "  --frames N   stop after N frames\n"

@@ -1,9 +1,5 @@
 #include "zorvik/pipeline/y4m.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -178,7 +174,8 @@ void CY4mReader::Rewind() {
     m_framesRead = 0;
 }
 
-CY4mWriter::CY4mWriter(const std::string& path, const Y4mInfo& info) : m_path(path), m_info(info) {
+CY4mWriter::CY4mWriter(const std::string& path, const Y4mInfo& info, bool waitForReader)
+    : m_path(path), m_info(info) {
     if (info.width == 0 || info.height == 0 || info.width > kY4mMaxDimension ||
         info.height > kY4mMaxDimension) {
         Fail("cannot write a picture size of " + std::to_string(info.width) + "x" +
@@ -190,21 +187,8 @@ CY4mWriter::CY4mWriter(const std::string& path, const Y4mInfo& info) : m_path(pa
     if (!info.colourSpace.empty() && !IsSupportedColourSpace(info.colourSpace)) {
         Fail("cannot write colour space C" + info.colourSpace);
     }
-    std::vector<char> name(path.begin(), path.end());
-    const std::string_view suffix = ".tmp-XXXXXX";
-    name.insert(name.end(), suffix.begin(), suffix.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        Fail(std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
-    }
-    m_tempPath = name.data();
-    ::fchmod(fd, 0644);
-    m_file.reset(::fdopen(fd, "wb"));
-    if (!m_file) {
-        ::close(fd);
-        ::unlink(m_tempPath.c_str());
-        Fail(std::string("cannot open the temporary file: ") + std::strerror(errno));
+    if (!m_output.Open(path, waitForReader)) {
+        Fail(m_output.Error());
     }
     std::string header = "YUV4MPEG2 W" + std::to_string(info.width) + " H" +
                          std::to_string(info.height) + " F" + std::to_string(info.rateNumerator) +
@@ -219,15 +203,8 @@ CY4mWriter::CY4mWriter(const std::string& path, const Y4mInfo& info) : m_path(pa
         header += " C" + info.colourSpace;
     }
     header += "\n";
-    if (std::fwrite(header.data(), 1, header.size(), m_file.get()) != header.size()) {
+    if (std::fwrite(header.data(), 1, header.size(), m_output.Stream()) != header.size()) {
         Fail(std::string("write error: ") + std::strerror(errno));
-    }
-}
-
-CY4mWriter::~CY4mWriter() {
-    if (m_file) {
-        m_file.reset();
-        ::unlink(m_tempPath.c_str());
     }
 }
 
@@ -236,32 +213,22 @@ void CY4mWriter::Fail(const std::string& what) const {
 }
 
 void CY4mWriter::WriteFrame(const uint8_t* picture) {
-    if (!m_file) {
+    if (!m_output.IsOpen()) {
         Fail("write after Commit()");
     }
     const size_t bytes = m_info.FrameBytes();
-    if (std::fwrite("FRAME\n", 1, 6, m_file.get()) != 6 ||
-        std::fwrite(picture, 1, bytes, m_file.get()) != bytes) {
+    if (std::fwrite("FRAME\n", 1, 6, m_output.Stream()) != 6 ||
+        std::fwrite(picture, 1, bytes, m_output.Stream()) != bytes) {
         Fail(std::string("write error: ") + std::strerror(errno));
     }
     ++m_framesWritten;
 }
 
 void CY4mWriter::Commit() {
-    if (!m_file) {
+    if (!m_output.IsOpen()) {
         Fail("Commit() called twice");
     }
-    std::FILE* file = m_file.release();
-    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed) {
-        ::unlink(m_tempPath.c_str());
-        Fail(std::string("write error: ") + std::strerror(flushed ? errno : flushError));
-    }
-    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(m_tempPath.c_str());
-        Fail(std::string("cannot rename the temporary file: ") + std::strerror(renameError));
+    if (!m_output.Commit()) {
+        Fail(m_output.Error());
     }
 }

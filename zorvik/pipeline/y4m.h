@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/exceptions.h"
+#include "common/output_file.h"
 
 // A malformed or unreadable file, or a failed write. what() names the file and the fault.
 class CY4mError : public CAppException {
@@ -86,12 +87,13 @@ private:
 
 class CY4mWriter {
 public:
-    // Starts writing `path` through a temporary file beside it; the file appears under its name
-    // only when Commit() succeeds. Throws CY4mError when the size or rate cannot be written or the
-    // temporary file cannot be created.
-    CY4mWriter(const std::string& path, const Y4mInfo& info);
-    // Without a successful Commit() the temporary file is removed.
-    ~CY4mWriter();
+    // Starts writing `path` as COutputFile does: a regular file through a temporary file beside
+    // it, which appears under its name only when Commit() succeeds; a device or a fifo directly;
+    // "-" on the standard output. Throws CY4mError when the size or rate cannot be written or the
+    // target cannot be opened. `waitForReader` as for COutputFile::Open.
+    CY4mWriter(const std::string& path, const Y4mInfo& info, bool waitForReader = true);
+    // Without a successful Commit() a temporary file is removed.
+    ~CY4mWriter() = default;
     CY4mWriter(const CY4mWriter&) = delete;
     CY4mWriter& operator=(const CY4mWriter&) = delete;
 
@@ -100,7 +102,7 @@ public:
     // Appends one frame (Info().FrameBytes() bytes). Throws CY4mError on a write failure.
     void WriteFrame(const uint8_t* picture);
 
-    // Flushes, closes and renames the temporary file to the final name. Throws CY4mError.
+    // Flushes and closes, renaming a temporary file to the final name. Throws CY4mError.
     void Commit();
 
     uint64_t FramesWritten() const { return m_framesWritten; }
@@ -109,8 +111,7 @@ private:
     [[noreturn]] void Fail(const std::string& what) const;
 
     std::string m_path;
-    std::string m_tempPath;
-    y4m_detail::FilePtr m_file;
+    COutputFile m_output;
     Y4mInfo m_info;
     uint64_t m_framesWritten = 0;
 };
