@@ -34,6 +34,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
 import stat
 import tempfile
@@ -617,6 +618,41 @@ def _remove_tree(path):
         pass
 
 
+# Temporary folders of an install: ".<folder>.<pid>.[old.]<random>.tmp" in the scripts folder,
+# hidden from the scripts tree. One whose process is gone (an install that was killed) is removed
+# by the next install.
+_TEMPORARY_NAME = re.compile(r"\.(.+)\.([0-9]+)\.(old\.)?[a-z0-9_]{8}\.tmp")
+
+
+def _temporary_folder(scripts_folder, folder, kind=""):
+    return tempfile.mkdtemp(dir=scripts_folder, prefix=".%s.%d.%s" % (folder, os.getpid(), kind),
+                            suffix=".tmp")
+
+
+def _process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except OSError:
+        return True  # another user's
+    return True
+
+
+def _remove_stale_temporaries(scripts_folder):
+    try:
+        names = os.listdir(scripts_folder)
+    except OSError:
+        return
+    for name in names:
+        match = _TEMPORARY_NAME.fullmatch(name)
+        if not match or _process_alive(int(match.group(2))):
+            continue
+        path = os.path.join(scripts_folder, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+
+
 def _place_new(temporary, target):
     """Renames the complete temporary folder to the target, which must not exist."""
     try:
@@ -646,7 +682,7 @@ def _place_over(temporary, target, scripts_folder, folder):
             return
         if e.errno not in (errno.ENOSYS, errno.EINVAL):
             raise
-    aside = tempfile.mkdtemp(dir=scripts_folder, prefix="." + folder + ".old.", suffix=".tmp")
+    aside = _temporary_folder(scripts_folder, folder, "old.")
     os.rmdir(aside)
     os.rename(target, aside)
     try:
@@ -709,7 +745,7 @@ def _trusted(public_key):
 def extract(modules_folder, pack_path, scripts_folder, public_key, program_version, overwrite):
     """Installs a pack into the scripts folder and returns the folder that now holds the
     animation. Everything is unpacked into a hidden temporary folder beside the target (named
-    ".<folder>.<random>.tmp", which the scripts tree skips) and renamed into place only when it
+    ".<folder>.<pid>.<random>.tmp", which the scripts tree skips) and renamed into place only when it
     is complete, so a failed or interrupted install leaves the scripts folder as it was; with
     `overwrite` the old animation stays until the new one takes its place."""
     archive, manifest, folder, members, entries = read_pack(
@@ -719,8 +755,8 @@ def extract(modules_folder, pack_path, scripts_folder, public_key, program_versi
         if os.path.lexists(target) and not overwrite:
             raise DirectoryExists("an animation of this name is installed")
         os.makedirs(scripts_folder, exist_ok=True)
-        temporary = tempfile.mkdtemp(dir=scripts_folder, prefix="." + folder + ".",
-                                     suffix=".tmp")
+        _remove_stale_temporaries(scripts_folder)
+        temporary = _temporary_folder(scripts_folder, folder)
         try:
             os.chmod(temporary, 0o755)
             _unpack(archive, members, entries, temporary)

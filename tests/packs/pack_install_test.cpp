@@ -187,11 +187,18 @@ TEST_F(PackInstallTest, AnInstallKilledHalfwayLeavesTheOldAnimationWhole) {
     probe->WaitForExit(std::chrono::seconds(30));
     ASSERT_TRUE(unpacking) << "the install ended before it could be killed";
     EXPECT_EQ(Snapshot(m_user.ScriptsFolder() / "wave"), first);
-    // What is left is hidden from the scripts tree.
+    // What is left is hidden from the scripts tree, and the next install removes it.
     for (const auto& entry : fs::directory_iterator(m_user.ScriptsFolder())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "wave" || (name.starts_with(".") && name.ends_with(".tmp"))) << name;
     }
+    EXPECT_EQ(m_user.Install({Pack("good_second")}, "ok,ok").Ids(),
+              (std::vector<unsigned>{kConfirm, 4108, 4114}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_user.ScriptsFolder())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"wave"});
 }
 
 // A bundled animation signed with the release tool installs when the pack key setting holds the

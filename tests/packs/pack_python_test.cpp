@@ -126,6 +126,55 @@ TEST_F(PackPythonTest, PredicatesAnswerForRealFiles) {
     }
 }
 
+// archive_swf as the pack creator calls it: a Flash pack signed with the user's own key (made on
+// first use, trusted from then on), which extract installs; missing sources and folders give the
+// texts the creator looks for.
+TEST_F(PackPythonTest, FlashPacksAreSignedWithTheUsersOwnKeyAndInstall) {
+    const fs::path config = m_temp.MakeFolder("config");
+    ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
+    ASSERT_NO_THROW(InitPackPython(StagedModules()));
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+    const std::string idle = m_temp.Write("idle.png", png).string();
+    const std::string movie = m_temp.Write("movie.swf", "FWS\x08movie").string();
+    const std::string player = std::string(std::getenv("ZORVIK_STAGE_DIR")) + "/flash_player";
+    const std::string target = (m_temp.Path() / "Party Hat.zorvik").string();
+
+    const PackCallResult made = CallArchiveSwf(player, target, movie, idle, idle, idle, "Flash");
+    ASSERT_TRUE(made.succeeded) << made.text;
+    EXPECT_EQ(fs::status(config / "zorvik/pack_signing_key").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string trusted = ReadAll(config / "zorvik/trusted_keys");
+    EXPECT_EQ(trusted.rfind("ed25519:", 0), 0u) << trusted;
+    // A second pack uses the same key and adds no second line.
+    ASSERT_TRUE(CallArchiveSwf(player, target, movie, idle, idle, idle, "Flash").succeeded);
+    EXPECT_EQ(ReadAll(config / "zorvik/trusted_keys"), trusted);
+
+    const fs::path scripts = m_temp.MakeFolder("scripts");
+    const PackCallResult installed =
+        CallExtract(StagedModules(), target, scripts.string(), "", "2_3_0", false);
+    ASSERT_TRUE(installed.succeeded) << installed.text;
+    EXPECT_EQ(installed.text, (scripts / "Party Hat").string());
+    EXPECT_EQ(ReadAll(scripts / "Party Hat/movie.swf"), "FWS\x08movie");
+    EXPECT_EQ(ReadAll(scripts / "Party Hat/button_pressed.png"), png);
+    EXPECT_EQ(ReadAll(scripts / "Party Hat/flash_movie.py"), ReadAll(player + "/flash_movie.py"));
+    EXPECT_NE(ReadAll(scripts / "Party Hat/script.cfg").find("category: name = Flash;"),
+              std::string::npos);
+
+    const PackCallResult noMovie =
+        CallArchiveSwf(player, target, movie + ".gone", idle, idle, idle, "Flash");
+    EXPECT_FALSE(noMovie.succeeded);
+    EXPECT_NE(noMovie.text.find("No such file or directory"), std::string::npos) << noMovie.text;
+    const PackCallResult noFolder = CallArchiveSwf(
+        player, (m_temp.Path() / "gone/x.zorvik").string(), movie, idle, idle, idle, "Flash");
+    EXPECT_NE(noFolder.text.find("No such file or directory"), std::string::npos) << noFolder.text;
+    EXPECT_FALSE(
+        CallArchiveSwf(player, target, movie, idle, idle, idle, "Bad; category").succeeded);
+    // The failed calls left the first pack as it was.
+    EXPECT_TRUE(CallExtract(StagedModules(), target, m_temp.MakeFolder("again").string(), "",
+                            "2_3_0", false)
+                    .succeeded);
+}
+
 TEST_F(PackPythonTest, DownloadHookReportsOnlyWhileAHookIsInstalled) {
     ASSERT_NO_THROW(InitPackPython(StagedModules()));
     ASSERT_TRUE(pytest::Run("import cpp"));
