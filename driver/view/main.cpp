@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption png("png", "Save received frames as PNG files in this folder.",
                                  "folder");
     const QCommandLineOption pngEvery("png-every", "Save every K-th frame (default 1).", "K", "1");
-    const QCommandLineOption y4m("y4m", "Record every received frame to this Y4M file.", "file");
+    const QCommandLineOption y4m(
+        "y4m", "Record every received frame to this Y4M file (- for the standard output).", "file");
     parser.addOptions({socket, frames, png, pngEvery, y4m});
     parser.process(*app);
 
