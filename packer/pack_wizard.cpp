@@ -136,6 +136,12 @@ protected:
             title->setFont(m_data.titleFont);
     }
 
+    // The watermark left of the page. Only the pages without a header have one, so the middle
+    // pages use the whole width.
+    void SetWatermark() {
+        setPixmap(QWizard::WatermarkPixmap, QPixmap::fromImage(LoadBitmap(kWizardWatermarkBitmap)));
+    }
+
     // An editable path box bound to `field`: cleared, limited, and every edit copied into the
     // field. Its browse button chooses a file for the field and shows it in the box.
     void BindPath(int boxId, int browseId, QString& field, const PackFileFilter& filter,
@@ -174,6 +180,7 @@ public:
     CWelcomePage(PackWizardData& data, CPackModule& module)
         : CTemplatePage(kWelcomePageTemplate, data, module) {
         SetUpTitle();
+        SetWatermark();
     }
 };
 
@@ -265,6 +272,7 @@ public:
     CCompletionPage(PackWizardData& data, CPackModule& module)
         : CTemplatePage(kCompletionPageTemplate, data, module) {
         SetUpTitle();
+        SetWatermark();
     }
 };
 
@@ -274,10 +282,10 @@ CPackWizard::CPackWizard(PackWizardData& data, CPackModule& module, QWidget* par
     : QWizard(parent) {
     setWindowTitle(LoadString(kPackMessageCaption));
     setWindowIcon(LoadIcon(101));
-    // The wizard look with a header on the middle pages and a watermark on the first and last.
+    // The wizard look with a header on the middle pages (the header picture at its right) and
+    // the watermark on the first and last pages (set by those pages).
     setWizardStyle(QWizard::ModernStyle);
     setPixmap(QWizard::LogoPixmap, QPixmap::fromImage(LoadBitmap(kWizardHeaderBitmap)));
-    setPixmap(QWizard::WatermarkPixmap, QPixmap::fromImage(LoadBitmap(kWizardWatermarkBitmap)));
     setPage(kWelcomePage, new CWelcomePage(data, module));
     setPage(kMoviePage, new CMoviePage(data, module));
     setPage(kPicturesPage, new CPicturesPage(data, module));

@@ -19,7 +19,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "common/exceptions.h"
 #include "common/ref_object.h"
@@ -27,6 +30,7 @@
 #include "common/user_folders.h"
 #include "resources/resource_dll.h"
 #include "tests/mainwin/test_app.h"
+#include "tests/packer/x_windows.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/main_controls.h"
 #include "zorvik/ui/main_dialog.h"
@@ -717,6 +721,30 @@ TEST_F(MainWindowUiTest, PackCreatorAndFlashInstallationStartProgramsOfTheApplic
     PostToMainDialog(new CUserMessage(UM_INSTALL_FLASH));
     EXPECT_TRUE(WaitFor([&] { return startedWith("Zorvik.Installer") != "-"; }));
     EXPECT_EQ(startedWith("Zorvik.Installer"), "-qz_install_flash");
+}
+
+TEST_F(MainWindowUiTest, TheTrayEntryStartsThePackCreatorsWizard) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
+    constexpr const char* kCreatorCaption = "Zorvik Animation Pack Creator";
+    ASSERT_FALSE(FindWindow(kCreatorCaption));
+    Start();
+    // The staged program, started with the environment of this process: on the display.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    Command(32800);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::optional<WindowSize> window =
+        WaitForWindow(kCreatorCaption, std::chrono::seconds(60));
+    // The process that this test started ends with the test.
+    const std::filesystem::path program =
+        std::filesystem::canonical(std::string(qgetenv("ZORVIK_STAGE_DIR")) + "/swf2zorvik");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) == program)
+            kill(std::stoi(entry.path().filename().string()), SIGTERM);
+    }
+    ASSERT_TRUE(window);
+    EXPECT_GE(window->height, 300) << "the wizard, not a message box";
 }
 
 TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {

@@ -123,7 +123,6 @@ TEST_F(PackWizardTest, PagesComeFromTheirTemplatesWithTheirHeadersAndControls) {
     EXPECT_EQ(m_wizard->windowTitle(), LoadString(kPackMessageCaption));
     EXPECT_EQ(m_wizard->wizardStyle(), QWizard::ModernStyle);
     EXPECT_EQ(m_wizard->pixmap(QWizard::LogoPixmap).size(), LoadBitmap(kWizardHeaderBitmap).size());
-    EXPECT_FALSE(m_wizard->pixmap(QWizard::WatermarkPixmap).isNull());
     struct Case {
         int page;
         unsigned title;  // 0: no header
@@ -155,6 +154,13 @@ TEST_F(PackWizardTest, PagesComeFromTheirTemplatesWithTheirHeadersAndControls) {
         EXPECT_EQ(page->title(), c.title ? LoadString(c.title) : QString());
         EXPECT_EQ(page->subTitle(), c.subTitle ? LoadString(c.subTitle) : QString());
         EXPECT_FALSE(c.title && page->title().isEmpty()) << "the string exists";
+        // The watermark on the pages without a header, and only there.
+        const QPixmap watermark = page->pixmap(QWizard::WatermarkPixmap);
+        if (c.title)
+            EXPECT_TRUE(watermark.isNull());
+        else
+            EXPECT_EQ(watermark.size(), LoadBitmap(kWizardWatermarkBitmap).size());
+        EXPECT_FALSE(LoadBitmap(kWizardWatermarkBitmap).isNull());
         for (int id : c.controls)
             EXPECT_NE(FindControl(*page, id), nullptr) << id;
         for (int box : {kMoviePathBox, kIdlePictureBox, kHighlightedPictureBox, kPressedPictureBox,
