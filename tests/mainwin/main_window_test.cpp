@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -726,23 +727,35 @@ TEST_F(MainWindowUiTest, PackCreatorAndFlashInstallationStartProgramsOfTheApplic
 TEST_F(MainWindowUiTest, TheTrayEntryStartsThePackCreatorsWizard) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
-    constexpr const char* kCreatorCaption = "Zorvik Animation Pack Creator";
-    ASSERT_FALSE(FindWindow(kCreatorCaption));
     Start();
     // The staged program, started with the environment of this process: on the display.
     qputenv("QT_QPA_PLATFORM", "xcb");
     Command(32800);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::optional<WindowSize> window =
-        WaitForWindow(kCreatorCaption, std::chrono::seconds(60));
-    // The process that this test started ends with the test.
+    // It is not a child of this process: it is known by its program file and by the
+    // configuration folder of this test that it inherited.
     const std::filesystem::path program =
         std::filesystem::canonical(std::string(qgetenv("ZORVIK_STAGE_DIR")) + "/swf2zorvik");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path() / "exe", error) == program)
-            kill(std::stoi(entry.path().filename().string()), SIGTERM);
-    }
+    const std::string ours =
+        "XDG_CONFIG_HOME=" + qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    const auto started = [&]() -> pid_t {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path() / "exe", error) != program)
+                continue;
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            for (std::string variable; std::getline(environment, variable, '\0');) {
+                if (variable == ours)
+                    return std::stoi(entry.path().filename().string());
+            }
+        }
+        return 0;
+    };
+    pid_t creator = 0;
+    ASSERT_TRUE(WaitFor([&] { return (creator = started()) != 0; }));
+    const std::optional<WindowSize> window =
+        WaitForWindow("Zorvik Animation Pack Creator", creator, std::chrono::seconds(60));
+    kill(creator, SIGTERM);  // the process this test started ends with it
     ASSERT_TRUE(window);
     EXPECT_GE(window->height, 300) << "the wizard, not a message box";
 }

@@ -57,10 +57,9 @@ TEST(PackCreatorProgram, ShowsItsWizardOnTheDisplay) {
         GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    ASSERT_FALSE(FindWindow(kCaption));
     CChildProcess creator(StageDir() + "/swf2zorvik",
                           OnTheDisplay(home, StageDir() + "/registry.ini"));
-    const std::optional<WindowSize> window = WaitForWindow(kCaption, 60s);
+    const std::optional<WindowSize> window = WaitForWindow(kCaption, creator.Pid(), 60s);
     ASSERT_TRUE(window);
     // The wizard with its watermark and pages, not a message box of the same caption.
     EXPECT_GE(window->width, 500);
@@ -78,9 +77,8 @@ TEST(PackCreatorProgram, WithoutAnimationPackItSaysThatItCannotStart) {
                             QString::fromStdString(app.Path("swf2zorvik"))));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    ASSERT_FALSE(FindWindow(kCaption));
     CChildProcess creator(app.Path("swf2zorvik"), OnTheDisplay(home, app.Registry().toStdString()));
-    const std::optional<WindowSize> window = WaitForWindow(kCaption, 60s);
+    const std::optional<WindowSize> window = WaitForWindow(kCaption, creator.Pid(), 60s);
     ASSERT_TRUE(window);
     EXPECT_LT(window->height, 300) << "a message box, no wizard";
     EXPECT_TRUE(creator.Running()) << "until the user has read it";

@@ -1,6 +1,9 @@
-// The top-level windows of the X display the tests run on (DISPLAY), read with xwininfo: for
-// tests of programs that run as processes of their own.
+// The windows of the X display the tests run on (DISPLAY), read with xwininfo and xprop: for
+// tests of programs that run as processes of their own. Several tests share one display, so a
+// window is looked for by its title and the process that made it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <optional>
@@ -11,7 +14,8 @@ struct WindowSize {
     int height = 0;
 };
 
-// The size of a window with exactly this title on the display (the first one listed), or none.
-std::optional<WindowSize> FindWindow(const std::string& title);
+// The size of a window of process `pid` (its _NET_WM_PID) with exactly this title, or none.
+std::optional<WindowSize> FindWindow(const std::string& title, pid_t pid);
 // Polls until such a window is there; none when the time ran out first.
-std::optional<WindowSize> WaitForWindow(const std::string& title, std::chrono::seconds timeout);
+std::optional<WindowSize> WaitForWindow(const std::string& title, pid_t pid,
+                                        std::chrono::seconds timeout);
