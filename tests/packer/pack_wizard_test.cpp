@@ -524,6 +524,28 @@ TEST_F(PackWizardTest, BrowseButtonsChooseFilesWithTheirFilters) {
     }
 }
 
+TEST_F(PackWizardTest, AChoiceTooLongForThePathBufferLeavesTheFieldAsItWas) {
+    // A file whose path is longer than the 249 characters a chosen path may have.
+    const QString name = QString(240, QLatin1Char('m')) + ".swf";
+    const QString longPath = Path(name);
+    ASSERT_GT(longPath.size(), kBrowsePathChars);
+    QFile(longPath).open(QIODevice::WriteOnly);
+    for (const QString& chosen : {longPath, m_movie}) {
+        QString field = Path("earlier.swf");
+        CFileDialogStep choose([&](QFileDialog& dialog) {
+            dialog.selectFile(chosen);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(QDialogButtonBox::Open)->click();
+        });
+        const bool taken =
+            BrowseForFile(field, m_wizard->currentPage(), kFlashFileFilter, BrowseKind::Open);
+        ASSERT_TRUE(choose.Ran());
+        EXPECT_EQ(taken, chosen == m_movie) << chosen.size();
+        EXPECT_EQ(field, chosen == m_movie ? m_movie : Path("earlier.swf"));
+    }
+}
+
 TEST(ButtonPicture, OnlyAPictureOfExactly74By60Counts) {
     PackerApp();
     QTemporaryDir folder;
