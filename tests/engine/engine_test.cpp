@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "test_frame.h"
@@ -303,6 +306,28 @@ TEST_F(EngineCore, GeometryAndScalesInScriptCoordinates) {
         expectRect(seen.slowFaceLocation, c.scriptFace, "slow face");
         expectRect(seen.fastFaceLocation, c.scriptFace, "fast face");
     }
+}
+
+// A picture loaded outside a draw step (a script's module code, its stop()) is limited to the
+// frames drawn last, although the caller's format row is gone by then (run under ASan).
+TEST_F(EngineCore, PicturesLoadedBetweenFramesKeepTheLastFrameSize) {
+    QTemporaryDir dir;
+    const std::string big = (dir.path() + "/big.png").toStdString();
+    QImage picture(1000, 500, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString(big)));
+    engine->LoadScript("a.py");
+    AddReader();
+    auto frame = std::make_unique<TestFrame>(640, 480);
+    ASSERT_EQ(DrawFails(*frame, 0), "");
+    frame->format = {1, 2, 3, 4, 5};  // the caller reuses its row, then frees it
+    frame.reset();
+
+    const std::optional<FrameFormat>& last = engine->Canvas().format;
+    ASSERT_TRUE(last.has_value());
+    const int item = 0;
+    engine->Pictures().loadImage(big, &item, &*last);
+    EXPECT_EQ(engine->Pictures().getImgSize(big), QSize(640, 320));
 }
 
 TEST_F(EngineCore, ReleasingTheWorldClearsScriptItemsButNotDialogs) {

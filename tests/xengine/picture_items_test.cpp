@@ -577,6 +577,39 @@ class Animation:
              };
          },
          2.0},
+        {"loaded_outside_a_draw_step", R"(
+# before any frame has been drawn pictures are limited to 320 x 240
+basic_anim.loadImage(BIG, None)
+BEFORE = basic_anim.getImgSize(BIG)
+basic_anim.unloadImage(BIG, None)
+if BEFORE != (320, 160):
+    raise ValueError("big.png loaded before the first frame is %r" % (BEFORE,))
+
+
+class Animation:
+    def __init__(self):
+        basic_anim.loadImage(SOLID, self)
+
+    def draw(self):
+        basic_anim.drawImgAnimItem(SOLID, 100, 0, 0, 0, place(100, 100, 20, 40), self)
+        return True
+
+    def stop(self):
+        # after the last frame, when the reader goes: the size of the frames drawn last
+        basic_anim.unloadImage(SOLID, self)
+        basic_anim.loadImage(BIG, self)
+        size = basic_anim.getImgSize(BIG)
+        basic_anim.unloadImage(BIG, self)
+        if size != (320 * SCALE, 160 * SCALE):
+            raise ValueError("big.png loaded in stop() is %r" % (size,))
+)",
+         TwoTone,
+         [] {
+             return std::vector<Layer>{
+                 PictureLayer(QRectF(100, 100, 20, 40), kSolidPicture,
+                              [](QPointF p) { return Shift(p, -100, -100); }),
+             };
+         }},
         {"untimed_animation",
          R"(
 class Other:

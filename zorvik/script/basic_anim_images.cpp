@@ -37,7 +37,8 @@ PyObject* loadImage(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Caught an exception while creating new animItem.", [&](CMovique& engine) {
-        Registry(engine).loadImage(name, item, engine.Canvas().format);
+        const std::optional<FrameFormat>& format = engine.Canvas().format;
+        Registry(engine).loadImage(name, item, format ? &*format : nullptr);
         return PyReturnNone();
     });
 }

@@ -17,7 +17,7 @@ float AtLeastMinimum(float v) {
 bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
                  const RectF& bufferRect) {
     EndCanvas(canvas);
-    canvas.format = &format;
+    canvas.format = format;
     canvas.bufferRect = bufferRect;
     canvas.scriptFromFrame = {AtLeastMinimum(320.0f / bufferRect.width),
                               AtLeastMinimum(240.0f / bufferRect.height)};

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
@@ -14,13 +15,16 @@ struct ScaleXY {
 };
 
 struct FrameCanvas {
-    QImage frame;                         // the frame as the filters left it (Format_RGB32)
-    QImage work;                          // frame-sized; scaleBuffer fills it with the zoomed frame
-    QImage output;                        // made by scaleBuffer; every item is drawn on it
-    const FrameFormat* format = nullptr;  // of the frame being drawn
-    RectF bufferRect;                     // frame pixels: 0, 0, width, height
-    ScaleXY scriptFromFrame;              // 320 / width, 240 / height, at least 0.01
-    ScaleXY frameFromScript;              // width / 320, height / 240, at least 0.01
+    QImage frame;   // the frame as the filters left it (Format_RGB32)
+    QImage work;    // frame-sized; scaleBuffer fills it with the zoomed frame
+    QImage output;  // made by scaleBuffer; every item is drawn on it
+    // The format of the frame being drawn, kept after the step as the format of the frame drawn
+    // last (what loadImage outside a step limits pictures to); none before the first frame. A
+    // copy: the caller's row lives only as long as its draw command.
+    std::optional<FrameFormat> format;
+    RectF bufferRect;         // frame pixels: 0, 0, width, height
+    ScaleXY scriptFromFrame;  // 320 / width, 240 / height, at least 0.01
+    ScaleXY frameFromScript;  // width / 320, height / 240, at least 0.01
     // Script coordinates. The engine stores the geometry's calculated zoom rectangle here when a
     // frame begins; scaleBuffer overwrites it with the script's rectangle, and items that follow
     // the zoom read it (so getCalculatedZoom reads it from here too).
@@ -34,7 +38,7 @@ struct FrameCanvas {
 bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
                  const RectF& bufferRect);
 
-// Ends a draw step: frees the three pictures.
+// Ends a draw step: frees the three pictures (the format stays).
 void EndCanvas(FrameCanvas& canvas);
 
 // The zoom step (basic_anim's scaleBuffer): stores (x, y, w, h) as the zoom rectangle, draws that
