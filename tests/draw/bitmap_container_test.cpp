@@ -24,20 +24,48 @@ QImage Checkerboard(int w, int h) {
 }  // namespace
 
 TEST(BitmapRescale, SizesFollowTheOnePercentRule) {
+    // The picture is drawn into (0, 0, w / f, h / f): its last column and row are covered by what
+    // that extent reaches into them (`lastColumn`, `lastRow`), and the rest of them stays empty.
+    // No side becomes smaller than one pixel, nor is drawn over less.
     struct Case {
         int w, h, maxW, maxH;
         QSize expected;
+        double lastColumn, lastRow;
     };
-    for (const Case c :
-         {Case{1000, 500, 320, 240, {320, 160}}, Case{323, 240, 320, 240, {323, 240}},
-          Case{100, 80, 320, 240, {100, 80}}, Case{660, 480, 640, 480, {640, 466}},
-          Case{1000, 1000, 320, 240, {240, 240}}}) {
+    for (const Case c : {
+             Case{1000, 500, 320, 240, {320, 160}, 1, 1},
+             Case{323, 240, 320, 240, {323, 240}, 1, 1},
+             Case{100, 80, 320, 240, {100, 80}, 1, 1},
+             Case{660, 480, 640, 480, {640, 466}, 1, 480 / (660 / 640.0) - 465},
+             Case{1000, 1000, 320, 240, {240, 240}, 1, 1},
+             Case{324, 240, 320, 240, {320, 238}, 1, 240 / (324 / 320.0) - 237},
+             Case{241, 244, 320, 240, {238, 240}, 241 / (244 / 240.0) - 237, 1},
+             Case{100000, 1, 320, 240, {320, 1}, 1, 1},
+             Case{1, 100000, 320, 240, {1, 240}, 1, 1},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         QImage picture(c.w, c.h, QImage::Format_ARGB32);
         picture.fill(0xff336699u);
         const QImage scaled = BitmapRescale(picture, c.maxW, c.maxH);
-        EXPECT_EQ(scaled.size(), c.expected) << c.w << "x" << c.h;
+        ASSERT_EQ(scaled.size(), c.expected);
+        const int right = scaled.width() - 1, bottom = scaled.height() - 1;
         EXPECT_EQ(scaled.pixel(scaled.width() / 2, scaled.height() / 2), 0xff336699u);
-        EXPECT_EQ(scaled.pixel(scaled.width() - 1, scaled.height() - 1), 0xff336699u);
+        if (right > 0 && bottom > 0) {
+            EXPECT_EQ(scaled.pixel(right - 1, bottom - 1), 0xff336699u);
+        }
+        const struct {
+            int x, y;
+            double coverage;
+        } edges[] = {{right, 0, c.lastColumn},
+                     {0, bottom, c.lastRow},
+                     {right, bottom, c.lastColumn * c.lastRow}};
+        for (const auto& edge : edges) {
+            const QRgb pixel = scaled.pixel(edge.x, edge.y);
+            EXPECT_NEAR(qAlpha(pixel), 255 * edge.coverage, 1) << edge.x << "," << edge.y;
+            if (edge.coverage > 0.2) {  // the colour of the covered part
+                EXPECT_NEAR(qBlue(qUnpremultiply(pixel)), 0x99, 2) << edge.x << "," << edge.y;
+            }
+        }
     }
 }
 

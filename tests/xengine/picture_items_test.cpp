@@ -1010,3 +1010,91 @@ TEST_P(GuideExample, BadgeFadesInAboveTheMiddleAndEnds) {
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExample, ::testing::Values(0, 1));
 
 }  // namespace
+
+namespace {
+
+// Pictures a little larger than the frame are shrunk on loading to (w / f + 0.99, h / f + 0.99)
+// pixels and drawn into (0, 0, w / f, h / f) of that: the last row (tall.png, frame 0) or column
+// (wide.png, frame 1) is covered only in part and lets the frame show through by the rest. A
+// 100000 x 1 line keeps a height of one pixel (frame 2). Drawn so that a stored pixel is a frame
+// pixel, each output pixel is compared with its exact value.
+const std::string kShrunkPictures = R"(
+TALL = os.path.join(HERE, "tall.png")
+WIDE = os.path.join(HERE, "wide.png")
+LINE = os.path.join(HERE, "line.png")
+EXPECTED = {TALL: (320 * SCALE, 238 if SCALE == 1 else 475),
+            WIDE: (238 if SCALE == 1 else 475, 240 * SCALE),
+            LINE: (320 * SCALE, 1)}
+
+
+class Animation:
+    def __init__(self):
+        for name, size in EXPECTED.items():
+            basic_anim.loadImage(name, self)
+            if basic_anim.getImgSize(name) != size:
+                raise ValueError("%s is %r" % (name, basic_anim.getImgSize(name)))
+        self.frame = 0
+
+    def draw(self):
+        name = (TALL, WIDE, LINE)[self.frame]
+        w, h = EXPECTED[name]
+        basic_anim.drawImgAnimItem(name, 100, 0, 0, 0,
+                                   place(0, 100 if name == LINE else 0, w, h, 1 / SCALE, 1 / SCALE),
+                                   self)
+        self.frame += 1
+        return True
+
+    def stop(self):
+        for name in EXPECTED:
+            basic_anim.unloadImage(name, self)
+)";
+
+class ShrunkPictures : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ShrunkPictures, UncoveredEdgeStaysEmptyAndNoSideVanishes) {
+    const auto [scale, layout] = GetParam();
+    RenderFolder folder;
+    folder.WritePicture("tall.png", {324 * scale, 240 * scale, [](int, int) { return kSolid; }});
+    folder.WritePicture("wide.png", {241 * scale, 244 * scale, [](int, int) { return kSolid; }});
+    folder.WritePicture("line.png", {100000, 1, [](int, int) { return kSolid; }});
+    folder.WriteText("case.py",
+                     kPrologue + "SCALE = " + std::to_string(scale) + "\n" + kShrunkPictures);
+    const SceneFn scene = Plain(kGrey);
+    folder.WriteScene("scene.y4m", scale, 3, scene);
+    const OutputFrames output = folder.Render("scene.y4m", scale, layout, {"case.py"});
+    const Rgb grey = SceneColour(scene(0), QPointF(0, 0), scale);
+    // The drawn extent of each picture in frame pixels: (w / f, h / f).
+    const double tallHeight = 240.0 * scale / (324.0 / 320.0);
+    const double wideWidth = 241.0 * scale / (244.0 * scale / (240.0 * scale));
+    const auto covered = [&](double extent, double pixel) {
+        const double coverage = std::clamp(extent - pixel, 0.0, 1.0);
+        return coverage == 1.0   ? Expected{kSolid}
+               : coverage == 0.0 ? Expected{grey}
+                                 : Blend(kSolid, grey, coverage, 2);
+    };
+    const ModelFn model = [&](QPointF at, int frame, int s) {
+        const double x = std::floor(at.x() * s), y = std::floor(at.y() * s);
+        if (frame == 0) {
+            return covered(tallHeight, y);
+        }
+        if (frame == 1) {
+            return y < 240 * s ? covered(wideWidth, x) : Expected{grey};
+        }
+        return y == 100 * s ? Expected{kSolid} : Expected{grey};
+    };
+    for (int frame : {0, 1, 2}) {
+        EXPECT_EQ(CompareFrame(output, frame, model, 0.0), "")
+            << "frame " << frame << " at " << 320 * scale << " x " << 240 * scale << ", layout "
+            << layout;
+    }
+}
+
+std::string ShrunkName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+    return CaseParamName("shrunk", std::get<0>(info.param), std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ShrunkPictures,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1)),
+                         ShrunkName);
+
+}  // namespace

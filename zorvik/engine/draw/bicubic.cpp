@@ -151,11 +151,25 @@ inline uint32_t SourceOver(uint32_t source, uint32_t target, uint32_t alphaScale
     return source + (KeepLanes(target & 0x00ff00ffu, keep) |
                      (KeepLanes((target >> 8) & 0x00ff00ffu, keep) << 8));
 }
+
+// How much of each of `size` pixels along an axis the extent covers: 1 up to its last whole
+// pixel, the fraction of a pixel it ends in, 0 beyond.
+std::vector<float> Coverage(int size, double extent) {
+    std::vector<float> coverage(static_cast<size_t>(std::max(size, 0)));
+    for (int i = 0; i < size; ++i) {
+        coverage[static_cast<size_t>(i)] = static_cast<float>(std::clamp(extent - i, 0.0, 1.0));
+    }
+    return coverage;
+}
 }  // namespace
 
 QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, QSizeF extent) {
     QImage result(size, QImage::Format_ARGB32_Premultiplied);
-    if (result.isNull() || sourceImage.isNull() || rect.isEmpty() || extent.isEmpty()) {
+    if (result.isNull()) {
+        return result;
+    }
+    if (sourceImage.isNull() || rect.isEmpty() || extent.isEmpty()) {
+        result.fill(0u);
         return result;
     }
     const QImage source = AsPremultiplied(sourceImage);
@@ -190,7 +204,9 @@ QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, 
             out[4 * i + 3] = b;
         }
     }
-    // Vertical pass.
+    // Vertical pass. Pixels the extent covers in part keep that part (premultiplied).
+    const std::vector<float> coverX = Coverage(width, extent.width());
+    const std::vector<float> coverY = Coverage(size.height(), extent.height());
     std::vector<float> sums(static_cast<size_t>(width) * 4);
     for (int j = 0; j < size.height(); ++j) {
         std::fill(sums.begin(), sums.end(), 0.0f);
@@ -207,8 +223,9 @@ QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, 
         }
         auto* out = reinterpret_cast<uint32_t*>(result.scanLine(j));
         for (int i = 0; i < width; ++i) {
-            out[i] =
-                PackPremultiplied(sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3]);
+            const float c = coverX[static_cast<size_t>(i)] * coverY[static_cast<size_t>(j)];
+            out[i] = PackPremultiplied(c * sums[4 * i], c * sums[4 * i + 1], c * sums[4 * i + 2],
+                                       c * sums[4 * i + 3]);
         }
     }
     return result;

@@ -10,7 +10,8 @@
 
 // Resamples `sourceRect` of `source` (Format_RGB32 or Format_ARGB32_Premultiplied) so that it
 // covers the rectangle (0, 0, extent) of a new ARGB32_Premultiplied picture of `size` pixels.
-// Pixels past the extent repeat the source's edge.
+// Pixels past the extent stay empty (transparent); a pixel the extent ends in keeps the covered
+// part of its colour and alpha.
 QImage ResizeBicubic(const QImage& source, const QRectF& sourceRect, QSize size, QSizeF extent);
 
 // Draws `sourceRect` of `source` through `toTarget`, which maps the destination rectangle (0, 0,

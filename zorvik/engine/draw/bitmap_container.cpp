@@ -49,14 +49,19 @@ QImage BitmapRescale(const QImage& picture, int maxWidth, int maxHeight) {
     if (f <= 1.01) {
         f = 1.0;
     }
-    const int newWidth = static_cast<int>(w / f + 0.99);
-    const int newHeight = static_cast<int>(h / f + 0.99);
+    // A side never shrinks below one pixel, and is drawn over at least that pixel: a long thin
+    // picture stays a visible line.
+    const double drawnWidth = std::max(w / f, 1.0), drawnHeight = std::max(h / f, 1.0);
+    const int newWidth = static_cast<int>(drawnWidth + 0.99);
+    const int newHeight = static_cast<int>(drawnHeight + 0.99);
     QImage result;
     if (f == 1.0) {
         result = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {
+        // Drawn into (0, 0, w / f, h / f): the part of the last column or row that the picture
+        // does not reach stays empty.
         result = ResizeBicubic(picture, QRectF(0, 0, w, h), QSize(newWidth, newHeight),
-                               QSizeF(w / f, h / f));
+                               QSizeF(drawnWidth, drawnHeight));
     }
     if (result.isNull()) {
         throw CAppException("BitmapRescale failed.");

@@ -13,8 +13,10 @@ uint32_t TickCount();
 
 // A copy of `picture` that fits (maxWidth, maxHeight): shrunk by f = max(w / maxWidth,
 // h / maxHeight) with the high-quality bicubic filter, unless f <= 1.01 (then the size is kept).
-// The new size is (w / f + 0.99, h / f + 0.99), truncated. Format_ARGB32_Premultiplied. Throws
-// CAppException "BitmapRescale failed." when the picture cannot be made.
+// The new size is (w / f + 0.99, h / f + 0.99), truncated, and the picture is drawn into (0, 0,
+// w / f, h / f) of it: the uncovered part of its last column and row stays empty. A side is never
+// below one pixel (nor drawn over less). Format_ARGB32_Premultiplied. Throws CAppException
+// "BitmapRescale failed." when the picture cannot be made.
 QImage BitmapRescale(const QImage& picture, int maxWidth, int maxHeight);
 
 class CBitMapContainer {
