@@ -1,31 +1,56 @@
 #include "common/file_read.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "common/exceptions.h"
 #include "common/text_convert.h"
 
 namespace {
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 }  // namespace
 
-std::string ReadFileToStringW(std::u16string_view path) {
+std::string ReadFileToStringW(std::u16string_view path, size_t limit) {
     static const char* const kCannotOpen = "ERROR ReadFileToStringW() Can not open File.";
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(WideToUtf8(path).c_str(), "r"));
-    if (!file) {
+    // Not blocking: opening a fifo would wait for a writer.
+    const CFileDescriptor file(
+        open(WideToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<unsigned long long>(status.st_size) > limit) {
         throw CBadParam(kCannotOpen);
     }
     std::string content;
+    content.reserve(static_cast<size_t>(status.st_size));
     char chunk[16384];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        content.append(chunk, count);
+    for (;;) {
+        const ssize_t count = read(file.Get(), chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 || content.size() + static_cast<size_t>(count) > limit) {
+            throw CBadParam(kCannotOpen);  // a read error, or a file that grew past the limit
+        }
+        if (count == 0) {
+            return content;
+        }
+        content.append(chunk, static_cast<size_t>(count));
     }
-    if (std::ferror(file.get())) {
-        throw CBadParam(kCannotOpen);  // a folder, or a read error
-    }
-    return content;
 }

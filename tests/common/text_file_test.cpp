@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/exceptions.h"
@@ -54,6 +56,36 @@ TEST(ReadFileToStringWTest, ReadsWholeFilesAndRefusesMissingOnes) {
             ADD_FAILURE() << "no exception";
         } catch (const CBadParam& e) {
             EXPECT_STREQ(e.what(), "ERROR ReadFileToStringW() Can not open File.");
+        }
+    }
+}
+
+// Description files are read whole, so only regular files of a sane size are: a link to a device
+// that never ends, a fifo (which would block), a folder, or a file past the limit is refused with
+// the read failure, at once.
+TEST(ReadFileToStringWTest, RefusesWhatIsNoRegularFileOfSaneSize) {
+    TempFolder folder;
+    const std::string limit(kReadFileLimit, 'x');
+    EXPECT_EQ(ReadFileToStringW(folder.Write("limit.cfg", limit).u16string()), limit);
+    EXPECT_EQ(ReadFileToStringW(folder.Write("small.cfg", "abc").u16string(), 3), "abc");
+    std::filesystem::create_symlink("/dev/zero", folder.Path() / "zero.cfg");
+    std::filesystem::create_symlink("small.cfg", folder.Path() / "link.cfg");
+    ASSERT_EQ(mkfifo((folder.Path() / "fifo.cfg").c_str(), 0644), 0);
+    EXPECT_EQ(ReadFileToStringW((folder.Path() / "link.cfg").u16string()), "abc");
+    struct Case {
+        std::filesystem::path path;
+        size_t limit;
+    };
+    for (const Case& c : {Case{folder.Path() / "zero.cfg", kReadFileLimit},
+                          Case{folder.Path() / "fifo.cfg", kReadFileLimit},
+                          Case{"/dev/null", kReadFileLimit},
+                          Case{folder.Write("big.cfg", limit + "y"), kReadFileLimit},
+                          Case{folder.Path() / "small.cfg", 2}}) {
+        try {
+            ReadFileToStringW(c.path.u16string(), c.limit);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const CBadParam& e) {
+            EXPECT_STREQ(e.what(), "ERROR ReadFileToStringW() Can not open File.") << c.path;
         }
     }
 }

@@ -92,6 +92,10 @@ TEST(ScriptsTree, UserFolderFirstOneLevelDeepTmpSkipped) {
     fs::create_directories(user.Path() + "/no-config");
     // A folder whose name is not UTF-8 (Latin-1 "é") cannot be an entry: it is skipped.
     WriteAnimation(user.Path() + "/caf\xe9", "script: name = latin1.py;");
+    // A script.cfg that is no regular file of sane size is refused, and only its folder skipped.
+    fs::create_directories(user.Path() + "/endless");
+    fs::create_symlink("/dev/zero", user.Path() + "/endless/script.cfg");
+    WriteAnimation(user.Path() + "/huge", "script: name = huge.py;" + std::string(2 << 20, ' '));
     WriteAnimation(app.Path() + "/b", "script: name = b.py;");
     WriteAnimation(app.Path() + "/a", "script: name = a.py;");
     WriteAnimation(app.Path(), "script: name = top.py;");  // directly in the scripts folder

@@ -1,5 +1,6 @@
 // The skin over a small skin folder of the tests' own, with real widgets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -357,6 +358,11 @@ TEST_F(SkinTest, MissingPicturesAndEntries) {
     EXPECT_EQ(skin.Element(0).X(), 0) << "an unmatched offset counts as (0, 0)";
     EXPECT_EQ(skin.Element(0).Width(), 10);
     EXPECT_THROW(skin.ReadConfigurationFileIn(Folder(), "no-such.cfg"), CBadParam);
+    // Nor one that never ends.
+    const std::string endless = Folder() + "/endless.cfg";
+    ASSERT_EQ(symlink("/dev/zero", endless.c_str()), 0);
+    EXPECT_THROW(skin.ReadConfigurationFileIn(Folder(), "endless.cfg"), CBadParam);
+    unlink(endless.c_str());
 }
 
 TEST_F(SkinTest, ConfigurationComesFromTheApplicationsSkinsFolder) {

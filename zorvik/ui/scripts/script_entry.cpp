@@ -42,9 +42,17 @@ public:
         if (name != u"script.cfg") {
             return;
         }
-        const std::string text = ReadFileToStringW(folder + u"/" + name);
         const std::string utf8Folder = WideToUtf8(folder);
         if (utf8Folder.size() > kMaxValue) {
+            return;
+        }
+        std::string text;
+        try {
+            text = ReadFileToStringW(folder + u"/" + name);
+        } catch (const CBadParam& refused) {
+            // One broken animation (a script.cfg that is no readable file of sane size) is left
+            // out; the others stay available.
+            std::fprintf(stderr, "zorvik: %s/script.cfg: %s\n", utf8Folder.c_str(), refused.what());
             return;
         }
         m_list.push_back(ParseScriptConfig(utf8Folder, text));
