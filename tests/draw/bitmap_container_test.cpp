@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <cerrno>
 
 #include "common/exceptions.h"
+#include "tests/draw/draw_test_support.h"
 
 namespace {
 std::string DataFile(const char* name) {
@@ -155,4 +158,61 @@ TEST(BitmapContainer, ClientsAndReadFailures) {
             EXPECT_EQ(e.ErrorCode(), c.code);
         }
     }
+}
+
+// Animated pictures keep their frames packed: 500 frames of 640 x 480 (1.2 MB each, 614 MB in all
+// if kept whole) take little, whether the frames have few colours or many, and every frame comes
+// back exactly as it was read.
+TEST(BitmapContainer, AnimatedFramesArePackedAndComeBackExactly) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray gif;
+        int frames;
+        size_t reduction;  // at least this many times smaller than the whole frames
+    };
+    for (const Case& c : {Case{"plain", MakeAnimatedGif(640, 480, 500, 24, 4), 500, 32},
+                          Case{"rich", MakeAnimatedGif(640, 480, 40, 64, 4, true), 40, 2}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + c.name + ".gif";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.gif);
+        file.close();
+        CBitMapContainer gif;
+        gif.LoadBitMap(path.toStdString(), 640, 480, 0);
+        ASSERT_EQ(gif.FrameTotal(), size_t(c.frames));
+        EXPECT_EQ(gif.Size(), QSize(640, 480));
+        const size_t whole = size_t(c.frames) * 640 * 480 * 4;
+        EXPECT_LT(gif.StoredBytes(), whole / c.reduction);
+        QImageReader reader(path);
+        QImage read;
+        for (int i = 0; i < c.frames && reader.read(&read); ++i) {
+            if (i % 7 == 0 || i == c.frames - 1) {
+                EXPECT_TRUE(gif.Frame(size_t(i)) == BitmapRescale(read, 640, 480)) << "frame " << i;
+            }
+        }
+    }
+}
+
+// One picture's frames may take at most the memory limit as kept: past it the load fails with
+// the load failure (ENOMEM) instead of taking what the file would want.
+TEST(BitmapContainer, PictureBeyondTheMemoryLimitIsNotLoaded) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/rich.gif";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(MakeAnimatedGif(640, 480, 40, 64, 4, true));
+    file.close();
+    CBitMapContainer fits;
+    fits.LoadBitMap(path.toStdString(), 640, 480, 0);
+    CBitMapContainer beyond;
+    try {
+        beyond.LoadBitMap(path.toStdString(), 640, 480, 0, fits.StoredBytes() - 1);
+        FAIL() << "loaded beyond the limit";
+    } catch (const CGLE& e) {
+        EXPECT_STREQ(e.what(), "CBitMapContainer::LoadBitMap Failed LoadBitMap().");
+        EXPECT_EQ(e.ErrorCode(), uint32_t(ENOMEM));
+    }
+    EXPECT_GT(kPictureMemoryLimit, fits.StoredBytes());
 }

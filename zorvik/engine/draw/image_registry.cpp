@@ -57,7 +57,7 @@ QSize CImageRegistry::getImgSize(const std::string& name) const {
             "ERROR CMovique::get_imgSize() get_imgSize() called with wrong bitmap name.");
     }
     try {
-        return found->second->Frame(0).size();
+        return found->second->Size();
     } catch (...) {
         throw CAppException("Caught an exception while quering image size.");
     }
