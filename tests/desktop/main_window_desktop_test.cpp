@@ -225,25 +225,62 @@ TEST_F(DesktopTest, WithoutACompositingManagerTheSkinWindowIsShapedToItsOpaquePi
           [](int desk, int c, int s) { return desk > 200 && c == desk && s == desk; });
 }
 
-TEST_F(DesktopTest, TheWindowOpensInTheCornerOfTheWorkAreaBesideThePanels) {
-    // Room kept for panels at every edge of the 1280 x 800 screen.
+TEST_F(DesktopTest, TheWindowOpensInTheCornerOfTheWorkAreaAndFollowsItUntilTheUserMovesIt) {
+    // openbox keeps room for panels by its margins; a changed configuration moves them.
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
-    QFile rc(config.filePath("rc.xml"));
-    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write(
-        "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-        "<margins><top>40</top><bottom>20</bottom><left>30</left><right>10</right></margins>\n"
-        "</openbox_config>\n");
-    rc.close();
-    ASSERT_TRUE(m_desktop->StartWindowManager(rc.fileName()));
-    const QRect workArea(30, 40, 1240, 740);
-    ASSERT_TRUE(CXDesktop::WaitFor(
-        [&] { return QGuiApplication::primaryScreen()->availableGeometry() == workArea; }));
+    const QString rc = config.filePath("rc.xml");
+    const auto margins = [&](int top, int bottom, int left, int right) {
+        QFile file(rc);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                                  "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                                  "<margins><top>%1</top><bottom>%2</bottom><left>%3</left>"
+                                  "<right>%4</right></margins>\n</openbox_config>\n")
+                       .arg(top)
+                       .arg(bottom)
+                       .arg(left)
+                       .arg(right)
+                       .toUtf8());
+        return true;
+    };
+    const auto workAreaIs = [](QRect area) {
+        return CXDesktop::WaitFor(
+            [&] { return QGuiApplication::primaryScreen()->availableGeometry() == area; });
+    };
+    // Panels at every edge of the 1280 x 800 screen.
+    ASSERT_TRUE(margins(40, 20, 30, 10));
+    ASSERT_TRUE(m_desktop->StartWindowManager(rc));
+    ASSERT_TRUE(workAreaIs(QRect(30, 40, 1240, 740)));
     Start();
     const QSize size = Dialog().size();
-    const QPoint corner(30 + 1240 - size.width() - 5, 40 + 740 - size.height() - 5);
-    EXPECT_TRUE(TogetherAt(corner)) << DialogOnServer().x() << "," << DialogOnServer().y();
+    const auto corner = [&](QRect area) {
+        return area.topLeft() +
+               QPoint(area.width() - size.width() - 5, area.height() - size.height() - 5);
+    };
+    EXPECT_TRUE(TogetherAt(corner(QRect(30, 40, 1240, 740))))
+        << DialogOnServer().x() << "," << DialogOnServer().y();
+
+    // The bottom panel grows (or starts only now): the window moves up with the corner.
+    ASSERT_TRUE(margins(40, 60, 30, 10));
+    ASSERT_TRUE(m_desktop->ReconfigureWindowManager());
+    ASSERT_TRUE(workAreaIs(QRect(30, 40, 1240, 700)));
+    EXPECT_TRUE(TogetherAt(corner(QRect(30, 40, 1240, 700))))
+        << DialogOnServer().x() << "," << DialogOnServer().y();
+
+    // Dragged somewhere by the user, it stays there.
+    const QPoint grip = OnScreen(Body());
+    const QPoint dragged = DialogOnServer().topLeft() - QPoint(200, 150);
+    ASSERT_TRUE(m_desktop->Xdotool(At(grip)));
+    ASSERT_TRUE(m_desktop->Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(m_desktop->Xdotool(At(grip - QPoint(200, 150))));
+    ASSERT_TRUE(m_desktop->Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(TogetherAt(dragged));
+    ASSERT_TRUE(margins(0, 0, 0, 0));
+    ASSERT_TRUE(m_desktop->ReconfigureWindowManager());
+    ASSERT_TRUE(workAreaIs(QRect(0, 0, 1280, 800)));
+    EXPECT_FALSE(CXDesktop::WaitFor([&] { return DialogOnServer().topLeft() != dragged; }, 1000));
 }
 
 }  // namespace

@@ -145,6 +145,16 @@ void CXDesktop::StopWindowManager() {
     Stop(m_windowManager, [this] { return !WindowManagerRunning(); });
 }
 
+bool CXDesktop::ReconfigureWindowManager() {
+    QProcess reconfigure;
+    reconfigure.setProcessChannelMode(QProcess::ForwardedChannels);
+    reconfigure.start("openbox", {"--reconfigure"});
+    if (!reconfigure.waitForStarted())
+        return false;
+    WaitFor([&] { return reconfigure.state() == QProcess::NotRunning; });
+    return reconfigure.exitStatus() == QProcess::NormalExit && reconfigure.exitCode() == 0;
+}
+
 bool CXDesktop::Composited() const {
     return SelectionOwned("_NET_WM_CM_S0");
 }

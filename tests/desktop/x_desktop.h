@@ -23,6 +23,8 @@ public:
     // openbox, with an rc.xml of the caller's (or its defaults); true once it manages windows.
     bool StartWindowManager(const QString& configFile = {});
     void StopWindowManager();
+    // Makes the running openbox read its configuration again.
+    bool ReconfigureWindowManager();
     // xcompmgr; true once it owns the compositing manager selection.
     bool StartCompositor();
     void StopCompositor();

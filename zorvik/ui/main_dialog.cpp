@@ -132,9 +132,11 @@ void CMainDialog::mousePressEvent(QMouseEvent* event) {
 
 void CMainDialog::mouseMoveEvent(QMouseEvent* event) {
     if (m_dragOffset) {
-        if (event->buttons() & Qt::LeftButton)
-            move(event->globalPosition().toPoint() - *m_dragOffset);
-        else
+        if (event->buttons() & Qt::LeftButton) {
+            const QPoint to = event->globalPosition().toPoint() - *m_dragOffset;
+            m_movedByUser = m_movedByUser || to != pos();
+            move(to);
+        } else
             m_dragOffset.reset();  // the release went elsewhere (a grab): the drag is over
     }
     QDialog::mouseMoveEvent(event);
@@ -184,11 +186,23 @@ std::unique_ptr<CMainWindow> CreateMainDialog() {
     window->Dialog().resize(size);
     window->SkinWindow().resize(size);
     // The primary screen, where the desktop keeps its notification area.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect workArea = screen ? screen->availableGeometry() : QRect();
-    const QPoint position = MainWindowPlacement(workArea, window->Dialog().frameGeometry().size());
-    window->Dialog().move(position);
-    window->SkinWindow().move(position);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    CMainDialog* dialog = &window->Dialog();
+    const auto place = [dialog](const QRect& workArea) {
+        const QPoint position = MainWindowPlacement(workArea, dialog->frameGeometry().size());
+        dialog->move(position);
+        dialog->SkinWindow().move(position);
+    };
+    place(screen ? screen->availableGeometry() : QRect());
+    // A panel that starts later (the program starts with the session) or goes away moves the
+    // corner; a window the user has put somewhere stays there.
+    if (screen) {
+        QObject::connect(screen, &QScreen::availableGeometryChanged, dialog,
+                         [place, dialog](const QRect& workArea) {
+                             if (!dialog->MovedByUser())
+                                 place(workArea);
+                         });
+    }
     SetUiTaskPoster(&PostUiTask);
     return window;
 }

@@ -39,6 +39,9 @@ public:
     CSkin* Skin() { return m_skin.get(); }
     void SetSkin(std::unique_ptr<CSkin> skin);
 
+    // Whether the user has dragged the window away from where the program put it.
+    bool MovedByUser() const { return m_movedByUser; }
+
     // The window manager's close (SC_CLOSE): a hide request, then the close.
     void SystemClose();
     CHideRequests& HideRequests() { return m_hideRequests; }
@@ -66,6 +69,7 @@ private:
     std::atomic<bool> m_autoPopup{false};
     std::atomic<bool> m_shown{false};
     std::optional<QPoint> m_dragOffset;  // the pointer's place on the window while dragged
+    bool m_movedByUser = false;
 };
 
 // Owns both windows; while it exists, PostToMainDialog reaches its dialog.
@@ -87,8 +91,9 @@ private:
 };
 
 // Creates both windows from the resource library, hidden, placed at the bottom right of the work
-// area of the primary screen, and registers the UI task poster. Throws CGLE "ERROR
-// CreateMainDialog()  Failed _CreateDialog()" when a template is missing.
+// area of the primary screen (and placed again when the work area changes, as when a panel
+// starts after the program, until the user drags the window), and registers the UI task poster.
+// Throws CGLE "ERROR CreateMainDialog()  Failed _CreateDialog()" when a template is missing.
 std::unique_ptr<CMainWindow> CreateMainDialog();
 
 // Where the main window goes: 5 pixels from the right and bottom edges of the work area (the
