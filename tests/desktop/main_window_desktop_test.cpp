@@ -61,21 +61,20 @@ protected:
             WaitShown();
     }
     void WaitShown() {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window->SkinWindow()));
+        // Generous: many desktops of parallel tests share the machine.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog(), 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window->SkinWindow(), 20000));
     }
 
     CMainDialog& Dialog() { return m_window->Dialog(); }
     CSkinWindow& SkinWindow() { return m_window->SkinWindow(); }
     QRect DialogOnServer() const { return m_desktop->ServerGeometry(m_window->Dialog()); }
     QRect SkinOnServer() const { return m_desktop->ServerGeometry(m_window->SkinWindow()); }
-    // Both windows in one place on the server (waiting a little for the last request to land).
+    // Both windows in one place on the server (once the last requests have landed).
     bool TogetherAt(QPoint where) {
-        return CXDesktop::WaitFor(
-            [&] {
-                return DialogOnServer().topLeft() == where && SkinOnServer().topLeft() == where;
-            },
-            3000);
+        return CXDesktop::WaitFor([&] {
+            return DialogOnServer().topLeft() == where && SkinOnServer().topLeft() == where;
+        });
     }
     // A point of the window's body in the header, away from every button and control.
     QPoint Body() {
