@@ -13,6 +13,52 @@
 namespace {
 // Where "-" is written: the standard output, or the copy of it that ReserveStandardOutput keeps.
 int g_standardOutput = STDOUT_FILENO;
+
+constexpr int kMostLinks = 40;  // as the kernel's own limit on following links
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// `path` with the symbolic links of its last part followed, also to a target that does not exist
+// yet (which is then made, and the link stays). False (errno set) for a loop or a failure.
+bool FollowLinks(std::string path, std::string& target) {
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            target = path;
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::vector<char> link(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0) {
+            return false;
+        }
+        const std::string to(link.data(), static_cast<size_t>(length));
+        path = to.empty() || to[0] == '/' ? to : FolderOf(path) + "/" + to;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // the rename itself on disk; what was written is safe either way
+        ::close(fd);
+    }
+}
 }  // namespace
 
 bool COutputFile::ReserveStandardOutput() {
@@ -41,6 +87,7 @@ bool COutputFile::Fail(const std::string& what, int error) {
 }
 
 void COutputFile::Discard() {
+    m_inPlace = false;
     if (m_file != nullptr) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -52,7 +99,7 @@ void COutputFile::Discard() {
     m_target.clear();
 }
 
-bool COutputFile::Open(const std::string& path, bool waitForReader) {
+bool COutputFile::Open(const std::string& path, bool waitForReader, mode_t newFileMode) {
     Discard();
     m_error.clear();
     if (path == "-") {
@@ -93,36 +140,61 @@ bool COutputFile::Open(const std::string& path, bool waitForReader) {
         }
         return true;
     }
-    std::string target = path;
-    mode_t mode = 0644;
+    std::string target;
+    if (!FollowLinks(path, target)) {
+        return Fail("cannot follow its links", errno);
+    }
+    mode_t mode = newFileMode;
+    bool replace = true;
     if (exists) {
-        if (::access(path.c_str(), W_OK) != 0) {
+        if (::access(target.c_str(), W_OK) != 0) {
             return Fail("cannot be written", errno);
         }
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) {
-            target = resolved;  // through a link: its target is replaced
-        }
         mode = status.st_mode & 07777;
+        // Replaced only where the new file is the same file to everyone: one name, the same
+        // owner, group and mode. A hard-linked file, or another user's, is written in place.
+        replace = status.st_nlink == 1 && (status.st_uid == ::geteuid() || ::geteuid() == 0);
     }
-    std::vector<char> name(target.begin(), target.end());
-    const std::string suffix = ".tmp-XXXXXX";
-    name.insert(name.end(), suffix.begin(), suffix.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return Fail("cannot create a temporary file beside it", errno);
+    if (replace) {
+        std::vector<char> name(target.begin(), target.end());
+        const std::string suffix = ".tmp-XXXXXX";
+        name.insert(name.end(), suffix.begin(), suffix.end());
+        name.push_back('\0');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        const uid_t owner = !exists || status.st_uid == ::geteuid() ? uid_t(-1) : status.st_uid;
+        const gid_t group = exists ? status.st_gid : gid_t(-1);
+        if (fd >= 0 && ::fchown(fd, owner, group) == 0 && ::fchmod(fd, mode) == 0) {
+            m_file = ::fdopen(fd, "wb");
+            if (m_file == nullptr) {
+                const int error = errno;
+                ::close(fd);
+                ::unlink(name.data());
+                return Fail("cannot open the temporary file", error);
+            }
+            m_temporary = name.data();
+            m_target = target;
+            return true;
+        }
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.data());
+        }
+        if (!exists) {
+            return Fail("cannot create a temporary file beside it", error);
+        }
+        // A file in a folder that takes no new file (or whose owner cannot be kept): in place.
     }
-    ::fchmod(fd, mode);
-    m_file = ::fdopen(fd, "wb");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (m_file == nullptr) {
         const int error = errno;
-        ::close(fd);
-        ::unlink(name.data());
-        return Fail("cannot open the temporary file", error);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return Fail("cannot open", error);
     }
-    m_temporary = name.data();
-    m_target = target;
+    m_inPlace = true;
     return true;
 }
 
@@ -135,10 +207,18 @@ bool COutputFile::Commit() {
     const bool direct = m_temporary.empty();
     bool written = std::fflush(file) == 0;
     int error = errno;
-    if (written && !direct && ::fsync(::fileno(file)) != 0) {
+    if (written && m_inPlace) {  // cut to what was written
+        const long length = std::ftell(file);
+        if (length < 0 || ::ftruncate(::fileno(file), length) != 0) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (written && (!direct || m_inPlace) && ::fsync(::fileno(file)) != 0) {
         written = false;
         error = errno;
     }
+    m_inPlace = false;
     if (std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
@@ -155,6 +235,9 @@ bool COutputFile::Commit() {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
         return Fail("cannot rename the temporary file", error);
+    }
+    if (!direct) {
+        SyncFolder(FolderOf(m_target));
     }
     m_temporary.clear();
     m_target.clear();

@@ -1,11 +1,16 @@
-// Where a recording or a rendered video is written. A regular file (or a new name) is written
-// through a temporary file beside it, which takes its place only on Commit(), so a reader never
-// sees half a file and a failed run leaves the old one; the temporary file has the old file's
-// mode, and for a symbolic link it lies beside the link's target, which is the file replaced.
-// Anything else that exists under the name (a device such as /dev/null, a fifo that another
-// program reads, a terminal) is opened and written directly, never replaced. "-" is the
-// standard output.
+// Where a recording, a rendered video or a whole file (settings.txt, ReplaceFileContent) is
+// written. A regular file (or a new name) is written through a temporary file beside it, which
+// takes its place only on Commit(), so a reader never sees half a file and a failed run leaves the
+// old one; the temporary file has the old file's mode, owner and group, and for a symbolic link
+// (also one to a file not made yet) it lies beside the link's target, which is the file replaced.
+// A regular file that may not be replaced so (hard-linked, another user's, in a folder that takes
+// no new file) is written in place and cut to its new length on Commit(). A file that cannot be
+// opened for writing (read-only, mode 0) is refused and left as it was. Anything else that
+// exists under the name (a device such as /dev/null, a fifo that another program reads, a
+// terminal) is opened and written directly, never replaced. "-" is the standard output.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -27,11 +32,12 @@ public:
     // not be written, a temporary file that cannot be made). A fifo is waited for until a
     // program opens it for reading, unless `waitForReader` is false (a daemon that must not stop
     // serving): then a fifo that nobody reads is refused.
-    bool Open(const std::string& path, bool waitForReader = true);
+    // A new file gets `newFileMode`.
+    bool Open(const std::string& path, bool waitForReader = true, mode_t newFileMode = 0644);
 
     std::FILE* Stream() const { return m_file; }
     bool IsOpen() const { return m_file != nullptr; }
-    // True for a target written directly (not through a temporary file).
+    // True for a target written directly or in place (not through a temporary file).
     bool IsDirect() const { return m_temporary.empty(); }
 
     // Flushes and closes; a regular file is synced to disk and renamed into place. False with
@@ -50,4 +56,5 @@ private:
     std::string m_target;     // the file replaced by Commit(); empty for a direct target
     std::string m_temporary;  // the temporary file; empty for a direct target
     std::string m_error;
+    bool m_inPlace = false;  // a regular file written in place: cut to its length on Commit()
 };

@@ -38,8 +38,9 @@ std::u16string GetSettingsFilePath();
 // not read (the entry is dropped and ends the list) rather than cut.
 void ReadSettings(SettingsRecord& record);
 
-// Replaces settings.txt with the record: written to a temporary file in the same folder, flushed
-// to disk and renamed over the old file, so the previous settings survive any failure. Script
-// entries whose path could not be read back (longer than 249 bytes, or holding a double quote)
-// are left out. Returns false (and changes nothing) when the file cannot be written.
+// Writes the record to settings.txt (ReplaceFileContent: through a temporary file renamed over the
+// old one where it may be replaced, keeping its mode and symbolic links), so the previous
+// settings survive any failure. Script entries whose path could not be read back (longer than 249
+// bytes, or holding a double quote) are left out. Returns false (and changes nothing) when the
+// file cannot be written, also when it cannot be opened for writing (read-only, mode 0).
 bool WriteSettings(const SettingsRecord& record);

@@ -165,6 +165,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "script = (0, \"%APP%/scripts/with blank/a.py\")\n"}),
     CaseName);
 
+// settings.txt kept elsewhere through a symbolic link (a dotfiles folder), with a mode of its own:
+// the program writes the link's target, which keeps its mode, and the link stays a link.
+TEST_F(ProgramTest, SettingsBehindALinkAreWrittenThroughItKeepingTheirMode) {
+    const fs::path kept = Root() / "dotfiles" / "zorvik-settings.txt";
+    WriteFile(kept, WithApp(Settings("1", "1")));
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(DataDir());
+    fs::create_symlink(kept, SettingsFile());
+    auto zorvik = StartRunningZorvik();
+    zorvik->Signal(SIGTERM);
+    EXPECT_TRUE(ExitedCleanly(zorvik->WaitForExit(kPatience)));
+    EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+    EXPECT_EQ(ReadFile(kept), WithApp(Settings("1", "0", true)));
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ProgramTest, SecondInstanceEndsAndLeavesTheFirstAndItsSettingsAlone) {
     const std::string settings = WithApp(Settings("1", "1"));
     WriteFile(SettingsFile(), settings);
