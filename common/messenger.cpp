@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "common/registry.h"
@@ -10,7 +12,26 @@
 
 namespace {
 constexpr size_t kMaxImageName = 249;
+
+void ToLower(std::u16string& text) {
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+    }
 }
+
+std::u16string_view Trimmed(std::u16string_view text) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+}  // namespace
 
 bool IsMessengerMirrorOn() {
     std::optional<uint32_t> mirror = ReadRegistryNumber(
@@ -30,16 +51,41 @@ std::u16string GetProcessImageName(uint32_t processId) {
     if (name.empty() || name.size() > kMaxImageName) {
         return {};
     }
-    for (char16_t& c : name) {
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        }
-    }
+    ToLower(name);
     return name;
 }
 
+std::vector<std::u16string> MirroredVideoCallPrograms() {
+    std::optional<std::string> value =
+        ReadRegistryString(RegistryHive::CurrentUser, kZorvikKey, kMirroredVideoCallProgramsValue);
+    if (!value) {
+        value = ReadRegistryString(RegistryHive::LocalMachine, kZorvikKey,
+                                   kMirroredVideoCallProgramsValue);
+    }
+    const std::u16string list = Utf8ToWide(value ? *value : kDefaultMirroredVideoCallPrograms);
+    std::vector<std::u16string> names;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(u';', start), list.size());
+        std::u16string name(Trimmed(std::u16string_view(list).substr(start, end - start)));
+        if (!name.empty()) {
+            ToLower(name);
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
 void MessengerCheck(uint32_t processId, MessagePoster post) {
-    if (post && GetProcessImageName(processId).find(u"msnmsgr.exe") != std::u16string::npos &&
+    if (!post) {
+        return;
+    }
+    const std::u16string image = GetProcessImageName(processId);
+    if (image.empty()) {
+        return;
+    }
+    const std::vector<std::u16string> programs = MirroredVideoCallPrograms();
+    if (std::find(programs.begin(), programs.end(), image) != programs.end() &&
         IsMessengerMirrorOn()) {
         post(kMirrorHintMessage);
     }

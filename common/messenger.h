@@ -1,8 +1,11 @@
-// The instant messenger that uses the camera, and process image names from /proc.
+// The video-call programs that use the camera (the "messenger" of the mirror hint), and process
+// image names from /proc.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Posts a message (a WM_USER-based number) to the main window.
 using MessagePoster = void (*)(uint32_t message);
@@ -17,7 +20,18 @@ bool IsMessengerMirrorOn();
 // text when it cannot be read.
 std::u16string GetProcessImageName(uint32_t processId);
 
-// For a video application that starts taking frames: when it is the messenger (its image name
-// contains "msnmsgr.exe") and the messenger mirrors the picture itself, posts
-// kMirrorHintMessage so that the main window shows the mirror hint.
+// The video-call programs whose self-view is mirrored, by the file names of their executables:
+// the value "mirrored_video_call_programs" of [SOFTWARE\Quenlo\Zorvik], current user hive first,
+// then local machine, else kDefaultMirroredVideoCallPrograms. Names are separated by ";",
+// blanks around them do not count, and they are kept in lower case; an empty value lists none
+// (the hint never shows).
+inline constexpr std::string_view kMirroredVideoCallProgramsValue = "mirrored_video_call_programs";
+inline constexpr std::string_view kDefaultMirroredVideoCallPrograms =
+    "zoom;skypeforlinux;teams;teams-for-linux;discord;slack;jami;jami-gnome;jami-qt;linphone;"
+    "telegram-desktop;telegram;signal-desktop;element-desktop";
+std::vector<std::u16string> MirroredVideoCallPrograms();
+
+// For a video application that starts taking frames: when it is one of the video-call programs
+// (its image name equals one of MirroredVideoCallPrograms, ignoring case) and the messenger's
+// mirror switch is on, posts kMirrorHintMessage so that the main window shows the mirror hint.
 void MessengerCheck(uint32_t processId, MessagePoster post);

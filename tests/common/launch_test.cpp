@@ -166,48 +166,91 @@ void RecordPost(uint32_t message) {
     g_posted.push_back(message);
 }
 
-TEST_F(LaunchTest, MessengerCheckPostsTheMirrorHintForAMirroringMessenger) {
+// A stand-in program: a copy of sleep under the given file name, running until the end.
+class CStandIn {
+public:
+    CStandIn(const std::filesystem::path& file, std::u16string expectedName) {
+        std::filesystem::copy_file("/bin/sleep", file);
+        m_pid = fork();
+        if (m_pid == 0) {
+            execl(file.c_str(), file.c_str(), "600", nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_pid > 0 && GetProcessImageName(Pid()) != expectedName &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~CStandIn() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    uint32_t Pid() const { return static_cast<uint32_t>(m_pid); }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST_F(LaunchTest, MessengerCheckPostsTheMirrorHintForAMirroredVideoCallProgram) {
     EXPECT_EQ(GetProcessImageName(static_cast<uint32_t>(getpid())), u"common_tests");
     EXPECT_EQ(GetProcessImageName(0x7FFFFFF0u), u"");
 
-    // A stand-in messenger: a copy of sleep whose file name is the messenger's, in capitals.
-    std::filesystem::path messenger = folder.Path() / "MSNMSGR.EXE";
-    std::filesystem::copy_file("/bin/sleep", messenger);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(messenger.c_str(), messenger.c_str(), "600", nullptr);
-        _exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (GetProcessImageName(pid) != u"msnmsgr.exe" &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Stand-ins: one of the default list with its name in capitals, one whose name only
+    // contains a listed name, and one that a registry list names.
+    const CStandIn zoom(folder.Path() / "ZOOM", u"zoom");
+    const CStandIn zoomer(folder.Path() / "zoomer", u"zoomer");
+    const CStandIn viewer(folder.Path() / "velmora-view", u"velmora-view");
     struct Case {
-        const char* userHive;  // null: no file
-        bool posts;
+        const char* name;
+        std::string userHive;     // empty: no file
+        std::string machineHive;  // empty: no file
+        std::vector<uint32_t> posting;
     };
+    const std::string mirrorOff =
+        "[Software\\Microsoft\\MSNMessenger\\Webcam]\nmirrorimage=dword:00000000\n";
+    const std::string list = "[SOFTWARE\\Quenlo\\Zorvik]\nmirrored_video_call_programs=";
     const Case cases[] = {
-        {nullptr, true},
-        {"[Software\\Microsoft\\MSNMessenger\\Webcam]\nmirrorimage=dword:00000000\n", false},
-        {"[Software\\Microsoft\\MSNMessenger\\Webcam]\nmirrorimage=1\n", true},
-        {"[Software\\Microsoft\\MSNMessenger\\Webcam]\nmirrorimage=on\n", true},
+        {"the default list; a missing mirror switch counts as on", "", "", {zoom.Pid()}},
+        {"the mirror switch off", mirrorOff, "", {}},
+        {"the mirror switch on",
+         "[Software\\Microsoft\\MSNMessenger\\Webcam]\nmirrorimage=1\n",
+         "",
+         {zoom.Pid()}},
+        {"a mirror switch that is no number counts as on",
+         "[Software\\Microsoft\\MSNMessenger\\Webcam]\nmirrorimage=on\n",
+         "",
+         {zoom.Pid()}},
+        {"the machine's list replaces the default",
+         "",
+         list + " Velmora-View ; other\n",
+         {viewer.Pid()}},
+        {"the user's list comes first", list + "zoom;;\n", list + "velmora-view\n", {zoom.Pid()}},
+        {"an empty list names none", list + "\n", "", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.userHive ? c.userHive : "no hive");
-        if (c.userHive) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.Path() / "config/zorvik/registry.ini");
+        std::filesystem::remove(folder.Path() / "machine.ini");
+        if (!c.userHive.empty()) {
             folder.Write("config/zorvik/registry.ini", c.userHive);
         }
-        g_posted.clear();
-        MessengerCheck(static_cast<uint32_t>(pid), &RecordPost);
-        MessengerCheck(static_cast<uint32_t>(getpid()), &RecordPost);  // not the messenger
-        EXPECT_EQ(g_posted,
-                  c.posts ? std::vector<uint32_t>{0x0400 + 108} : std::vector<uint32_t>{});
-        EXPECT_EQ(IsMessengerMirrorOn(), c.posts);
+        if (!c.machineHive.empty()) {
+            folder.Write("machine.ini", c.machineHive);
+        }
+        std::vector<uint32_t> posting;
+        for (uint32_t pid : {zoom.Pid(), zoomer.Pid(), viewer.Pid(), uint32_t(getpid())}) {
+            g_posted.clear();
+            MessengerCheck(pid, &RecordPost);
+            if (!g_posted.empty()) {
+                EXPECT_EQ(g_posted, std::vector<uint32_t>{0x0400 + 108});
+                posting.push_back(pid);
+            }
+        }
+        EXPECT_EQ(posting, c.posting);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
