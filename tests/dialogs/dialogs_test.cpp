@@ -140,6 +140,43 @@ TEST_F(DialogsTest, SecondMirrorHintOrTipsWhileOpenIsRefused) {
     EXPECT_EQ(innerTips, 1) << "a refused tips request answers 1";
 }
 
+TEST_F(DialogsTest, TheDialogsKeepTheirTemplateSize) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        int closeWith;
+    };
+    std::vector<ScriptEntry> none;
+    const Case cases[] = {
+        {"about", [] { ShowAbout(nullptr); }, 1},
+        {"tips",
+         [] {
+             int32_t index = 0;
+             ShowTips(nullptr, index);
+         },
+         1},
+        {"mirror hint", [] { ShowMirrorHint(nullptr); }, 1},
+        {"picker", [&] { PickAnimation(nullptr, none); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        WhenModal([&](QWidget* dialog) {
+            seen = true;
+            const QSize size = dialog->size();
+            EXPECT_EQ(dialog->minimumSize(), size);
+            EXPECT_EQ(dialog->maximumSize(), size);
+            // (A window manager is told so through the size hints and offers no resizing and
+            // no maximising; the offscreen platform has none.)
+            dialog->resize(size * 2);
+            EXPECT_EQ(dialog->size(), size);
+            Control<QPushButton>(dialog, c.closeWith)->click();
+        });
+        c.open();
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST_F(DialogsTest, PickerCategoriesAndChoice) {
     std::vector<ScriptEntry> list;
     for (auto [name, category] :

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QPoint>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 #include "tests/mainwin/test_app.h"
 #include "zorvik/ui/balloon_rule.h"
+#include "zorvik/ui/message_box.h"
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/tray_clicks.h"
 
@@ -137,6 +141,61 @@ TEST(BalloonRule, FirstRunAtOnceThenFiveMinutesSinceTheLastBalloon) {
             EXPECT_EQ(rule.IsDue(settings), ask.expected) << c.name << " at " << ask.at;
         }
         EXPECT_FALSE(settings.first_run) << c.name << ": first_run is cleared once it was used";
+    }
+}
+
+TEST(MessageBoxPlacement, NextToTheAnchorOnTheSideFacingTheMiddleAndInsideTheArea) {
+    const QSize box(200, 100);
+    struct Case {
+        const char* name;
+        QRect anchor, area;
+        QPoint expected;
+    };
+    const QRect screen(0, 0, 1000, 800);
+    const Case cases[] = {
+        {"a tray at the top right: below, right edges lined up",
+         {960, 0, 24, 24},
+         screen,
+         {784, 28}},
+        {"a tray at the bottom right: above", {960, 776, 24, 24}, screen, {784, 672}},
+        {"a tray at the top left: below, left edges lined up", {10, 0, 24, 24}, screen, {10, 28}},
+        {"a tray at the bottom left: above", {10, 776, 24, 24}, screen, {10, 672}},
+        {"no anchor: centred", {}, screen, {400, 350}},
+        {"an anchor partly off the area: the box stays inside",
+         {-12, 300, 24, 24},
+         screen,
+         {0, 328}},
+        {"a second screen right of the first", {1960, 0, 24, 24}, {1000, 0, 1000, 800}, {1784, 28}},
+        {"a work area below a top panel", {500, 0, 24, 24}, {0, 30, 1000, 770}, {324, 30}},
+        {"a box larger than the area keeps its corner in it", {}, {0, 0, 150, 80}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceNear(c.anchor, box, c.area), c.expected) << c.name;
+}
+
+TEST(MessageBox, KeepsItsSizeAndOpensByItsAnchor) {
+    MainWindowTestApp();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(area.right() - 30, area.top(), 24, 24);  // a tray at the top right
+    for (const bool anchored : {true, false}) {
+        CMessageBox box(QMessageBox::Warning, "Zorvik", "A question?",
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        if (anchored)
+            box.SetAnchor(icon);
+        QRect shownAt;
+        QSize size, minimum, maximum;
+        QTimer::singleShot(0, &box, [&] {
+            shownAt = box.frameGeometry();
+            size = box.size();
+            minimum = box.minimumSize();
+            maximum = box.maximumSize();
+            box.button(QMessageBox::Cancel)->click();
+        });
+        box.exec();
+        EXPECT_EQ(minimum, size) << anchored;
+        EXPECT_EQ(maximum, size) << anchored;
+        EXPECT_EQ(shownAt.topLeft(), PlaceNear(anchored ? icon : QRect(), shownAt.size(), area))
+            << anchored;
     }
 }
 

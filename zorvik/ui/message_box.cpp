@@ -36,7 +36,8 @@ void CMessageBox::showEvent(QShowEvent* event) {
 QPoint PlaceNear(QRect anchor, QSize size, QRect area) {
     QPoint at;
     if (anchor.isEmpty()) {
-        at = area.center() - QPoint(size.width() / 2, size.height() / 2);
+        at = {area.x() + (area.width() - size.width()) / 2,
+              area.y() + (area.height() - size.height()) / 2};
     } else {
         const bool upper = anchor.center().y() < area.center().y();
         const bool right = anchor.center().x() >= area.center().x();

@@ -1,11 +1,11 @@
 #include "zorvik/ui/show_message.h"
 
-#include <QMessageBox>
 #include <cstring>
 #include <new>
 
 #include "resources/resource_dll.h"
 #include "resources/string_id.h"
+#include "zorvik/ui/message_box.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ QString CShowMessageEvent::TextOf(std::uintptr_t value) {
 }
 
 void ShowMessageBox(QWidget& owner, const CShowMessageEvent& message) {
-    QMessageBox box(QMessageBox::Warning, message.Caption(), message.Text(), QMessageBox::Ok,
+    CMessageBox box(QMessageBox::Warning, message.Caption(), message.Text(), QMessageBox::Ok,
                     &owner);
     box.exec();
 }

@@ -111,6 +111,10 @@ bool CTrayIcon::Shown() const {
     return m_icon && m_icon->isVisible();
 }
 
+QRect CTrayIcon::IconGeometry() const {
+    return Shown() ? m_icon->geometry() : QRect();
+}
+
 void CTrayIcon::OnActivated(int reason) {
     const std::intptr_t message =
         MouseMessageOf(static_cast<QSystemTrayIcon::ActivationReason>(reason));

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     static bool Available();
     // Whether the icon is in the notification area.
     bool Shown() const;
+    // Where the icon is on the screen; empty while it is not shown or the notification area
+    // does not tell.
+    QRect IconGeometry() const;
     // The desktop's "TaskbarCreated", polled every two seconds: when a notification area has
     // appeared since the last look, the icon is added again.
     void CheckNotificationArea();

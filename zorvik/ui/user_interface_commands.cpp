@@ -1,5 +1,4 @@
 // The main dialog's commands (skin buttons and tray menu) and the messages of other threads.
-#include <QMessageBox>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "resources/resource_dll.h"
 #include "zorvik/ui/dialogs/other_dialogs.h"
 #include "zorvik/ui/dialogs_hook.h"
+#include "zorvik/ui/message_box.h"
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/show_message.h"
 #include "zorvik/ui/skin/skin.h"
@@ -123,8 +123,10 @@ void CUserInterface::OnCommand(int commandId) {
 }
 
 bool CUserInterface::Confirm(unsigned textId) {
-    QMessageBox box(QMessageBox::Warning, LoadString(kQuestionCaption), LoadString(textId),
+    CMessageBox box(QMessageBox::Warning, LoadString(kQuestionCaption), LoadString(textId),
                     QMessageBox::Ok | QMessageBox::Cancel, &m_dialog);
+    // The question answers a command of the tray menu: it opens by the tray icon.
+    box.SetAnchor(m_tray->IconGeometry());
     return box.exec() == QMessageBox::Ok;
 }
 

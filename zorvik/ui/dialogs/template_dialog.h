@@ -1,5 +1,6 @@
 // A modal dialog filled from a dialog template of the resource library; buttons 1 (OK) and 2
-// (Cancel) end it with their id, and so do Escape and closing (as 2).
+// (Cancel) end it with their id, and so do Escape and closing (as 2). Its controls sit where the
+// template puts them, so it keeps the template's size: it can be neither resized nor maximised.
 #pragma once
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@ public:
             windowHandle()->setTransientParent(owner->window()->windowHandle());
         }
         LoadDialogTemplate(templateId, *this);
+        setFixedSize(size());
         for (int id : {1, 2}) {
             if (auto* button = FindControl<QAbstractButton>(*this, id)) {
                 connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
