@@ -536,6 +536,27 @@ TEST_F(MainWindowUiTest, TheIconIsAddedWhenANotificationAreaAppearsLater) {
     EXPECT_TRUE(tray.Shown());
 }
 
+TEST_F(MainWindowUiTest, WhenTheNotificationAreaGoesTheWindowShowsAndClosingMinimises) {
+    Start();
+    CTrayIcon& tray = *m_ui->Tray();
+    ASSERT_TRUE(tray.Shown());
+    ASSERT_FALSE(Dialog().isVisible());
+    m_trayAvailable = false;  // the panel has ended
+    tray.CheckNotificationArea();
+    EXPECT_FALSE(tray.Shown());
+    EXPECT_TRUE(Dialog().isVisible()) << "the window is the way to the program now";
+    EXPECT_FALSE(EndsTheLoop([&] { Command(1029); }));
+    EXPECT_TRUE(Dialog().isMinimized());
+
+    // The panel comes back: the icon is there again and closing hides once more.
+    m_trayAvailable = true;
+    tray.CheckNotificationArea();
+    EXPECT_TRUE(tray.Shown());
+    m_ui->ShowMain();
+    EXPECT_FALSE(EndsTheLoop([&] { Command(1029); }));
+    EXPECT_FALSE(Dialog().isVisible());
+}
+
 TEST_F(MainWindowUiTest, SettingsComeBackAtTheNextStartExceptTheThreeEffects) {
     Start();
     for (int page : {1032, 1031}) {

@@ -155,7 +155,13 @@ void CTrayIcon::ShowMenu(QPoint position) {
 void CTrayIcon::CheckNotificationArea() {
     // The desktop's "TaskbarCreated": a notification area came (back); the icon is added again.
     const bool available = m_available();
+    const bool gone = !available && m_wasAvailable;
     if (available && !m_wasAvailable)
         Setup(Action::Add);
     m_wasAvailable = available;
+    if (gone) {
+        if (m_icon)
+            m_icon->hide();
+        emit NotificationAreaGone();
+    }
 }

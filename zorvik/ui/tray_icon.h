@@ -70,10 +70,14 @@ public:
     // does not tell.
     QRect IconGeometry() const;
     // The desktop's "TaskbarCreated", polled every two seconds: when a notification area has
-    // appeared since the last look, the icon is added again.
+    // appeared since the last look, the icon is added again; when it has gone, NotificationAreaGone
+    // is emitted (the program is then reached through its window).
     void CheckNotificationArea();
     // The texts of the last balloon (empty while none was shown), for the window's tests.
     const QString& LastBalloonTitle() const { return m_lastBalloonTitle; }
+
+signals:
+    void NotificationAreaGone();
 
 private:
     void OnActivated(int reason);

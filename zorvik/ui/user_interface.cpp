@@ -104,6 +104,10 @@ void CUserInterface::Initialise() {
 
     m_tray = std::make_unique<CTrayIcon>(m_dialog, m_settings, m_ticks, m_trayAvailable);
     m_tray->Create();
+    // Without its icon the program is reached through the window, as on a desktop without a
+    // notification area (closing then minimises it).
+    QObject::connect(m_tray.get(), &CTrayIcon::NotificationAreaGone, &m_dialog,
+                     [this] { ShowMain(); });
 
     m_controls = std::make_unique<CMainControls>(
         m_dialog, CMainControls::Handlers{[this](int id, bool checked) { OnCheckBox(id, checked); },
