@@ -10,22 +10,30 @@
 #include "common/launch.h"
 #include "common/text_convert.h"
 
+std::vector<std::string> BrowserCommand(std::u16string_view address) {
+    return {"xdg-open", WideToUtf8(address)};
+}
+
 bool OpenUrl(std::u16string_view address) {
     if (address.empty()) {
         return false;
     }
-    return LaunchProcess(std::vector<std::string>{"xdg-open", WideToUtf8(address)});
+    return LaunchProcess(BrowserCommand(address));
+}
+
+std::optional<std::u16string> HelpPagePath() {
+    return CalcApplicationPath(kHelpPage);
+}
+
+bool IsHelpPagePresent(std::u16string_view path) {
+    struct stat info;
+    return stat(WideToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool OpenHelp() {
-    std::optional<std::u16string> page = CalcApplicationPath(kHelpPage);
-    if (!page) {
+    std::optional<std::u16string> page = HelpPagePath();
+    if (!page || !IsHelpPagePresent(*page)) {
         return false;
     }
-    std::string path = WideToUtf8(*page);
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    return LaunchProcess(std::vector<std::string>{"xdg-open", path});
+    return LaunchProcess(BrowserCommand(*page));
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,4 +157,117 @@ bool LaunchProcess(const std::vector<std::string>& argv) {
 bool LaunchProcess(std::u16string_view commandLine) {
     std::optional<std::vector<std::string>> argv = SplitCommandLine(WideToUtf8(commandLine));
     return argv && LaunchProcess(*argv);
+}
+
+namespace {
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
+}  // namespace
+
+std::optional<CWatchedProcess> CWatchedProcess::Start(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> file = FindProgram(argv[0]);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    int maxFd = HighestFdLimit();
+    Pipe errors;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    errors.read = ends[0];
+    errors.write = ends[1];
+    pid_t child = fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ExecProgram(file->c_str(), arguments.data(), errors.write, maxFd);
+    }
+    errors.CloseWrite();
+    int execError = 0;
+    ssize_t count;
+    while ((count = read(errors.read, &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    if (count != 0) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
+    }
+    return CWatchedProcess(child, OpenPidFd(child));
+}
+
+CWatchedProcess::~CWatchedProcess() {
+    Drop();
+}
+
+void CWatchedProcess::Drop() {
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
+    // A program that has ended leaves no zombie behind; one that runs on is left alone.
+    if (m_pid > 0 && !m_exitCode) {
+        waitpid(m_pid, nullptr, WNOHANG);
+    }
+    m_pid = -1;
+    m_fd = -1;
+}
+
+CWatchedProcess::CWatchedProcess(CWatchedProcess&& other) noexcept
+    : m_pid(other.m_pid), m_fd(other.m_fd), m_exitCode(other.m_exitCode) {
+    other.m_pid = -1;
+    other.m_fd = -1;
+}
+
+CWatchedProcess& CWatchedProcess::operator=(CWatchedProcess&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        m_pid = other.m_pid;
+        m_fd = other.m_fd;
+        m_exitCode = other.m_exitCode;
+        other.m_pid = -1;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+std::optional<int> CWatchedProcess::ExitCode() {
+    if (m_exitCode || m_pid <= 0) {
+        return m_exitCode;
+    }
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(m_pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (waited == 0) {
+        return std::nullopt;
+    }
+    if (waited < 0) {
+        m_exitCode = 0;  // reaped by the system: nothing is known of it
+    } else if (WIFEXITED(status)) {
+        m_exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        m_exitCode = 128 + WTERMSIG(status);
+    } else {
+        return std::nullopt;
+    }
+    return m_exitCode;
 }

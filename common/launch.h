@@ -20,3 +20,31 @@ bool LaunchProcess(const std::vector<std::string>& argv);
 // The same for a command line split by SplitCommandLine. Build command lines from paths with
 // quotes, or better pass an argument vector: a path may contain blanks.
 bool LaunchProcess(std::u16string_view commandLine);
+
+// A program started as a child of this process whose end can be awaited without blocking: the
+// descriptor Fd() becomes readable when it has ended (a pidfd), then ExitCode() tells how.
+// Dropping the object neither waits for the program nor ends it.
+class CWatchedProcess {
+public:
+    // Starts argv[0] (found as LaunchProcess finds it) with the same environment, folder, open
+    // files and signal handling as LaunchProcess. None when it cannot be started.
+    static std::optional<CWatchedProcess> Start(const std::vector<std::string>& argv);
+    ~CWatchedProcess();
+    CWatchedProcess(CWatchedProcess&& other) noexcept;
+    CWatchedProcess& operator=(CWatchedProcess&& other) noexcept;
+    CWatchedProcess(const CWatchedProcess&) = delete;
+    CWatchedProcess& operator=(const CWatchedProcess&) = delete;
+
+    // -1 where the kernel has no pidfd: the end cannot be watched then.
+    int Fd() const { return m_fd; }
+    // Once the program has ended: its exit code, 128 + the signal that killed it, or 0 when its
+    // status is gone (SIGCHLD ignored); none while it runs.
+    std::optional<int> ExitCode();
+
+private:
+    CWatchedProcess(int pid, int fd) : m_pid(pid), m_fd(fd) {}
+    void Drop();
+    int m_pid = -1;
+    int m_fd = -1;
+    std::optional<int> m_exitCode;
+};

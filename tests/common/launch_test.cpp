@@ -2,6 +2,7 @@
 #include "common/browser.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,6 +165,47 @@ TEST_F(LaunchTest, StartupShortcutIsACopyOfTheInstalledDesktopEntry) {
 std::vector<uint32_t> g_posted;
 void RecordPost(uint32_t message) {
     g_posted.push_back(message);
+}
+
+// Waits until the watched program has ended (its descriptor readable) and returns its code.
+std::optional<int> AwaitEnd(CWatchedProcess& process) {
+    pollfd ready{process.Fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 60000), 1);
+    return process.ExitCode();
+}
+
+TEST(WatchedProcessTest, TellsHowTheProgramEndedAndLeavesARunningOneAlone) {
+    struct Case {
+        Args argv;
+        std::optional<int> code;  // none: cannot be started
+    };
+    const Case cases[] = {
+        {{"true"}, 0},
+        {{"false"}, 1},
+        {{"sh", "-c", "exit 4"}, 4},
+        {{"sh", "-c", "kill -9 $$"}, 128 + 9},
+        {{"zorvik-no-such-program"}, std::nullopt},
+        {{"/etc/passwd"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.empty() ? "(empty)" : c.argv.back());
+        std::optional<CWatchedProcess> process = CWatchedProcess::Start(c.argv);
+        ASSERT_EQ(process.has_value(), c.code.has_value());
+        if (process) {
+            ASSERT_GE(process->Fd(), 0) << "pidfd";
+            EXPECT_EQ(AwaitEnd(*process), c.code);
+        }
+    }
+    // Dropped while it runs: the program goes on and finishes its work.
+    TempFolder folder;
+    const std::string done = (folder.Path() / "done").string();
+    CWatchedProcess::Start({"sh", "-c", "sleep 0.3; echo done > '" + done + "'"}).reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(std::filesystem::exists(done));
 }
 
 // A stand-in program: a copy of sleep under the given file name, running until the end.

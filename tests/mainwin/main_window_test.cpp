@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "common/ref_object.h"
 #include "common/startup_shortcut.h"
 #include "common/user_folders.h"
+#include "common/web_pages.h"
 #include "resources/resource_dll.h"
 #include "tests/mainwin/test_app.h"
 #include "tests/packer/x_windows.h"
@@ -680,6 +682,68 @@ TEST_F(MainWindowUiTest, ShowMessageBoxTakesStringIdsAndCopiedTexts) {
     ASSERT_TRUE(WaitFor([&] { return answer.seen; }));
     EXPECT_EQ(answer.caption, LoadString(158));
     EXPECT_EQ(answer.text, QString::fromStdString(text));
+}
+
+// Web pages and the help open through xdg-open; here a stand-in of the test's own on PATH, which
+// records its argument and ends with the code it is given.
+TEST_F(MainWindowUiTest, APageThatCannotBeOpenedIsToldWithItsAddress) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString record = bin.path() + "/opened.txt";
+    const QByteArray oldPath = qgetenv("PATH");
+    struct Case {
+        const char* name;
+        const char* xdgOpen;  // the stand-in's script; null: there is no xdg-open
+        int command;
+        QString address;
+        bool told;
+    };
+    const QString help = qEnvironmentVariable("ZORVIK_STAGE_DIR") + "/help/index.html";
+    const QString update = QString::fromStdU16String(UpdatePageUrl());
+    const QString more = QString::fromStdU16String(MoreAnimationsPageUrl());
+    const char* failing = "#!/bin/sh\nprintf %s \"$1\" > \"$RECORD\"\nexit 4\n";
+    const char* working = "#!/bin/sh\nprintf %s \"$1\" > \"$RECORD\"\nexit 0\n";
+    const Case cases[] = {
+        {"no xdg-open: help", nullptr, 1034, help, true},
+        {"no xdg-open: update page", nullptr, 32790, update, true},
+        {"xdg-open fails: further animations", failing, 32794, more, true},
+        {"xdg-open fails: help from the tray", failing, 32787, help, true},
+        {"xdg-open works", working, 32790, update, false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(bin.path() + "/xdg-open");
+        QFile::remove(record);
+        if (c.xdgOpen) {
+            QFile script(bin.path() + "/xdg-open");
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(c.xdgOpen);
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toUtf8());
+        qputenv("RECORD", record.toUtf8());
+        BoxAnswer answer;
+        if (c.told)
+            answer.Arm(QMessageBox::Ok);
+        Command(c.command);
+        if (c.told) {
+            EXPECT_TRUE(WaitFor([&] { return answer.seen; }));
+            EXPECT_EQ(answer.text, LoadString(9502) + "\n\n" + c.address);
+        } else {
+            // The stand-in has ended, and a while later still no box has come.
+            EXPECT_TRUE(WaitFor([&] { return QFile::exists(record); }));
+            QTest::qWait(300);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+        if (c.xdgOpen) {
+            QFile opened(record);
+            ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(opened.readAll()), c.address);
+        }
+        qputenv("PATH", oldPath);
+    }
 }
 
 TEST_F(MainWindowUiTest, ScriptDialogCallbacksPostWithAReferenceToTheDialogObject) {

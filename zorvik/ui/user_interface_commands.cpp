@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/app_paths.h"
-#include "common/browser.h"
 #include "common/launch.h"
 #include "common/startup_shortcut.h"
 #include "common/text_convert.h"
@@ -14,6 +13,7 @@
 #include "zorvik/ui/dialogs_hook.h"
 #include "zorvik/ui/message_box.h"
 #include "zorvik/ui/messages.h"
+#include "zorvik/ui/open_address.h"
 #include "zorvik/ui/show_message.h"
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/user_interface.h"
@@ -91,7 +91,7 @@ void CUserInterface::OnCommand(int commandId) {
             break;
         case kCmdHelp:
         case kCmdHelpFile:
-            OpenHelp();
+            OpenHelpPage(&m_dialog);
             break;
         case kCmdShow:
             ShowMain();
@@ -109,10 +109,10 @@ void CUserInterface::OnCommand(int commandId) {
             ToggleStartWithSession();
             break;
         case kCmdUpdatePage:
-            OpenUrl(UpdatePageUrl());
+            OpenAddress(&m_dialog, UpdatePageUrl());
             break;
         case kCmdMoreAnimations:
-            OpenUrl(MoreAnimationsPageUrl());
+            OpenAddress(&m_dialog, MoreAnimationsPageUrl());
             break;
         case kCmdPackCreator:
             LaunchApplicationProgram(u"swf2zorvik", {});

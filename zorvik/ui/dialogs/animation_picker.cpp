@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QTreeWidget>
 
-#include "common/browser.h"
 #include "common/text_convert.h"
 #include "common/user_folders.h"
 #include "common/web_pages.h"
@@ -16,6 +15,7 @@
 #include "zorvik/ui/dialogs/picture_control.h"
 #include "zorvik/ui/dialogs/template_dialog.h"
 #include "zorvik/ui/messages.h"
+#include "zorvik/ui/open_address.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ public:
         if (auto* more = FindControl<QAbstractButton>(*this, kMoreButton)) {
             more->setToolTip(LoadString(kMoreTooltip).left(249));
             connect(more, &QAbstractButton::clicked, this,
-                    [] { OpenUrl(MoreAnimationsPageUrl()); });
+                    [this] { OpenAddress(this, MoreAnimationsPageUrl()); });
         }
         if (m_backgroundControl) {
             m_backgroundControl->installEventFilter(this);

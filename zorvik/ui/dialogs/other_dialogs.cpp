@@ -6,12 +6,12 @@
 #include <QScreen>
 #include <atomic>
 
-#include "common/browser.h"
 #include "common/web_pages.h"
 #include "resources/resource_dll.h"
 #include "zorvik/ui/dialogs/modal_guard.h"
 #include "zorvik/ui/dialogs/picture_control.h"
 #include "zorvik/ui/dialogs/template_dialog.h"
+#include "zorvik/ui/open_address.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ private:
 
 void ShowAbout(QWidget* owner) {
     CTemplateDialog dialog(145, owner);
-    dialog.OnClick(3, [] { OpenUrl(ProductPageUrl()); });
-    dialog.OnClick(4, [] { OpenUrl(UpdatePageUrl()); });
+    dialog.OnClick(3, [&dialog] { OpenAddress(&dialog, ProductPageUrl()); });
+    dialog.OnClick(4, [&dialog] { OpenAddress(&dialog, UpdatePageUrl()); });
     dialog.exec();
 }
 
