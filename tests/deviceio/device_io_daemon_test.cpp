@@ -94,6 +94,15 @@ TEST_F(DaemonDeviceIO, ListenerReconnectsAfterTheDaemonRestarts) {
     ASSERT_TRUE(ProgramFramesArrive("after.log", 10));
 }
 
+TEST_F(DaemonDeviceIO, TheDriverStateFollowsTheDaemonGoingAndComingBack) {
+    StartDeviceIO(&camera_events::Handler);
+    EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Running; }));
+    daemon.Kill();
+    EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Absent; }));
+    daemon.Restart();
+    EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Running; }));
+}
+
 TEST_F(DaemonDeviceIO, ApplicationKeepsGettingFramesWhenTheProgramIsKilled) {
     ChildProcess program({DEVICEIO_HELPER, "program"});
     auto app = StartApplication("app.log");

@@ -31,6 +31,7 @@
 #include "common/startup_shortcut.h"
 #include "common/user_folders.h"
 #include "common/web_pages.h"
+#include "resources/dialog_template.h"
 #include "resources/resource_dll.h"
 #include "tests/mainwin/test_app.h"
 #include "tests/packer/x_windows.h"
@@ -124,7 +125,8 @@ protected:
         m_window = CreateMainDialog();
         m_ui = std::make_unique<CUserInterface>(
             *m_window, CUserInterface::Environment{[this] { return m_now; },
-                                                   [this] { return m_trayAvailable; }});
+                                                   [this] { return m_trayAvailable; },
+                                                   [this] { return m_driverState; }});
         m_ui->Initialise();
     }
     // The run's end: the user interface's clean-up, as the shut-down does it.
@@ -168,6 +170,7 @@ protected:
 
     uint64_t m_now = 0;
     bool m_trayAvailable = true;
+    DriverState m_driverState = DriverState::Running;
     std::unique_ptr<CMainWindow> m_window;
     std::unique_ptr<CUserInterface> m_ui;
 
@@ -743,6 +746,30 @@ TEST_F(MainWindowUiTest, APageThatCannotBeOpenedIsToldWithItsAddress) {
             EXPECT_EQ(QString::fromUtf8(opened.readAll()), c.address);
         }
         qputenv("PATH", oldPath);
+    }
+}
+
+TEST_F(MainWindowUiTest, WhileTheVideoDriverDoesNotRunTheWindowAndTheTooltipSaySo) {
+    m_driverState = DriverState::Absent;
+    Start();
+    m_ui->ShowMain();
+    auto* notice = FindControl<QLabel>(Dialog(), 9510);
+    ASSERT_NE(notice, nullptr);
+    const QString tooltip = LoadString(131);
+    struct Step {
+        DriverState state;
+        bool told;
+    };
+    for (const Step& step : {Step{DriverState::Absent, true}, Step{DriverState::Running, false},
+                             Step{DriverState::Absent, true}, Step{DriverState::Unknown, false}}) {
+        m_driverState = step.state;
+        // Looked at every second, whichever page is shown.
+        Command(step.told ? 1031 : 1032);
+        EXPECT_TRUE(WaitFor([&] { return notice->isVisible() == step.told; }))
+            << static_cast<int>(step.state);
+        EXPECT_EQ(notice->text(), step.told ? LoadString(9503) : QString());
+        EXPECT_EQ(m_ui->Tray()->ToolTip(), step.told ? tooltip + "\n" + LoadString(9503) : tooltip);
+        EXPECT_TRUE(Dialog().rect().contains(notice->geometry())) << "inside the window";
     }
 }
 

@@ -79,7 +79,7 @@ void CTrayIcon::Setup(Action action) {
                 [this](QSystemTrayIcon::ActivationReason r) { OnActivated(r); });
     }
     m_icon->setIcon(LoadIcon(kTrayIconId));
-    m_icon->setToolTip(LoadString(kTooltip).left(127));
+    m_icon->setToolTip(ToolTip());
     if (action == Action::Add) {
         m_icon->hide();
         if (m_available())
@@ -109,6 +109,19 @@ bool CTrayIcon::Available() {
 
 bool CTrayIcon::Shown() const {
     return m_icon && m_icon->isVisible();
+}
+
+QString CTrayIcon::ToolTip() const {
+    const QString tip = LoadString(kTooltip);
+    return (m_toolTipNote.isEmpty() ? tip : tip + u'\n' + m_toolTipNote).left(127);
+}
+
+void CTrayIcon::SetToolTipNote(const QString& note) {
+    if (note == m_toolTipNote)
+        return;
+    m_toolTipNote = note;
+    if (m_icon)
+        m_icon->setToolTip(ToolTip());
 }
 
 QRect CTrayIcon::IconGeometry() const {

@@ -56,6 +56,11 @@ public:
     bool HandleTimer(int timerId) { return m_clicks.HandleTimer(timerId); }
     const CTrayClicks& Clicks() const { return m_clicks; }
 
+    // A line under the tooltip (string 131), e.g. that the video driver does not run; empty for
+    // none.
+    void SetToolTipNote(const QString& note);
+    QString ToolTip() const;
+
     void SetCommandChecked(int commandId, bool checked);
     bool IsCommandChecked(int commandId) const;
     QMenu* Menu() const { return m_menu; }
@@ -93,4 +98,5 @@ private:
     QTimer m_watch;
     bool m_wasAvailable = false;
     QString m_lastBalloonTitle;
+    QString m_toolTipNote;
 };

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QLabel>
 #include <exception>
 #include <utility>
 
@@ -74,6 +75,8 @@ bool* SettingOf(SettingsRecord& settings, int controlId) {
     }
 }
 
+constexpr unsigned kNoDriverNotice = 9503;
+
 constexpr int kSettingCheckBoxes[] = {kIdFaceTracking, kIdShowFaceLocation, kIdNoiseFilter,
                                       kIdSolarize,     kIdInverse,          kIdEdgeDetection};
 
@@ -85,6 +88,8 @@ CUserInterface::CUserInterface(CMainWindow& window, Environment environment)
       m_ticks(std::move(environment.ticks)),
       m_trayAvailable(environment.trayAvailable ? std::move(environment.trayAvailable)
                                                 : std::function<bool()>(&CTrayIcon::Available)),
+      m_driverState(environment.driverState ? std::move(environment.driverState)
+                                            : std::function<DriverState()>(&GetDriverState)),
       m_slots(&StartScriptAsync, &ReadScriptsTree,
               [](QWidget& owner, std::vector<ScriptEntry>& list) {
                   return PickAnimation(&owner, list);
@@ -118,6 +123,10 @@ void CUserInterface::Initialise() {
     SetControlsFromSettings();
     m_dialog.SetHandler(this);
     EnableCameraEvents(true);
+    m_driverWatch.setInterval(kDriverWatchMs);
+    QObject::connect(&m_driverWatch, &QTimer::timeout, &m_dialog, [this] { UpdateDriverNotice(); });
+    m_driverWatch.start();
+    UpdateDriverNotice();
 
     // Without a notification area the window is the only way to reach the program. No event
     // loop runs yet that a failure could end: it leaves through here.
@@ -151,7 +160,19 @@ void CUserInterface::SetControlsFromSettings() {
                          m_settings.debug_controls);
 }
 
+void CUserInterface::UpdateDriverNotice() {
+    const bool absent = m_driverState() == DriverState::Absent;
+    const QString note = absent ? LoadString(kNoDriverNotice) : QString();
+    if (m_tray)
+        m_tray->SetToolTipNote(note);
+    if (auto* notice = FindControl<QLabel>(m_dialog, kDriverNoticeControl)) {
+        notice->setText(note);
+        notice->setVisible(absent);
+    }
+}
+
 void CUserInterface::CleanUp() {
+    m_driverWatch.stop();
     m_dialog.SetHandler(nullptr);
     ReleaseSkin();
     if (m_settingsRead) {

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <array>
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "common/settings.h"
+#include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/balloon_rule.h"
 #include "zorvik/ui/main_controls.h"
 #include "zorvik/ui/main_dialog.h"
@@ -23,8 +25,9 @@ class CUserInterface : public IMainDialogHandler {
 public:
     // What the window learns from its surroundings; the defaults are the real ones.
     struct Environment {
-        CBalloonRule::TickSource ticks;       // the balloon rule's clock
-        std::function<bool()> trayAvailable;  // whether there is a notification area
+        CBalloonRule::TickSource ticks;            // the balloon rule's clock
+        std::function<bool()> trayAvailable;       // whether there is a notification area
+        std::function<DriverState()> driverState;  // whether the video driver runs
     };
     explicit CUserInterface(CMainWindow& window, Environment environment = {});
     ~CUserInterface() override;
@@ -54,6 +57,10 @@ public:
     CMainControls* Controls() { return m_controls.get(); }
     const CSlotController& Slots() const { return m_slots; }
 
+    // The driver's state is looked at every second.
+    static constexpr int kDriverWatchMs = 1000;
+    static constexpr int kDriverNoticeControl = 9510;
+
     // Brings the window to the front and shows it (UM_SHOW_MAIN).
     void ShowMain();
 
@@ -74,11 +81,15 @@ private:
     void ReleaseSkin();
     void EndLoop();
     bool TrayAvailable() const { return m_trayAvailable(); }
+    // The notice (control 9510 and the tray's tooltip) while the video driver does not run.
+    void UpdateDriverNotice();
 
     CMainWindow& m_window;
     CMainDialog& m_dialog;
     CBalloonRule::TickSource m_ticks;
     std::function<bool()> m_trayAvailable;
+    std::function<DriverState()> m_driverState;
+    QTimer m_driverWatch;
     SettingsRecord m_settings;
     bool m_settingsRead = false;
     bool m_startWithSession = false;

@@ -62,6 +62,11 @@ void StartScriptAsync(const std::string& scriptPath, bool start) {
     }
 }
 
+DriverState GetDriverState() {
+    CDeviceIOListener* listener = Listener();
+    return listener ? listener->State() : DriverState::Unknown;
+}
+
 bool IsProcessingActive() {
     CDeviceIOListener* listener = Listener();
     return listener && listener->IsProcessingActive();

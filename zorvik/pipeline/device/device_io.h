@@ -14,6 +14,11 @@ inline constexpr uint32_t kCameraEventStarted = 0;  // an application has starte
 inline constexpr uint32_t kCameraEventStopped = 1;  // the last application has stopped
 using CameraEventHandler = void (*)(uint32_t code, uint32_t clientProcessId);
 
+// Whether the listener reaches the video driver: Unknown before its first attempt (and without
+// a listener), then Running while the device is open, Absent while it cannot be opened.
+enum class DriverState { Unknown, Running, Absent };
+DriverState GetDriverState();
+
 // Stores the handler, then creates the listener and starts its thread. A second call only replaces
 // the handler.
 void StartDeviceIO(CameraEventHandler handler);

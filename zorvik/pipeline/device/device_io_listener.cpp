@@ -101,12 +101,16 @@ void CDeviceIOListener::Stop() {
 uint32_t CDeviceIOListener::Run() {
     while (!StopRequested()) {
         if (!OpenDevice()) {
+            m_state.store(DriverState::Absent, std::memory_order_relaxed);
             Pause(kReopenPauseMs);
             continue;
         }
+        m_state.store(DriverState::Running, std::memory_order_relaxed);
         try {
             Listen();
         } catch (const std::exception&) {
+            // The driver went away (or broke the connection): open it afresh, and say so if
+            // that fails.
             Pause(kReopenPauseMs);
         }
     }

@@ -12,6 +12,7 @@
 #include "common/locked_list.h"
 #include "common/thread.h"
 #include "driver/client/velmora_device.h"
+#include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/filter_switches.h"
 
 class CDeviceIOListener : public CThread {
@@ -36,6 +37,9 @@ public:
     void StartScript(const std::string& path);
     void StopScript(const std::string& path);
 
+    // Whether the device could be opened at the last attempt (read on any thread).
+    DriverState State() const { return m_state.load(std::memory_order_relaxed); }
+
     // Detaches from the driver, ends the listener thread and every reader and waits for them.
     void Stop();
 
@@ -51,6 +55,7 @@ private:
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
     std::atomic<bool> m_stop{false};
+    std::atomic<DriverState> m_state{DriverState::Unknown};
     CEvent m_wake;
     velmora::VelmoraDevice m_waitHandle;
     // The control handle is used by the listener, the user-interface thread and script threads;
