@@ -9,6 +9,9 @@ namespace {
 
 // Between the box and its anchor.
 constexpr int kAnchorGap = 4;
+// How often, and how long, a shown box looks for the window manager's frame.
+constexpr int kFrameLookMs = 25;
+constexpr int kFrameLooks = 40;
 
 QRect AreaOf(QRect anchor) {
     if (QScreen* screen = QGuiApplication::screenAt(anchor.center()))
@@ -20,17 +23,42 @@ QRect AreaOf(QRect anchor) {
 
 CMessageBox::CMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
                          QMessageBox::StandardButtons buttons, QWidget* owner)
-    : QMessageBox(icon, caption, text, buttons, owner) {}
+    : QMessageBox(icon, caption, text, buttons, owner) {
+    m_frameWatch.setInterval(kFrameLookMs);
+    connect(&m_frameWatch, &QTimer::timeout, this, &CMessageBox::PlaceWithFrame);
+}
 
 void CMessageBox::showEvent(QShowEvent* event) {
     // The base class sizes the box for its text; from then on the size stays.
     QMessageBox::showEvent(event);
     setFixedSize(size());
+    if (PlacesItself()) {
+        Place();
+        m_frameLooks = 0;
+        m_frameWatch.start();
+    }
+}
+
+void CMessageBox::PlaceWithFrame() {
+    // So that the frame, not only the box, keeps clear of the anchor and inside the area.
+    const bool frameKnown = frameGeometry().size() != size();
+    if (frameKnown)
+        Place();
+    if (frameKnown || ++m_frameLooks >= kFrameLooks || !isVisible())
+        m_frameWatch.stop();
+}
+
+bool CMessageBox::PlacesItself() const {
     const bool ownerShown = parentWidget() && parentWidget()->window()->isVisible();
+    return !m_anchor.isEmpty() || !ownerShown;
+}
+
+void CMessageBox::Place() {
+    const QSize size = frameGeometry().size();
     if (!m_anchor.isEmpty())
-        move(PlaceNear(m_anchor, frameGeometry().size(), AreaOf(m_anchor)));
-    else if (!ownerShown)
-        move(PlaceNear(QRect(), frameGeometry().size(), PointerScreenArea()));
+        move(PlaceNear(m_anchor, size, AreaOf(m_anchor)));
+    else
+        move(PlaceNear(QRect(), size, PointerScreenArea()));
 }
 
 QPoint PlaceNear(QRect anchor, QSize size, QRect area) {

@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QRect>
+#include <QTimer>
 
 class CMessageBox : public QMessageBox {
 public:
@@ -20,7 +21,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Whether this box chooses its place (else Qt centres it over its owner).
+    bool PlacesItself() const;
+    void Place();
+    void PlaceWithFrame();
+
     QRect m_anchor;
+    // The window manager's frame is known only a moment after the box is mapped, and no event
+    // tells when: the box looks for it a few times, then is placed again with it.
+    QTimer m_frameWatch;
+    int m_frameLooks = 0;
 };
 
 // Where a box of `size` goes next to `anchor` inside `area`: below an anchor in the upper half
