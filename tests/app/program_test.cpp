@@ -81,7 +81,8 @@ protected:
         WriteFile(AppRegistry(), "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + AppDir().string() + "\n");
     }
 
-    fs::path ErrorFile() const { return Root() / "stderr.txt"; }
+    // The standard error of the copy started last (each copy writes a file of its own).
+    fs::path ErrorFile() const { return Root() / ("stderr-" + std::to_string(m_starts) + ".txt"); }
     std::string Errors() const { return ReadFile(ErrorFile()); }
 
     std::unique_ptr<CChildProcess> StartZorvik(const fs::path& registry = {},
@@ -93,6 +94,7 @@ protected:
             {"XDG_CONFIG_HOME", (Root() / "config").string()},
             {"ZORVIK_MACHINE_REGISTRY", (registry.empty() ? AppRegistry() : registry).string()},
         });
+        ++m_starts;
         return std::make_unique<CChildProcess>((StageDir() / "zorvik").string(), environment,
                                                std::vector<std::string>{}, ErrorFile().string());
     }
@@ -106,6 +108,7 @@ protected:
 
 private:
     QTemporaryDir m_root;
+    int m_starts = 0;
 };
 
 struct SettingsCase {
