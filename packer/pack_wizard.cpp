@@ -175,10 +175,11 @@ protected:
     CPackModule& m_module;
 };
 
-class CWelcomePage : public CTemplatePage {
+// The welcome and completion pages: a title in the title font, the watermark, no header.
+class CExteriorPage : public CTemplatePage {
 public:
-    CWelcomePage(PackWizardData& data, CPackModule& module)
-        : CTemplatePage(kWelcomePageTemplate, data, module) {
+    CExteriorPage(unsigned templateId, PackWizardData& data, CPackModule& module)
+        : CTemplatePage(templateId, data, module) {
         SetUpTitle();
         SetWatermark();
     }
@@ -267,15 +268,6 @@ public:
     }
 };
 
-class CCompletionPage : public CTemplatePage {
-public:
-    CCompletionPage(PackWizardData& data, CPackModule& module)
-        : CTemplatePage(kCompletionPageTemplate, data, module) {
-        SetUpTitle();
-        SetWatermark();
-    }
-};
-
 }  // namespace
 
 CPackWizard::CPackWizard(PackWizardData& data, CPackModule& module, QWidget* parent)
@@ -286,10 +278,10 @@ CPackWizard::CPackWizard(PackWizardData& data, CPackModule& module, QWidget* par
     // the watermark on the first and last pages (set by those pages).
     setWizardStyle(QWizard::ModernStyle);
     setPixmap(QWizard::LogoPixmap, QPixmap::fromImage(LoadBitmap(kWizardHeaderBitmap)));
-    setPage(kWelcomePage, new CWelcomePage(data, module));
+    setPage(kWelcomePage, new CExteriorPage(kWelcomePageTemplate, data, module));
     setPage(kMoviePage, new CMoviePage(data, module));
     setPage(kPicturesPage, new CPicturesPage(data, module));
     setPage(kTargetPage, new CTargetPage(data, module));
-    setPage(kCompletionPage, new CCompletionPage(data, module));
+    setPage(kCompletionPage, new CExteriorPage(kCompletionPageTemplate, data, module));
     setStartId(kWelcomePage);
 }

@@ -48,31 +48,12 @@ private:
 
 const auto* const g_python = ::testing::AddGlobalTestEnvironment(new PythonEnvironment);
 
-class PackCreatorTest : public ::testing::Test {
+class PackCreatorTest : public PackWizardFixture<CPythonPackModule> {
 protected:
     void SetUp() override {
-        PackerApp();
         ASSERT_TRUE(IsPackPythonReady());
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("ZORVIK_MACHINE_REGISTRY", (StageDir() + "/registry.ini").toUtf8());
-        LoadResourceDLL();
-        m_movie = Path("dance.swf");
-        // The header of an uncompressed Flash movie, version 8, and its length.
-        WriteFile(m_movie, QByteArray("FWS\x08\x1e\x00\x00\x00", 8) + QByteArray(22, '\0'));
-        for (const char* name : {"idle.png", "highlighted.png", "pressed.png"})
-            WritePicture(Path(name), kButtonPictureWidth, kButtonPictureHeight);
-        WritePicture(Path("wide.png"), kButtonPictureWidth + 1, kButtonPictureHeight);
-        m_target = Path("My dance.zorvik");
-        m_data.titleFont = MakeTitleFont();
-        m_wizard.emplace(m_data, m_module);
-        m_driver.emplace(*m_wizard);
+        PackWizardFixture::SetUp();
     }
-    void TearDown() override {
-        m_driver.reset();
-        m_wizard.reset();
-        FreeResourceDLL();
-    }
-    QString Path(const QString& name) const { return m_folder.filePath(name); }
 
     // Types the entries of the current page and clicks Next, answering the boxes that open;
     // returns their texts.
@@ -95,13 +76,6 @@ protected:
         ASSERT_EQ(Next(), std::vector<QString>{});
         ASSERT_EQ(m_driver->Page(), CPackWizard::kTargetPage);
     }
-
-    QTemporaryDir m_folder;
-    QString m_movie, m_target;
-    CPythonPackModule m_module;
-    PackWizardData m_data;
-    std::optional<CPackWizard> m_wizard;
-    std::optional<CWizardDriver> m_driver;
 };
 
 TEST_F(PackCreatorTest, EveryEntryIsCheckedAndTheWrittenPackInstalls) {

@@ -55,12 +55,7 @@ TEST(PackLoop, AMadePackIsInstalledAndListedAsNewByTheOpenPicker) {
     LoadResourceDLL();
 
     // 1. The creator writes the pack.
-    const QString movie = home.filePath("clock.swf");
-    {
-        QFile file(movie);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("FWS\x08\x1e\x00\x00\x00", 8) + QByteArray(22, '\0'));
-    }
+    const QString movie = WriteFlashMovie(home.filePath("clock.swf"));
     const QString pictures[] = {WritePicture(home.filePath("idle.png"), 74, 60),
                                 WritePicture(home.filePath("highlighted.png"), 74, 60),
                                 WritePicture(home.filePath("pressed.png"), 74, 60)};

@@ -47,45 +47,17 @@ private:
     }
 };
 
-class PackWizardTest : public ::testing::Test {
+class PackWizardTest : public PackWizardFixture<CRecordingPackModule> {
 protected:
     void SetUp() override {
-        PackerApp();
-        ASSERT_TRUE(m_folder.isValid());
-        m_registry.emplace(qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini");
-        qputenv("ZORVIK_MACHINE_REGISTRY", *m_registry);
-        LoadResourceDLL();
-        m_movie = Path("movie.swf");
-        QFile(m_movie).open(QIODevice::WriteOnly);
-        for (const char* name : {"idle.png", "highlighted.png", "pressed.png"})
-            WritePicture(Path(name), kButtonPictureWidth, kButtonPictureHeight);
-        WritePicture(Path("wide.png"), kButtonPictureWidth + 1, kButtonPictureHeight);
-        m_target = Path("out/my.zorvik");
+        PackWizardFixture::SetUp();
         m_module.swf = {m_movie};
         m_module.png = {Path("idle.png"), Path("highlighted.png"), Path("pressed.png"),
                         Path("wide.png")};
         m_module.validNames = {m_target};
-        NewWizard();
-    }
-    // A wizard as the program makes it at start, on a record zero-filled again.
-    void NewWizard() {
-        m_driver.reset();
-        m_wizard.reset();
-        m_data = PackWizardData{};
-        m_data.titleFont = MakeTitleFont();
-        m_module.archived.clear();
-        m_wizard.emplace(m_data, m_module);
-        m_driver.emplace(*m_wizard);
-    }
-    void TearDown() override {
-        m_driver.reset();
-        m_wizard.reset();
-        FreeResourceDLL();
     }
 
-    QString Path(const QString& name) const { return m_folder.filePath(name); }
-
-    // Fills the current page with good entries and clicks Next.
+    // Fill the current page with good entries.
     void FillMoviePage() {
         m_driver->Type(kMoviePathBox, m_movie);
         m_driver->ChooseCategory("Comics");
@@ -109,14 +81,6 @@ protected:
             ASSERT_EQ(m_driver->Page(), before + 1);
         }
     }
-
-    QTemporaryDir m_folder;
-    std::optional<QByteArray> m_registry;
-    QString m_movie, m_target;
-    CRecordingPackModule m_module;
-    PackWizardData m_data;
-    std::optional<CPackWizard> m_wizard;
-    std::optional<CWizardDriver> m_driver;
 };
 
 TEST_F(PackWizardTest, PagesComeFromTheirTemplatesWithTheirHeadersAndControls) {
@@ -354,6 +318,7 @@ TEST_F(PackWizardTest, TheTargetIsCheckedAskedAboutAndWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewWizard();
+        m_module.archived.clear();
         GoTo(CPackWizard::kTargetPage);
         m_driver->Type(kTargetPathBox, m_target);
         m_module.validNames = c.validName ? std::set<QString>{m_target} : std::set<QString>{};
@@ -436,7 +401,7 @@ TEST_F(PackWizardTest, WithoutTheApplicationFolderNoPackIsWritten) {
     m_driver->Type(kTargetPathBox, m_target);
     CMessageAnswers answers;
     m_driver->Click(QWizard::NextButton);
-    qputenv("ZORVIK_MACHINE_REGISTRY", *m_registry);
+    qputenv("ZORVIK_MACHINE_REGISTRY", m_registry);
     ASSERT_EQ(answers.Seen().size(), 1u);
     EXPECT_EQ(answers.Seen()[0].text, LoadString(kNoFlashPlayerFolderMessage));
     EXPECT_EQ(answers.Seen()[0].icon, QMessageBox::Warning);

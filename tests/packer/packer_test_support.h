@@ -5,16 +5,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
+#include "packer/button_picture.h"
 #include "packer/pack_wizard.h"
 #include "resources/resource_dll.h"
 
@@ -154,4 +158,55 @@ public:
 
 private:
     QWizard& m_wizard;
+};
+
+// A file with the header of an uncompressed Flash movie (version 8) and its length.
+inline QString WriteFlashMovie(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray("FWS\x08\x1e\x00\x00\x00", 8) + QByteArray(22, '\0'));
+    return path;
+}
+
+// A wizard test: a folder of its own with a movie, the three button pictures and one picture a
+// pixel too wide, the staged resource library and registry, and the shown wizard on `Module`.
+template <class Module>
+class PackWizardFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackerApp();
+        ASSERT_TRUE(m_folder.isValid());
+        m_registry = qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini";
+        qputenv("ZORVIK_MACHINE_REGISTRY", m_registry);
+        LoadResourceDLL();
+        m_movie = WriteFlashMovie(Path("dance.swf"));
+        for (const char* name : {"idle.png", "highlighted.png", "pressed.png"})
+            WritePicture(Path(name), kButtonPictureWidth, kButtonPictureHeight);
+        WritePicture(Path("wide.png"), kButtonPictureWidth + 1, kButtonPictureHeight);
+        m_target = Path("My dance.zorvik");
+        NewWizard();
+    }
+    void TearDown() override {
+        m_driver.reset();
+        m_wizard.reset();
+        FreeResourceDLL();
+    }
+    // A wizard as the program makes it at start, on a record zero-filled again.
+    void NewWizard() {
+        m_driver.reset();
+        m_wizard.reset();
+        m_data = PackWizardData{};
+        m_data.titleFont = MakeTitleFont();
+        m_wizard.emplace(m_data, m_module);
+        m_driver.emplace(*m_wizard);
+    }
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+
+    QTemporaryDir m_folder;
+    QByteArray m_registry;
+    QString m_movie, m_target;
+    Module m_module;
+    PackWizardData m_data;
+    std::optional<CPackWizard> m_wizard;
+    std::optional<CWizardDriver> m_driver;
 };
