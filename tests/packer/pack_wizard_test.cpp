@@ -4,6 +4,7 @@
 // real module.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,41 @@ TEST_F(PackWizardTest, PagesComeFromTheirTemplatesWithTheirHeadersAndControls) {
     EXPECT_EQ(expected.first(), "Emoticons");
     EXPECT_EQ(expected.last(), "Other");
     EXPECT_EQ(categories->currentIndex(), -1) << "no category until the user picks one";
+}
+
+TEST_F(PackWizardTest, EveryPageHasMnemonicsOfItsOwn) {
+    // The letter after "&" in a text, lower case; 0 for none ("&&" is a plain "&").
+    const auto mnemonic = [](const QString& text) -> QChar {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == '&' && text[i + 1] == '&')
+                ++i;
+            else if (text[i] == '&')
+                return text[i + 1].toLower();
+        }
+        return QChar();
+    };
+    for (int id : m_wizard->pageIds()) {
+        SCOPED_TRACE(id);
+        // The wizard's own buttons count on every page: Alt+B is Back wherever Back is.
+        QStringList texts;
+        for (QWizard::WizardButton which : {QWizard::BackButton, QWizard::NextButton,
+                                            QWizard::FinishButton, QWizard::CancelButton})
+            texts << m_wizard->buttonText(which);
+        QWizardPage* page = m_wizard->page(id);
+        for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->buddy())
+                texts << label->text();
+        }
+        std::set<QChar> seen;
+        for (const QString& text : texts) {
+            const QChar letter = mnemonic(text);
+            if (!letter.isNull()) {
+                EXPECT_TRUE(seen.insert(letter).second) << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(PackWizardTest, NextIsOfferedOnlyOnceThePageIsFilled) {
