@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "common/exceptions.h"
-#include "tests/draw/draw_test_support.h"
+#include "tests/support/animated_gif.h"
 
 namespace {
 std::string DataFile(const char* name) {
@@ -171,8 +171,9 @@ TEST(BitmapContainer, AnimatedFramesArePackedAndComeBackExactly) {
         int frames;
         size_t reduction;  // at least this many times smaller than the whole frames
     };
-    for (const Case& c : {Case{"plain", MakeAnimatedGif(640, 480, 500, 24, 4), 500, 32},
-                          Case{"rich", MakeAnimatedGif(640, 480, 40, 64, 4, true), 40, 2}}) {
+    for (const Case& c :
+         {Case{"plain", MakeAnimatedGif(640, 480, 500, 24, 4), 500, 32},
+          Case{"rich", MakeAnimatedGif(640, 480, 40, 64, 4, GifColours::kRich), 40, 2}}) {
         SCOPED_TRACE(c.name);
         const QString path = dir.path() + "/" + c.name + ".gif";
         QFile file(path);
@@ -202,7 +203,7 @@ TEST(BitmapContainer, PictureBeyondTheMemoryLimitIsNotLoaded) {
     const QString path = dir.path() + "/rich.gif";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(MakeAnimatedGif(640, 480, 40, 64, 4, true));
+    file.write(MakeAnimatedGif(640, 480, 40, 64, 4, GifColours::kRich));
     file.close();
     CBitMapContainer fits;
     fits.LoadBitMap(path.toStdString(), 640, 480, 0);

@@ -1,7 +1,6 @@
 // Small helpers of the drawing tests: payloads, canvases and pixel reads.
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <cstdint>
 #include <vector>
@@ -40,13 +39,3 @@ struct CanvasFixture {
 inline uint32_t Rgb(const QImage& image, int x, int y) {
     return image.pixel(x, y) & 0xffffffu;
 }
-
-// An animated GIF of the tests: a first frame over the whole `width` x `height` screen, then
-// frames that each put a `patch` x `patch` square at a place of its own (nothing is disposed, so
-// every shown frame is the whole screen with the squares so far), `delay` hundredths of a second
-// each. Plain: four colours, the screen in colour 0 and the square of frame i in 1 + i % 3. Rich:
-// the screen and each square a pattern of 256 colours of the frame's own table, so that the shown
-// frames hold more than 256 from the second on. The pixels are stored without
-// compression (a clear code every few codes keeps LZW from growing).
-QByteArray MakeAnimatedGif(int width, int height, int frames, int patch, int delay,
-                           bool rich = false);

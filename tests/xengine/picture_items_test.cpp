@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/animated_gif.h"
 #include "tests/xengine/render_check.h"
 
 namespace {
@@ -1096,5 +1097,92 @@ std::string ShrunkName(const ::testing::TestParamInfo<std::tuple<int, int>>& inf
 INSTANTIATE_TEST_SUITE_P(Scripts, ShrunkPictures,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1)),
                          ShrunkName);
+
+}  // namespace
+
+namespace {
+
+// An animated picture of the frame's size whose frames the engine keeps packed: 60 frames, each
+// adding a square, shown one per draw (no delays), come out exactly as the GIF composes them. A
+// picture whose frames would take more than the memory limit does not load: the script sees
+// OSError with errno ENOMEM and goes on.
+const std::string kAnimatedPictures = R"(
+import errno
+
+MOVIE = os.path.join(HERE, "movie.gif")
+HEAVY = os.path.join(HERE, "heavy.gif")
+
+
+class Animation:
+    def __init__(self):
+        try:
+            basic_anim.loadImage(HEAVY, self)
+        except OSError as error:
+            if error.errno != errno.ENOMEM:
+                raise
+        else:
+            raise ValueError("heavy.gif loaded, %r" % (basic_anim.getImgSize(HEAVY),))
+        basic_anim.loadImage(MOVIE, self)
+
+    def draw(self):
+        w, h = basic_anim.getImgSize(MOVIE)
+        basic_anim.drawImgAnimItem(MOVIE, 100, 0, 0, 0, place(0, 0, w, h, 1 / SCALE, 1 / SCALE),
+                                   self)
+        return True
+
+    def stop(self):
+        basic_anim.unloadImage(MOVIE, self)
+)";
+
+constexpr int kMovieFrames = 60, kMovieSquare = 24;
+// The GIF's four colours (GifColours::kPlain).
+const Rgb kMovieColours[4] = {
+    {0x40, 0x40, 0x40}, {0xe0, 0x20, 0x20}, {0x20, 0xc0, 0x40}, {0x20, 0x40, 0xe0}};
+
+class AnimatedPictures : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(AnimatedPictures, PackedFramesComeOutExactlyAndTooHeavyOnesDoNotLoad) {
+    const auto [scale, layout] = GetParam();
+    const int width = 320 * scale, height = 240 * scale;
+    RenderFolder folder;
+    const auto write = [&](const std::string& name, const QByteArray& gif) {
+        QFile file(QString::fromStdString(folder.Path(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(gif);
+    };
+    write("movie.gif", MakeAnimatedGif(width, height, kMovieFrames, kMovieSquare, 0));
+    // 400 frames of 640 x 480 that hardly compress: far beyond the limit at every frame size.
+    write("heavy.gif", MakeAnimatedGif(640, 480, 400, 64, 0, GifColours::kNoisy));
+    folder.WriteText("case.py",
+                     kPrologue + "SCALE = " + std::to_string(scale) + "\n" + kAnimatedPictures);
+    const SceneFn scene = Plain(kGrey);
+    folder.WriteScene("scene.y4m", scale, kMovieFrames, scene);
+    const OutputFrames output = folder.Render("scene.y4m", scale, layout, {"case.py"});
+    // Frame n of the output shows frame n of the GIF: its first frame's colour with the squares
+    // of frames 1 to n, the latest on top.
+    const ModelFn model = [&](QPointF at, int frame, int s) {
+        const int x = int(std::floor(at.x() * s)), y = int(std::floor(at.y() * s));
+        for (int i = frame; i >= 1; --i) {
+            const int left = GifSquareX(i, width, kMovieSquare);
+            const int top = GifSquareY(i, height, kMovieSquare);
+            if (x >= left && x < left + kMovieSquare && y >= top && y < top + kMovieSquare) {
+                return Expected{kMovieColours[1 + i % 3]};
+            }
+        }
+        return Expected{kMovieColours[0]};
+    };
+    for (int frame : {0, 1, 17, 30, kMovieFrames - 1}) {
+        EXPECT_EQ(CompareFrame(output, frame, model, 0.0), "")
+            << "frame " << frame << " at " << width << " x " << height << ", layout " << layout;
+    }
+}
+
+std::string AnimatedName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+    return CaseParamName("animated", std::get<0>(info.param), std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, AnimatedPictures,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1)),
+                         AnimatedName);
 
 }  // namespace
