@@ -86,6 +86,18 @@ bool COutputFile::Fail(const std::string& what, int error) {
     return false;
 }
 
+bool COutputFile::Adopt(int fd, const std::string& what) {
+    m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (m_file == nullptr) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return Fail(what, error);
+    }
+    return true;
+}
+
 void COutputFile::Discard() {
     m_inPlace = false;
     if (m_file != nullptr) {
@@ -103,16 +115,8 @@ bool COutputFile::Open(const std::string& path, bool waitForReader, mode_t newFi
     Discard();
     m_error.clear();
     if (path == "-") {
-        const int fd = ::fcntl(g_standardOutput, F_DUPFD_CLOEXEC, 0);
-        m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-        if (m_file == nullptr) {
-            const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return Fail("cannot write to the standard output", error);
-        }
-        return true;
+        return Adopt(::fcntl(g_standardOutput, F_DUPFD_CLOEXEC, 0),
+                     "cannot write to the standard output");
     }
     struct stat status {};
     const bool exists = ::stat(path.c_str(), &status) == 0;
@@ -130,15 +134,7 @@ bool COutputFile::Open(const std::string& path, bool waitForReader, mode_t newFi
         if (fd >= 0 && !waitForReader) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         }
-        m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-        if (m_file == nullptr) {
-            const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return Fail("cannot open", error);
-        }
-        return true;
+        return Adopt(fd, "cannot open");
     }
     std::string target;
     if (!FollowLinks(path, target)) {
@@ -164,12 +160,9 @@ bool COutputFile::Open(const std::string& path, bool waitForReader, mode_t newFi
         const uid_t owner = !exists || status.st_uid == ::geteuid() ? uid_t(-1) : status.st_uid;
         const gid_t group = exists ? status.st_gid : gid_t(-1);
         if (fd >= 0 && ::fchown(fd, owner, group) == 0 && ::fchmod(fd, mode) == 0) {
-            m_file = ::fdopen(fd, "wb");
-            if (m_file == nullptr) {
-                const int error = errno;
-                ::close(fd);
+            if (!Adopt(fd, "cannot open the temporary file")) {
                 ::unlink(name.data());
-                return Fail("cannot open the temporary file", error);
+                return false;
             }
             m_temporary = name.data();
             m_target = target;
@@ -185,17 +178,8 @@ bool COutputFile::Open(const std::string& path, bool waitForReader, mode_t newFi
         }
         // A file in a folder that takes no new file (or whose owner cannot be kept): in place.
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (m_file == nullptr) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return Fail("cannot open", error);
-    }
-    m_inPlace = true;
-    return true;
+    m_inPlace = Adopt(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "cannot open");
+    return m_inPlace;
 }
 
 bool COutputFile::Commit() {

@@ -51,6 +51,9 @@ public:
 
 private:
     bool Fail(const std::string& what, int error);
+    // Writes to `fd` from now on; false with `what` and the reason when it is -1 or cannot be
+    // used (it is then closed).
+    bool Adopt(int fd, const std::string& what);
 
     std::FILE* m_file = nullptr;
     std::string m_target;     // the file replaced by Commit(); empty for a direct target
