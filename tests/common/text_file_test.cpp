@@ -76,11 +76,11 @@ TEST(ReadFileToStringWTest, RefusesWhatIsNoRegularFileOfSaneSize) {
         std::filesystem::path path;
         size_t limit;
     };
-    for (const Case& c : {Case{folder.Path() / "zero.cfg", kReadFileLimit},
-                          Case{folder.Path() / "fifo.cfg", kReadFileLimit},
-                          Case{"/dev/null", kReadFileLimit},
-                          Case{folder.Write("big.cfg", limit + "y"), kReadFileLimit},
-                          Case{folder.Path() / "small.cfg", 2}}) {
+    for (const Case& c :
+         {Case{folder.Path() / "zero.cfg", kReadFileLimit},
+          Case{folder.Path() / "fifo.cfg", kReadFileLimit}, Case{"/dev/null", kReadFileLimit},
+          Case{folder.Write("big.cfg", limit + "y"), kReadFileLimit},
+          Case{folder.Path() / "small.cfg", 2}}) {
         try {
             ReadFileToStringW(c.path.u16string(), c.limit);
             ADD_FAILURE() << c.path << " was read";
