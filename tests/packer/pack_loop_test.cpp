@@ -43,7 +43,7 @@ void WhenPickerOpen(std::function<void(QWidget&)> step) {
 }
 
 TEST(PackLoop, AMadePackIsInstalledAndListedAsNewByTheOpenPicker) {
-    PackerApp();
+    TestApplication();
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     // The user of this test: data and configuration folders of their own, the staged program.

@@ -548,7 +548,7 @@ TEST_F(PackWizardTest, AChoiceTooLongForThePathBufferLeavesTheFieldAsItWas) {
 }
 
 TEST(ButtonPicture, OnlyAPictureOfExactly74By60Counts) {
-    PackerApp();
+    TestApplication();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const auto path = [&](const char* name) { return folder.filePath(name); };

@@ -21,6 +21,7 @@
 #include "packer/button_picture.h"
 #include "packer/pack_wizard.h"
 #include "resources/resource_dll.h"
+#include "tests/app/test_application.h"
 
 // Texts in test failures as text.
 QT_BEGIN_NAMESPACE
@@ -28,14 +29,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 QT_END_NAMESPACE
-
-inline QApplication& PackerApp() {
-    static int argc = 1;
-    static char name[] = "packer_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // A message box the wizard showed.
 struct SeenMessage {
@@ -174,7 +167,7 @@ template <class Module>
 class PackWizardFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        PackerApp();
+        TestApplication();
         ASSERT_TRUE(m_folder.isValid());
         m_registry = qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini";
         qputenv("ZORVIK_MACHINE_REGISTRY", m_registry);
