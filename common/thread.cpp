@@ -1,5 +1,7 @@
 #include "common/thread.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 #include "common/exceptions.h"
@@ -11,6 +13,7 @@ CThread::~CThread() {
 }
 
 void CThread::ThreadProc(CThread* self) {
+    pthread_setname_np(pthread_self(), self->ThreadName());
     self->m_exitCode.store(self->Run(), std::memory_order_relaxed);
     // May destroy the object; nothing of it is touched afterwards.
     self->Release();

@@ -31,6 +31,9 @@ public:
 
 protected:
     virtual uint32_t Run() = 0;
+    // The name the thread carries (pthread_setname_np) for debuggers, top -H and /proc; at most
+    // 15 characters.
+    virtual const char* ThreadName() const { return "zorvik"; }
 
 private:
     static void ThreadProc(CThread* self);

@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+
 #include "device_test_support.h"
 #include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/pipeline/device/script_start.h"
 
 namespace {
 
@@ -15,6 +20,8 @@ constexpr uint32_t kPayload320x240 = 320 * 240 * 3;
 class DaemonDeviceIO : public testing::Test {
 protected:
     void TearDown() override {
+        fake_engine::ReleaseScriptCommand();  // a test that failed while holding one
+        WaitForScriptThreads(60000);
         StopDeviceIO();
         fake_engine::Unregister();
     }
@@ -130,6 +137,36 @@ TEST_F(DaemonDeviceIO, ApplicationVanishingMidExchangeEndsItsReaderWithEventOne)
     EXPECT_EQ(fake_engine::Calls(), (std::vector<std::string>{"add 1", "remove 1"}));
 }
 
+// The names of this process's threads (/proc/self/task/*/comm).
+std::multiset<std::string> ThreadNames() {
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST_F(DaemonDeviceIO, DeviceThreadsCarryTheirNames) {
+    fake_engine::Register();
+    StartDeviceIO(&camera_events::Handler);
+    SetInverse(true);
+    auto app = StartApplication("app.log");
+    ASSERT_TRUE(ProgramFramesArrive("app.log", 1));
+    fake_engine::HoldNextScriptCommand();
+    StartScriptAsync("scripts/a.py", true);
+    ASSERT_TRUE(fake_engine::WaitUntilScriptCommandHeld());
+    const auto names = ThreadNames();
+    fake_engine::ReleaseScriptCommand();
+    ASSERT_TRUE(WaitForScriptThreads(60000));
+    EXPECT_EQ(names.count("zorvik-listener"), 1u);
+    EXPECT_EQ(names.count("zorvik-reader"), 1u);
+    EXPECT_EQ(names.count("zorvik-script"), 1u);
+}
+
 TEST_F(DaemonDeviceIO, ApplicationOfAnotherSessionIsDeclined) {
     fake_engine::Register();
     StartDeviceIO(&camera_events::Handler);
@@ -147,5 +184,35 @@ TEST_F(DaemonDeviceIO, ApplicationOfAnotherSessionIsDeclined) {
     EXPECT_EQ(CountFromProgram(ReadDeliveredFrames(runtime.File("other.log"))), 0u);
     EXPECT_TRUE(fake_engine::Calls().empty());
 }
+
+// A script command and a switch change interleaved: what the application receives afterwards
+// shows the state the driver was left in.
+class DaemonProcessingRace : public DaemonDeviceIO,
+                             public testing::WithParamInterface<ProcessingRace> {};
+
+TEST_P(DaemonProcessingRace, TheDriverEndsInTheStateThatHolds) {
+    const ProcessingRace& race = GetParam();
+    fake_engine::Register();
+    StartDeviceIO(&camera_events::Handler);
+    auto app = StartApplication("app.log");
+    const auto frames = [&] { return ReadDeliveredFrames(runtime.File("app.log")); };
+    ASSERT_TRUE(Eventually([&] { return frames().size() >= 5; }));
+    PrepareProcessingRace(race);
+    RunProcessingRace(race);
+    const size_t seen = frames().size();
+    if (race.processing) {
+        EXPECT_TRUE(ProgramFramesArrive("app.log", 10, seen));
+    } else {
+        // Thirty frames later the newest ten are all the camera's own.
+        EXPECT_TRUE(Eventually([&] {
+            const auto now = frames();
+            return now.size() >= seen + 30 && CountFromProgram(now, now.size() - 10) == 0;
+        }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInterleaving, DaemonProcessingRace,
+                         testing::ValuesIn(ProcessingRaces()),
+                         [](const auto& p) { return ProcessingRaceName(p.param); });
 
 }  // namespace

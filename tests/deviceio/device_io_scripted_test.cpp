@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -77,6 +78,7 @@ protected:
     }
 
     void TearDown() override {
+        fake_engine::ReleaseScriptCommand();  // a test that failed while holding one
         StopDeviceIO();
         driver.reset();
         WaitForScriptThreads(60000);
@@ -206,6 +208,40 @@ TEST_F(ScriptedDeviceIO, DriverHearsOfEveryChangeOfTheProcessingState) {
     EXPECT_EQ(fake_engine::Calls(),
               (std::vector<std::string>{"load scripts/a.py", "shutdown scripts/a.py"}));
 }
+
+// A script command and a switch change interleaved: every change of the state is sent once, and
+// the last one sent is the state that holds.
+class ScriptedProcessingRace : public ScriptedDeviceIO,
+                               public testing::WithParamInterface<ProcessingRace> {};
+
+TEST_P(ScriptedProcessingRace, EachChangeIsSentOnceAndTheLastOneHolds) {
+    const ProcessingRace& race = GetParam();
+    fake_engine::Register();
+    StartDriver();
+    StartDeviceIO(&camera_events::Handler);
+    driver->WaitUntil([](const auto& l) { return ControlCodes(l).size() >= 2; });
+    PrepareProcessingRace(race);
+    const size_t seen = ControlCodes(driver->Log()).size();
+    RunProcessingRace(race);
+    const auto codes = ControlCodes(driver->Log());
+    std::vector<bool> sent;
+    for (size_t i = seen; i < codes.size(); ++i) {
+        ASSERT_TRUE(codes[i] == velmora::IOCTL_PROCESSING_ON ||
+                    codes[i] == velmora::IOCTL_PROCESSING_OFF)
+            << std::hex << codes[i];
+        sent.push_back(codes[i] == velmora::IOCTL_PROCESSING_ON);
+    }
+    EXPECT_EQ(sent, race.sent);
+    const auto last = std::find_if(codes.rbegin(), codes.rend(), [](uint32_t code) {
+        return code == velmora::IOCTL_PROCESSING_ON || code == velmora::IOCTL_PROCESSING_OFF;
+    });
+    ASSERT_NE(last, codes.rend());
+    EXPECT_EQ(*last == velmora::IOCTL_PROCESSING_ON, race.processing);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInterleaving, ScriptedProcessingRace,
+                         testing::ValuesIn(ProcessingRaces()),
+                         [](const auto& p) { return ProcessingRaceName(p.param); });
 
 TEST_F(ScriptedDeviceIO, OffersAreAnsweredWithTheNextWaitRequest) {
     bool ownChild = false;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "driver/client/velmora_device.h"
+#include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/pipeline/device/script_start.h"
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
@@ -73,9 +76,23 @@ bool camera_events::Contains(const std::vector<CameraEvent>& events, uint32_t co
 
 namespace {
 std::mutex g_engineMutex;
+std::condition_variable g_engineChanged;
 std::vector<std::string> g_engineCalls;
 uint32_t g_nextReaderId = 1;
 uint32_t g_activeScripts = 0;
+enum class Hold { kNone, kArmed, kHeld, kReleased };
+Hold g_hold = Hold::kNone;
+
+// Waits in a script command while the test holds it (g_engineMutex held by `lock`).
+void PassHold(std::unique_lock<std::mutex>& lock) {
+    if (g_hold != Hold::kArmed) {
+        return;
+    }
+    g_hold = Hold::kHeld;
+    g_engineChanged.notify_all();
+    g_engineChanged.wait(lock, [] { return g_hold == Hold::kReleased; });
+    g_hold = Hold::kNone;
+}
 
 void Record(std::string call) {
     std::lock_guard lock(g_engineMutex);
@@ -100,14 +117,16 @@ void FakeRemoveReader(uint32_t id) {
 }
 void FakeLoadScript(const char* path) {
     {
-        std::lock_guard lock(g_engineMutex);
+        std::unique_lock lock(g_engineMutex);
+        PassHold(lock);
         ++g_activeScripts;
     }
     Record(std::string("load ") + path);
 }
 void FakeShutdownScript(const char* path) {
     {
-        std::lock_guard lock(g_engineMutex);
+        std::unique_lock lock(g_engineMutex);
+        PassHold(lock);
         if (g_activeScripts) {
             --g_activeScripts;
         }
@@ -133,6 +152,91 @@ void fake_engine::Unregister() {
 std::vector<std::string> fake_engine::Calls() {
     std::lock_guard lock(g_engineMutex);
     return g_engineCalls;
+}
+
+void fake_engine::HoldNextScriptCommand() {
+    std::lock_guard lock(g_engineMutex);
+    g_hold = Hold::kArmed;
+}
+
+bool fake_engine::WaitUntilScriptCommandHeld() {
+    std::unique_lock lock(g_engineMutex);
+    return g_engineChanged.wait_for(lock, std::chrono::seconds(60),
+                                    [] { return g_hold == Hold::kHeld; });
+}
+
+void fake_engine::ReleaseScriptCommand() {
+    {
+        std::lock_guard lock(g_engineMutex);
+        g_hold = g_hold == Hold::kHeld ? Hold::kReleased : Hold::kNone;
+    }
+    g_engineChanged.notify_all();
+}
+
+const std::vector<ProcessingRace>& ProcessingRaces() {
+    static const std::vector<ProcessingRace> races = {
+        {"a script starts while the last effect goes off",
+         true,
+         false,
+         true,
+         false,
+         true,
+         {false, true}},
+        {"a script starts while an effect goes on", false, false, true, true, true, {true}},
+        {"a script stops while an effect goes on", false, true, false, true, true, {}},
+        {"a script stops while the last effect goes off", true, true, false, false, false, {false}},
+        {"a script that does not run is stopped while an effect goes on",
+         false,
+         false,
+         false,
+         true,
+         true,
+         {true}},
+        {"a script that does not run is stopped while the last effect goes off",
+         true,
+         false,
+         false,
+         false,
+         false,
+         {false}},
+    };
+    return races;
+}
+
+std::string ProcessingRaceName(const ProcessingRace& race) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = race.what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name +=
+                wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        }
+        wordStart = *c == ' ';
+    }
+    return name;
+}
+
+void PrepareProcessingRace(const ProcessingRace& race) {
+    SetInverse(race.switchBefore);
+    if (race.scriptBefore) {
+        StartScriptAsync("scripts/race.py", true);
+        if (!WaitForScriptThreads(60000)) {
+            throw std::runtime_error("the script start before the race did not end");
+        }
+    }
+}
+
+void RunProcessingRace(const ProcessingRace& race) {
+    fake_engine::HoldNextScriptCommand();
+    StartScriptAsync("scripts/race.py", race.startScript);
+    if (!fake_engine::WaitUntilScriptCommandHeld()) {
+        throw std::runtime_error("the script command never reached the engine");
+    }
+    SetInverse(race.switchDuring);
+    fake_engine::ReleaseScriptCommand();
+    if (!WaitForScriptThreads(60000)) {
+        throw std::runtime_error("the raced script command did not end");
+    }
 }
 
 bool Eventually(const std::function<bool()>& condition, int timeoutMs) {

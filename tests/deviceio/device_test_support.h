@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,7 +49,38 @@ namespace fake_engine {
 void Register();
 void Unregister();
 std::vector<std::string> Calls();
+// Makes the next script command (load or shutdown) wait inside the engine, before it takes
+// effect, until ReleaseScriptCommand: a test then acts while a script thread is in the engine.
+void HoldNextScriptCommand();
+// Waits (generously) until a script thread waits in the held command; true when it does.
+bool WaitUntilScriptCommandHeld();
+// Lets a held command go on (and disarms a hold that no command has reached).
+void ReleaseScriptCommand();
 }  // namespace fake_engine
+
+// A script command and a processing switch racing each other: the switch changes while the
+// script thread is inside the engine.
+struct ProcessingRace {
+    const char* what;
+    bool switchBefore;  // the inverse switch before the race
+    bool scriptBefore;  // a script running before the race
+    bool startScript;   // the script command: start (or stop) the script
+    bool switchDuring;  // the inverse switch set while the command is in the engine
+    bool processing;    // what the driver must end with
+    // The processing states sent to the driver from the hold on (true: on), each change once.
+    std::vector<bool> sent;
+};
+inline void PrintTo(const ProcessingRace& race, std::ostream* out) {
+    *out << race.what;
+}
+// Every interleaving of a script start or stop with the switch going on or off.
+const std::vector<ProcessingRace>& ProcessingRaces();
+// The race's description as a test name ("a script starts" gives "AScriptStarts").
+std::string ProcessingRaceName(const ProcessingRace& race);
+// Sets the switch and starts the script the race begins with.
+void PrepareProcessingRace(const ProcessingRace& race);
+// Runs the race and waits until its script thread has ended.
+void RunProcessingRace(const ProcessingRace& race);
 
 // Waits (generously) until `condition` holds, polling; true when it did.
 bool Eventually(const std::function<bool()>& condition, int timeoutMs = 60000);

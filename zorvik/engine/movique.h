@@ -107,6 +107,7 @@ public:
 
 protected:
     uint32_t Run() override;
+    const char* ThreadName() const override { return "zorvik-engine"; }
 
 private:
     void Execute(CCommand& command);

@@ -22,9 +22,8 @@ CDeviceIOListener* MakeListener() {
 template <typename Field>
 void SetProcessingSwitch(Field FilterSwitches::*field, bool on) {
     if (CDeviceIOListener* listener = Listener()) {
-        const bool wasActive = listener->IsProcessingActive();
         listener->Switches().*field = on;
-        listener->UpdateProcessing(wasActive);
+        listener->UpdateProcessing();
     }
 }
 

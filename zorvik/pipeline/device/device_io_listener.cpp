@@ -30,25 +30,27 @@ bool CDeviceIOListener::IsProcessingActive() const {
 
 bool CDeviceIOListener::OpenDevice() {
     m_waitHandle.Close();
-    {
-        std::lock_guard lock(m_controlLock);
-        m_controlHandle.Close();
-        if (!m_waitHandle.Open()) {
-            return false;
-        }
-        if (!m_controlHandle.Open()) {
-            m_waitHandle.Close();
-            return false;
-        }
+    std::lock_guard lock(m_controlLock);
+    m_controlHandle.Close();
+    if (!m_waitHandle.Open()) {
+        return false;
     }
-    SendControl(velmora::IOCTL_ATTACH);
-    SendControl(IsProcessingActive() ? velmora::IOCTL_PROCESSING_ON
-                                     : velmora::IOCTL_PROCESSING_OFF);
+    if (!m_controlHandle.Open()) {
+        m_waitHandle.Close();
+        return false;
+    }
+    SendControlLocked(velmora::IOCTL_ATTACH, nullptr, 0);
+    SendProcessingLocked(IsProcessingActive());
     return true;
 }
 
 void CDeviceIOListener::SendControl(uint32_t code, const void* payload, uint32_t length) {
-    if (length > kMaxControlPayload) {
+    std::lock_guard lock(m_controlLock);
+    SendControlLocked(code, payload, length);
+}
+
+void CDeviceIOListener::SendControlLocked(uint32_t code, const void* payload, uint32_t length) {
+    if (length > kMaxControlPayload || !m_controlHandle.IsOpen()) {
         return;
     }
     uint8_t request[kHeaderSize + kMaxControlPayload];
@@ -57,32 +59,36 @@ void CDeviceIOListener::SendControl(uint32_t code, const void* payload, uint32_t
     if (length) {
         std::memcpy(request + kHeaderSize, payload, length);
     }
-    std::lock_guard lock(m_controlLock);
-    if (m_controlHandle.IsOpen()) {
-        uint32_t bytesReturned = 0;
-        m_controlHandle.Control(code, request, kHeaderSize + length, nullptr, 0, &bytesReturned);
-    }
+    uint32_t bytesReturned = 0;
+    m_controlHandle.Control(code, request, kHeaderSize + length, nullptr, 0, &bytesReturned);
 }
 
-void CDeviceIOListener::UpdateProcessing(bool wasActive) {
+void CDeviceIOListener::SendProcessingLocked(bool active) {
+    SendControlLocked(active ? velmora::IOCTL_PROCESSING_ON : velmora::IOCTL_PROCESSING_OFF,
+                      nullptr, 0);
+    m_processingSent = active;
+}
+
+void CDeviceIOListener::UpdateProcessing() {
+    std::lock_guard lock(m_controlLock);
+    // While the handle is closed nothing is sent: the next open tells the driver afresh.
+    if (!m_controlHandle.IsOpen()) {
+        return;
+    }
     const bool active = IsProcessingActive();
-    if (wasActive && !active) {
-        SendControl(velmora::IOCTL_PROCESSING_OFF);
-    } else if (!wasActive && active) {
-        SendControl(velmora::IOCTL_PROCESSING_ON);
+    if (active != m_processingSent) {
+        SendProcessingLocked(active);
     }
 }
 
 void CDeviceIOListener::StartScript(const std::string& path) {
-    const bool wasActive = IsProcessingActive();
     EngineLoadScript(path.c_str());
-    UpdateProcessing(wasActive);
+    UpdateProcessing();
 }
 
 void CDeviceIOListener::StopScript(const std::string& path) {
-    const bool wasActive = IsProcessingActive();
     EngineShutdownScript(path.c_str());
-    UpdateProcessing(wasActive);
+    UpdateProcessing();
 }
 
 void CDeviceIOListener::Stop() {

@@ -30,8 +30,11 @@ public:
     // Sends a control request with up to 250 payload bytes; failures are ignored, and nothing is
     // sent while the control handle is closed.
     void SendControl(uint32_t code, const void* payload = nullptr, uint32_t length = 0);
-    // Tells the driver when IsProcessingActive differs from `wasActive`.
-    void UpdateProcessing(bool wasActive);
+    // Tells the driver whether frames are processed when that differs from what it was told last.
+    // The state is read and sent under the control lock, so that of two updates racing each other
+    // (a script thread and a switch set on the user-interface thread) the later one always sends
+    // the state that holds after both.
+    void UpdateProcessing();
 
     // The engine's blocking script commands, with the processing update around them.
     void StartScript(const std::string& path);
@@ -45,12 +48,15 @@ public:
 
 protected:
     uint32_t Run() override;
+    const char* ThreadName() const override { return "zorvik-listener"; }
 
 private:
     void Listen();
     void AnswerOffer(const velmora::DeviceHeader& offer);
     void StartReader(const velmora::DeviceHeader& offer);
     void CloseHandles();
+    void SendControlLocked(uint32_t code, const void* payload, uint32_t length);
+    void SendProcessingLocked(bool active);
     void Pause(uint32_t milliseconds) { m_wake.Wait(milliseconds); }
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
@@ -62,6 +68,8 @@ private:
     // the lock keeps a request from meeting the handle while the listener reopens it.
     std::mutex m_controlLock;
     velmora::VelmoraDevice m_controlHandle;
+    // What the driver was last told on the open control handle (sent on every open).
+    bool m_processingSent = false;
     CRefPtr<FilterSwitches> m_switches;
     uint32_t m_sessionId = 0;
     CLockedList m_readers;

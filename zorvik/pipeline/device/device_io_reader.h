@@ -25,6 +25,7 @@ public:
 
 protected:
     uint32_t Run() override;
+    const char* ThreadName() const override { return "zorvik-reader"; }
 
 private:
     void RemoveFromEngine() noexcept;

@@ -49,6 +49,7 @@ public:
     ~CScriptStartThread() override { ScriptThreads().Leave(); }
 
 protected:
+    const char* ThreadName() const override { return "zorvik-script"; }
     uint32_t Run() override {
         CDeviceIOListener* listener = Listener();
         if (!listener) {
