@@ -1,21 +1,28 @@
 // Every filter, the tracker, ZoomCrop, the layout conversions and the whole ProcessFrame with every
-// switch on, at 640x480 and 1280x960 in both layouts, next to the OpenCV operation doing the same
-// work and a memcpy of the frame. Run pinned to one core (see docs/PERFORMANCE.md).
+// switch on, at 640x480 and 1280x960 in both layouts. Each kernel runs once per variant of its
+// table (the feature mask narrowed to the variant's features), next to its plain reference form,
+// the OpenCV operation doing the same work and a memcpy of the frame, all in the same run and
+// measured as the process's CPU time over all threads. Run pinned to one core (see
+// docs/PERFORMANCE.md).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/invert.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/frame_processor.h"
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
+#include "zorvik/pipeline/tracker/motion_map.h"
 
 namespace {
 
@@ -86,6 +93,16 @@ void BM_Invert(benchmark::State& state) {
     Label(state, f);
 }
 
+void BM_InvertReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    auto frame = Picture(f, 1);
+    for (auto _ : state) {
+        InvertReference(FrameView{frame.data(), f});
+        benchmark::ClobberMemory();
+    }
+    Label(state, f);
+}
+
 void BM_CvBitwiseNot(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
     auto frame = Picture(f, 1);
@@ -104,6 +121,16 @@ void BM_Solarize(benchmark::State& state) {
     auto frame = Picture(f, 1);
     for (auto _ : state) {
         Solarize(FrameView{frame.data(), f});
+        benchmark::ClobberMemory();
+    }
+    Label(state, f);
+}
+
+void BM_SolarizeReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    auto frame = Picture(f, 1);
+    for (auto _ : state) {
+        SolarizeReference(FrameView{frame.data(), f});
         benchmark::ClobberMemory();
     }
     Label(state, f);
@@ -135,6 +162,16 @@ void BM_EdgeDetect(benchmark::State& state) {
     Label(state, f);
 }
 
+void BM_EdgeDetectReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    auto frame = Picture(f, 1);
+    for (auto _ : state) {
+        EdgeDetectReference(FrameView{frame.data(), f});
+        benchmark::ClobberMemory();
+    }
+    Label(state, f);
+}
+
 // The usual OpenCV gradient: Sobel in x and y, absolute values, saturating sum.
 void BM_CvSobelGradient(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
@@ -161,6 +198,20 @@ void BM_NoiseFilter(benchmark::State& state) {
     bool odd = false;
     for (auto _ : state) {
         NoiseFilter(out.data(), ConstFrameView{(odd ? a : b).data(), f}, noise, false);
+        odd = !odd;
+        benchmark::ClobberMemory();
+    }
+    Label(state, f);
+}
+
+void BM_NoiseFilterReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    const auto a = Picture(f, 1), b = Picture(f, 2);
+    std::vector<uint8_t> out(f.length);
+    NoiseState noise;
+    bool odd = false;
+    for (auto _ : state) {
+        NoiseFilterReference(out.data(), ConstFrameView{(odd ? a : b).data(), f}, noise, false);
         odd = !odd;
         benchmark::ClobberMemory();
     }
@@ -206,6 +257,17 @@ void BM_ZoomCrop(benchmark::State& state) {
     ZoomCropState zoom;
     for (auto _ : state) {
         ZoomCrop(ConstFrameView{src.data(), f}, out.data(), BenchZoom(f), zoom);
+        benchmark::ClobberMemory();
+    }
+    Label(state, f);
+}
+
+void BM_ZoomCropReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    const auto src = Picture(f, 1);
+    std::vector<uint8_t> out(f.length);
+    for (auto _ : state) {
+        ZoomCropReference(ConstFrameView{src.data(), f}, out.data(), BenchZoom(f));
         benchmark::ClobberMemory();
     }
     Label(state, f);
@@ -282,6 +344,18 @@ void BM_Planar420ToBgr(benchmark::State& state) {
     Label(state, planar);
 }
 
+void BM_Planar420ToBgrReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    const FrameFormat planar = *FindFrameFormatBySize(f.width, f.height, kLayoutPlanar420);
+    auto src = Picture(planar, 1);
+    std::vector<uint8_t> dst(f.width * f.height * 3);
+    for (auto _ : state) {
+        Planar420ToBgrBottomUpReference(src.data(), planar.length, f.width, f.height, dst.data());
+        benchmark::ClobberMemory();
+    }
+    Label(state, planar);
+}
+
 void BM_CvYuvI420ToBgr(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
     const FrameFormat planar = *FindFrameFormatBySize(f.width, f.height, kLayoutPlanar420);
@@ -301,6 +375,18 @@ void BM_BgrToPlanar420(benchmark::State& state) {
     std::vector<uint8_t> dst(f.width * f.height * 3 / 2);
     for (auto _ : state) {
         BgrBottomUpToPlanar420(src.data(), f.width, f.height, dst.data());
+        benchmark::ClobberMemory();
+    }
+    Label(state, bgr);
+}
+
+void BM_BgrToPlanar420Reference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    const FrameFormat bgr = *FindFrameFormatBySize(f.width, f.height, kLayoutBgrBottomUp);
+    auto src = Picture(bgr, 1);
+    std::vector<uint8_t> dst(f.width * f.height * 3 / 2);
+    for (auto _ : state) {
+        BgrBottomUpToPlanar420Reference(src.data(), f.width, f.height, dst.data());
         benchmark::ClobberMemory();
     }
     Label(state, bgr);
@@ -330,6 +416,30 @@ void BM_FaceTracker(benchmark::State& state) {
         benchmark::DoNotOptimize(tracker.Track(ConstFrameView{(odd ? a : b).data(), f}, 0));
         odd = !odd;
         clock->AdvanceMs(33);
+    }
+    Label(state, f);
+}
+
+// The tracker's one full-frame pass: the cell averages of the brightness map.
+void BM_BrightnessMap(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    const auto frame = Picture(f, 1);
+    std::vector<uint8_t> map;
+    BrightnessScratch scratch;
+    for (auto _ : state) {
+        BuildBrightnessMap(ConstFrameView{frame.data(), f}, map, scratch);
+        benchmark::ClobberMemory();
+    }
+    Label(state, f);
+}
+
+void BM_BrightnessMapReference(benchmark::State& state) {
+    const FrameFormat f = FormatFor(state);
+    const auto frame = Picture(f, 1);
+    std::vector<uint8_t> map;
+    for (auto _ : state) {
+        BuildBrightnessMapReference(ConstFrameView{frame.data(), f}, map);
+        benchmark::ClobberMemory();
     }
     Label(state, f);
 }
@@ -394,27 +504,88 @@ void SizesLayout0(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "layout"})->Unit(benchmark::kMicrosecond);
 }
 
+using BenchmarkFn = void (*)(benchmark::State&);
+using ApplyFn = void (*)(benchmark::internal::Benchmark*);
+
+// Registers `name` once per variant in `variants`, as NAME@VARIANT: each run narrows the feature
+// mask to the variant's features. A variant this processor (or ZORVIK_CPU_FEATURES) leaves out is
+// reported as skipped.
+void RegisterVariants(const std::string& name, std::function<KernelDescription()> describe,
+                      BenchmarkFn run, ApplyFn sizes) {
+    for (const KernelVariantInfo& variant : describe().variants) {
+        benchmark::RegisterBenchmark(
+            ("BM_" + name + "@" + variant.name).c_str(),
+            [variant, describe, run](benchmark::State& state) {
+                const CScopedCpuFeatureMask force(variant.features);
+                if (const uint32_t missing = variant.features & ~CpuFeatureMask()) {
+                    state.SkipWithError(
+                        ("not on this processor: " + DescribeCpuFeatures(missing)).c_str());
+                    return;
+                }
+                if (std::string(describe().Chosen().name) != variant.name) {
+                    state.SkipWithError("the mask does not choose this variant");
+                    return;
+                }
+                run(state);
+            })
+            ->Apply(sizes)
+            ->MeasureProcessCPUTime();
+    }
+}
+
+void Register(const std::string& name, BenchmarkFn run, ApplyFn sizes) {
+    benchmark::RegisterBenchmark(("BM_" + name).c_str(), run)
+        ->Apply(sizes)
+        ->MeasureProcessCPUTime();
+}
+
+// The instruction-set levels of the variants, for what runs many kernels (the whole pipeline).
+KernelDescription Levels() {
+    static const KernelVariantInfo levels[] = {kBaselineVariant, kAvx2Variant, kAvx512VbmiVariant};
+    return {"levels", levels, ChooseKernelVariant(levels, CpuFeatureMask())};
+}
+
+void RegisterAll() {
+    Register("Memcpy", BM_Memcpy, Sizes);
+    RegisterVariants("Invert", InvertKernel, BM_Invert, Sizes);
+    Register("InvertReference", BM_InvertReference, Sizes);
+    Register("CvBitwiseNot", BM_CvBitwiseNot, Sizes);
+    RegisterVariants("Solarize", SolarizeKernel, BM_Solarize, Sizes);
+    Register("SolarizeReference", BM_SolarizeReference, Sizes);
+    Register("CvLut", BM_CvLut, SizesLayout0);
+    RegisterVariants("EdgeDetect", EdgeDetectKernel, BM_EdgeDetect, Sizes);
+    Register("EdgeDetectReference", BM_EdgeDetectReference, Sizes);
+    Register("CvSobelGradient", BM_CvSobelGradient, Sizes);
+    RegisterVariants("NoiseFilter", NoiseFilterKernel, BM_NoiseFilter, Sizes);
+    Register("NoiseFilterReference", BM_NoiseFilterReference, Sizes);
+    Register("CvBlendLinear", BM_CvBlendLinear, Sizes);
+    Register("CvAccumulateWeighted", BM_CvAccumulateWeighted, Sizes);
+    RegisterVariants("ZoomCrop", ZoomCropKernel, BM_ZoomCrop, Sizes);
+    Register("ZoomCropReference", BM_ZoomCropReference, Sizes);
+    Register("CvResizeLinear", BM_CvResizeLinear, Sizes);
+    Register("CvRemapLinear", BM_CvRemapLinear, SizesLayout0);
+    RegisterVariants("Planar420ToBgr", Planar420ToBgrKernel, BM_Planar420ToBgr, SizesLayout0);
+    Register("Planar420ToBgrReference", BM_Planar420ToBgrReference, SizesLayout0);
+    Register("CvYuvI420ToBgr", BM_CvYuvI420ToBgr, SizesLayout0);
+    RegisterVariants("BgrToPlanar420", BgrToPlanar420Kernel, BM_BgrToPlanar420, SizesLayout0);
+    Register("BgrToPlanar420Reference", BM_BgrToPlanar420Reference, SizesLayout0);
+    Register("CvBgrToYuvI420", BM_CvBgrToYuvI420, SizesLayout0);
+    RegisterVariants("BrightnessMap", BrightnessMapKernel, BM_BrightnessMap, Sizes);
+    Register("BrightnessMapReference", BM_BrightnessMapReference, Sizes);
+    RegisterVariants("FaceTracker", Levels, BM_FaceTracker, Sizes);
+    Register("CvResizeArea", BM_CvResizeArea, Sizes);
+    RegisterVariants("ProcessFrameAllSwitches", Levels, BM_ProcessFrameAllSwitches, Sizes);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Apply(Sizes);
-BENCHMARK(BM_Invert)->Apply(Sizes);
-BENCHMARK(BM_CvBitwiseNot)->Apply(Sizes);
-BENCHMARK(BM_Solarize)->Apply(Sizes);
-BENCHMARK(BM_CvLut)->Apply(SizesLayout0);
-BENCHMARK(BM_EdgeDetect)->Apply(Sizes);
-BENCHMARK(BM_CvSobelGradient)->Apply(Sizes);
-BENCHMARK(BM_NoiseFilter)->Apply(Sizes);
-BENCHMARK(BM_CvBlendLinear)->Apply(Sizes);
-BENCHMARK(BM_CvAccumulateWeighted)->Apply(Sizes);
-BENCHMARK(BM_ZoomCrop)->Apply(Sizes);
-BENCHMARK(BM_CvResizeLinear)->Apply(Sizes);
-BENCHMARK(BM_CvRemapLinear)->Apply(SizesLayout0);
-BENCHMARK(BM_Planar420ToBgr)->Apply(SizesLayout0);
-BENCHMARK(BM_CvYuvI420ToBgr)->Apply(SizesLayout0);
-BENCHMARK(BM_BgrToPlanar420)->Apply(SizesLayout0);
-BENCHMARK(BM_CvBgrToYuvI420)->Apply(SizesLayout0);
-BENCHMARK(BM_FaceTracker)->Apply(Sizes);
-BENCHMARK(BM_CvResizeArea)->Apply(Sizes);
-BENCHMARK(BM_ProcessFrameAllSwitches)->Apply(Sizes);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

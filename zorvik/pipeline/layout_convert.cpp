@@ -1,10 +1,10 @@
 #include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/bgr_planes.h"
 
 #include <algorithm>
 #include <array>
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "zorvik/pipeline/bgr_planes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 
 void Planar420ToBgrBottomUpReference(const uint8_t* planar, uint32_t length, uint32_t width,
                                      uint32_t height, uint8_t* bgr) {
@@ -66,25 +66,25 @@ inline int Clamp255(int v) {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
-                                       size_t pairs) {
+ZORVIK_KERNEL_BODY void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                     size_t pairs) {
     for (size_t p = 0; p < pairs; ++p) {
         out[2 * p] = in[p];
         out[2 * p + 1] = in[p];
     }
 }
 
-ZORVIK_VECTOR_KERNEL void YuvRowToBgr(uint8_t* __restrict bgr, const uint8_t* __restrict y,
-                                      const uint8_t* __restrict u, const uint8_t* __restrict v,
-                                      size_t count) {
+ZORVIK_KERNEL_BODY void YuvRowToBgr(uint8_t* __restrict bgr, const uint8_t* __restrict y,
+                                    const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                    size_t count) {
     for (size_t x = 0; x < count; ++x) {
         YuvToRgbNarrow(y[x], u[x], v[x], bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
     }
 }
 
-ZORVIK_VECTOR_KERNEL void LumaRow(uint8_t* __restrict y, const uint8_t* __restrict b,
-                                  const uint8_t* __restrict g, const uint8_t* __restrict r,
-                                  size_t count) {
+ZORVIK_KERNEL_BODY void LumaRow(uint8_t* __restrict y, const uint8_t* __restrict b,
+                                const uint8_t* __restrict g, const uint8_t* __restrict r,
+                                size_t count) {
     for (size_t x = 0; x < count; ++x) {
         // At most 220 * 255 + 128: sixteen unsigned bits hold it.
         const uint16_t sum = static_cast<uint16_t>(66 * r[x] + 129 * g[x] + 25 * b[x] + 128);
@@ -93,11 +93,11 @@ ZORVIK_VECTOR_KERNEL void LumaRow(uint8_t* __restrict y, const uint8_t* __restri
 }
 
 // U and V of each 2x2 block from the split planes of its two rows.
-ZORVIK_VECTOR_KERNEL void ChromaRow(uint8_t* __restrict u, uint8_t* __restrict v,
-                                    const uint8_t* __restrict b0, const uint8_t* __restrict g0,
-                                    const uint8_t* __restrict r0, const uint8_t* __restrict b1,
-                                    const uint8_t* __restrict g1, const uint8_t* __restrict r1,
-                                    size_t pairs) {
+ZORVIK_KERNEL_BODY void ChromaRow(uint8_t* __restrict u, uint8_t* __restrict v,
+                                  const uint8_t* __restrict b0, const uint8_t* __restrict g0,
+                                  const uint8_t* __restrict r0, const uint8_t* __restrict b1,
+                                  const uint8_t* __restrict g1, const uint8_t* __restrict r1,
+                                  size_t pairs) {
     for (size_t p = 0; p < pairs; ++p) {
         const int sb = b0[2 * p] + b0[2 * p + 1] + b1[2 * p] + b1[2 * p + 1];
         const int sg = g0[2 * p] + g0[2 * p + 1] + g1[2 * p] + g1[2 * p + 1];
@@ -106,14 +106,8 @@ ZORVIK_VECTOR_KERNEL void ChromaRow(uint8_t* __restrict u, uint8_t* __restrict v
         v[p] = static_cast<uint8_t>(((112 * sr - 94 * sg - 18 * sb + 512) >> 10) + 128);
     }
 }
-}  // namespace
-
-void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
-                            uint8_t* bgr) {
-    if (width % 2 != 0) {
-        Planar420ToBgrBottomUpReference(planar, length, width, height, bgr);
-        return;
-    }
+ZORVIK_KERNEL_BODY void Planar420ToBgrFast(const uint8_t* planar, uint32_t length, uint32_t width,
+                                           uint32_t height, uint8_t* bgr) {
     const uint8_t* uPlane = planar + 4 * static_cast<size_t>(length / 6);
     const uint8_t* vPlane = planar + 5 * static_cast<size_t>(length / 6);
     const size_t halfWidth = width / 2;
@@ -131,11 +125,8 @@ void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t wid
     }
 }
 
-void BgrBottomUpToPlanar420(const uint8_t* bgr, uint32_t width, uint32_t height, uint8_t* planar) {
-    if (width % 2 != 0 || height % 2 != 0) {
-        BgrBottomUpToPlanar420Reference(bgr, width, height, planar);
-        return;
-    }
+ZORVIK_KERNEL_BODY void BgrToPlanar420Fast(const uint8_t* bgr, uint32_t width, uint32_t height,
+                                           uint8_t* planar) {
     uint8_t* yPlane = planar;
     uint8_t* uPlane = planar + static_cast<size_t>(width) * height;
     uint8_t* vPlane = uPlane + static_cast<size_t>(width) * height / 4;
@@ -157,4 +148,34 @@ void BgrBottomUpToPlanar420(const uint8_t* bgr, uint32_t width, uint32_t height,
                       split[4].data(), split[5].data(), count / 2);
         }
     }
+}
+
+constinit CKernelTable kPlanar420ToBgr = BaselineAndAvx2<Planar420ToBgrFast>("Planar420ToBgr");
+constinit CKernelTable kBgrToPlanar420 = BaselineAndAvx2<BgrToPlanar420Fast>("BgrToPlanar420");
+
+}  // namespace
+
+void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
+                            uint8_t* bgr) {
+    if (width % 2 != 0) {
+        Planar420ToBgrBottomUpReference(planar, length, width, height, bgr);
+        return;
+    }
+    kPlanar420ToBgr.Chosen()(planar, length, width, height, bgr);
+}
+
+void BgrBottomUpToPlanar420(const uint8_t* bgr, uint32_t width, uint32_t height, uint8_t* planar) {
+    if (width % 2 != 0 || height % 2 != 0) {
+        BgrBottomUpToPlanar420Reference(bgr, width, height, planar);
+        return;
+    }
+    kBgrToPlanar420.Chosen()(bgr, width, height, planar);
+}
+
+KernelDescription Planar420ToBgrKernel() {
+    return kPlanar420ToBgr.Describe();
+}
+
+KernelDescription BgrToPlanar420Kernel() {
+    return kBgrToPlanar420.Describe();
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
+
 // Planar 4:2:0 (width x height, `length` bytes) to 24-bit BGR stored bottom-up (width*height*3).
 // The chroma planes start at 4*(length/6) and 5*(length/6).
 void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
@@ -13,12 +15,16 @@ void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t wid
 // 24-bit BGR stored bottom-up to planar 4:2:0; U and V from the sums over each 2x2 block.
 void BgrBottomUpToPlanar420(const uint8_t* bgr, uint32_t width, uint32_t height, uint8_t* planar);
 
-// The plain pixel-by-pixel forms of the two conversions: the references that the fast forms above
-// match byte for byte.
+// The plain pixel-by-pixel forms of the two conversions: the references that every variant of the
+// fast forms above matches byte for byte (and the forms used for odd sizes).
 void Planar420ToBgrBottomUpReference(const uint8_t* planar, uint32_t length, uint32_t width,
                                      uint32_t height, uint8_t* bgr);
 void BgrBottomUpToPlanar420Reference(const uint8_t* bgr, uint32_t width, uint32_t height,
                                      uint8_t* planar);
+
+// The variants of the two conversions and the ones in force.
+KernelDescription Planar420ToBgrKernel();
+KernelDescription BgrToPlanar420Kernel();
 
 // Single-pixel BT.601 conversions of the filters (arithmetic shifts, results clamped / stored as
 // bytes).

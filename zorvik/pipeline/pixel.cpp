@@ -23,18 +23,18 @@ uint32_t FetchPixel(ConstFrameView image, uint32_t x, uint32_t y) {
     }
     switch (f.layout) {
         case kLayoutBgrBottomUp: {
-            const uint8_t* p = image.data + PixelOffset(f, x, y, 0);
+            const uint8_t* p = image.data + image.Offset(x, y, 0);
             return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
         }
         case kLayoutPlanar420: {
             int r, g, b;
-            YuvToRgb(image.data[PixelOffset(f, x, y, 0)], image.data[PixelOffset(f, x, y, 1)],
-                     image.data[PixelOffset(f, x, y, 2)], r, g, b);
+            YuvToRgb(image.data[image.Offset(x, y, 0)], image.data[image.Offset(x, y, 1)],
+                     image.data[image.Offset(x, y, 2)], r, g, b);
             return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
                    static_cast<uint32_t>(b);
         }
         case kLayoutGreyMap: {
-            const uint32_t grey = image.data[PixelOffset(f, x, y, 0)];
+            const uint32_t grey = image.data[image.Offset(x, y, 0)];
             return grey * 0x010101u;
         }
         default:
@@ -50,7 +50,7 @@ void StorePixel(FrameView image, uint32_t colour, uint32_t x, uint32_t y) {
     const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
     switch (f.layout) {
         case kLayoutBgrBottomUp: {
-            uint8_t* p = image.data + PixelOffset(f, x, y, 0);
+            uint8_t* p = image.data + image.Offset(x, y, 0);
             p[0] = static_cast<uint8_t>(b);
             p[1] = static_cast<uint8_t>(g);
             p[2] = static_cast<uint8_t>(r);
@@ -58,13 +58,13 @@ void StorePixel(FrameView image, uint32_t colour, uint32_t x, uint32_t y) {
         }
         case kLayoutPlanar420: {
             const Yuv yuv = RgbToYuv(r, g, b);
-            image.data[PixelOffset(f, x, y, 0)] = yuv.y;
-            image.data[PixelOffset(f, x, y, 1)] = yuv.u;
-            image.data[PixelOffset(f, x, y, 2)] = yuv.v;
+            image.data[image.Offset(x, y, 0)] = yuv.y;
+            image.data[image.Offset(x, y, 1)] = yuv.u;
+            image.data[image.Offset(x, y, 2)] = yuv.v;
             break;
         }
         case kLayoutGreyMap:
-            image.data[PixelOffset(f, x, y, 0)] = static_cast<uint8_t>((r + g + b) / 3);
+            image.data[image.Offset(x, y, 0)] = static_cast<uint8_t>((r + g + b) / 3);
             break;
         default:
             break;
@@ -105,7 +105,7 @@ void DrawRect(FrameView image, uint32_t colour, uint32_t left, uint32_t top, uin
 void DrawMap(FrameView image, uint32_t x, uint32_t y, ConstFrameView map) {
     for (uint32_t r = 0; r < map.Height(); ++r) {
         for (uint32_t c = 0; c < map.Width(); ++c) {
-            const uint32_t grey = map.data[static_cast<size_t>(r) * map.Width() + c];
+            const uint32_t grey = map.Row(r)[c];
             StorePixel(image, grey * 0x010101u, x + c, y + r);
         }
     }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/pixel.h"
 
 namespace {
@@ -14,9 +14,9 @@ namespace {
 // whose horizontal neighbour lies across a row end are border pixels, which end up black anyway.
 
 // Layout 0, one row of `bytes` bytes: out = min(255, 2 (|right - left| + |below - above|)).
-ZORVIK_VECTOR_KERNEL void GradientRowBgr(uint8_t* __restrict out, const uint8_t* __restrict above,
-                                         const uint8_t* __restrict current,
-                                         const uint8_t* __restrict below, uint32_t bytes) {
+ZORVIK_KERNEL_BODY void GradientRowBgr(uint8_t* __restrict out, const uint8_t* __restrict above,
+                                       const uint8_t* __restrict current,
+                                       const uint8_t* __restrict below, uint32_t bytes) {
     for (size_t k = 3; k + 3 < bytes; ++k) {
         const int sum = std::abs(current[k + 3] - current[k - 3]) + std::abs(below[k] - above[k]);
         out[k] = static_cast<uint8_t>(std::min(255, 2 * sum));
@@ -24,9 +24,9 @@ ZORVIK_VECTOR_KERNEL void GradientRowBgr(uint8_t* __restrict out, const uint8_t*
 }
 
 // Layout 1 Y: out = min(235, 2 (|right - left| + |below - above|) + 16).
-ZORVIK_VECTOR_KERNEL void GradientRowLuma(uint8_t* __restrict out, const uint8_t* __restrict above,
-                                          const uint8_t* __restrict current,
-                                          const uint8_t* __restrict below, uint32_t width) {
+ZORVIK_KERNEL_BODY void GradientRowLuma(uint8_t* __restrict out, const uint8_t* __restrict above,
+                                        const uint8_t* __restrict current,
+                                        const uint8_t* __restrict below, uint32_t width) {
     for (size_t k = 1; k + 1 < width; ++k) {
         const int sum = std::abs(current[k + 1] - current[k - 1]) + std::abs(below[k] - above[k]);
         out[k] = static_cast<uint8_t>(std::min(235, 2 * sum + 16));
@@ -34,24 +34,27 @@ ZORVIK_VECTOR_KERNEL void GradientRowLuma(uint8_t* __restrict out, const uint8_t
 }
 
 // Layout 1 U or V: out = clamp(2 ((right - left) + (below - above)) + 128, 16, 240).
-ZORVIK_VECTOR_KERNEL void GradientRowChroma(uint8_t* __restrict out,
-                                            const uint8_t* __restrict above,
-                                            const uint8_t* __restrict current,
-                                            const uint8_t* __restrict below, uint32_t width) {
+ZORVIK_KERNEL_BODY void GradientRowChroma(uint8_t* __restrict out, const uint8_t* __restrict above,
+                                          const uint8_t* __restrict current,
+                                          const uint8_t* __restrict below, uint32_t width) {
     for (size_t k = 1; k + 1 < width; ++k) {
         const int sum = (current[k + 1] - current[k - 1]) + (below[k] - above[k]);
         out[k] = static_cast<uint8_t>(std::clamp(2 * sum + 128, 16, 240));
     }
 }
 
-using RowKernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint32_t);
-
-// Runs `kernel` over the inner rows of a plane of `rows` rows of `rowBytes` bytes, in place, and
-// sets the first and last row and the first and last `edgeBytes` of every row to `border`.
-void GradientPlane(uint8_t* plane, uint32_t rowBytes, uint32_t rows, uint32_t edgeBytes,
-                   uint8_t border, RowKernel kernel, std::vector<uint8_t>& copies) {
+// Runs `Kernel` over the inner rows of a plane of `rows` rows of `rowBytes` bytes (`stride` apart),
+// in place, and sets the first and last row and the first and last `edgeBytes` of every row to
+// `border`.
+template <auto Kernel>
+ZORVIK_KERNEL_BODY void GradientPlane(uint8_t* plane, uint32_t rowBytes, uint32_t stride,
+                                      uint32_t rows, uint32_t edgeBytes, uint8_t border,
+                                      std::vector<uint8_t>& copies) {
+    auto row = [&](uint32_t y) { return plane + static_cast<size_t>(y) * stride; };
     if (rows < 3) {
-        std::memset(plane, border, static_cast<size_t>(rowBytes) * rows);
+        for (uint32_t y = 0; y < rows; ++y) {
+            std::memset(row(y), border, rowBytes);
+        }
         return;
     }
     copies.resize(2 * static_cast<size_t>(rowBytes));
@@ -59,28 +62,39 @@ void GradientPlane(uint8_t* plane, uint32_t rowBytes, uint32_t rows, uint32_t ed
     uint8_t* current = above + rowBytes;
     std::memcpy(above, plane, rowBytes);
     for (uint32_t y = 1; y + 1 < rows; ++y) {
-        uint8_t* row = plane + static_cast<size_t>(y) * rowBytes;
-        std::memcpy(current, row, rowBytes);
-        kernel(row, above, current, row + rowBytes, rowBytes);
-        std::memset(row, border, edgeBytes);
-        std::memset(row + rowBytes - edgeBytes, border, edgeBytes);
+        std::memcpy(current, row(y), rowBytes);
+        Kernel(row(y), above, current, row(y + 1), rowBytes);
+        std::memset(row(y), border, edgeBytes);
+        std::memset(row(y) + rowBytes - edgeBytes, border, edgeBytes);
         std::swap(above, current);
     }
-    std::memset(plane, border, rowBytes);
-    std::memset(plane + static_cast<size_t>(rows - 1) * rowBytes, border, rowBytes);
+    std::memset(row(0), border, rowBytes);
+    std::memset(row(rows - 1), border, rowBytes);
 }
+
+ZORVIK_KERNEL_BODY void EdgeDetectFast(FrameView image, EdgeDetectState& state) {
+    const uint32_t w = image.Width(), h = image.Height();
+    if (image.Layout() == kLayoutBgrBottomUp) {
+        GradientPlane<GradientRowBgr>(image.data, 3 * w, image.Stride(), h, 3, 0, state.rows);
+    } else if (image.Layout() == kLayoutPlanar420) {
+        GradientPlane<GradientRowLuma>(image.data, w, image.Stride(), h, 1, 16, state.rows);
+        for (uint32_t plane : {1u, 2u}) {
+            GradientPlane<GradientRowChroma>(image.Plane(plane), w / 2, image.PlaneStride(plane),
+                                             h / 2, 1, 128, state.rows);
+        }
+    }
+}
+
+constinit CKernelTable kEdgeDetect = BaselineAndAvx2<EdgeDetectFast>("EdgeDetect");
 
 }  // namespace
 
 void EdgeDetect(FrameView image, EdgeDetectState& state) {
-    const uint32_t w = image.Width(), h = image.Height();
-    if (image.Layout() == kLayoutBgrBottomUp) {
-        GradientPlane(image.data, 3 * w, h, 3, 0, GradientRowBgr, state.rows);
-    } else if (image.Layout() == kLayoutPlanar420) {
-        GradientPlane(image.data, w, h, 1, 16, GradientRowLuma, state.rows);
-        GradientPlane(image.UPlane(), w / 2, h / 2, 1, 128, GradientRowChroma, state.rows);
-        GradientPlane(image.VPlane(), w / 2, h / 2, 1, 128, GradientRowChroma, state.rows);
-    }
+    kEdgeDetect.Chosen()(image, state);
+}
+
+KernelDescription EdgeDetectKernel() {
+    return kEdgeDetect.Describe();
 }
 
 void EdgeDetectReference(FrameView image) {

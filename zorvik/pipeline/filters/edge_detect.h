@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
 // Row copies kept between frames.
@@ -15,6 +16,9 @@ struct EdgeDetectState {
 
 void EdgeDetect(FrameView image, EdgeDetectState& state);
 
-// The plain form (a whole scratch frame, borders through StorePixel): the reference the fast form
-// must match byte for byte.
+// The plain form (a whole scratch frame, borders through StorePixel): the reference every variant
+// must match byte for byte. It works on packed frames only (the differences run across row ends).
 void EdgeDetectReference(FrameView image);
+
+// The variants of EdgeDetect and the one in force.
+KernelDescription EdgeDetectKernel();

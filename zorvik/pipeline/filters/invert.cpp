@@ -1,15 +1,47 @@
 #include "zorvik/pipeline/filters/invert.h"
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 
 namespace {
-ZORVIK_VECTOR_KERNEL void InvertBytes(uint8_t* __restrict bytes, uint32_t count) {
+
+ZORVIK_KERNEL_BODY void InvertBytes(uint8_t* __restrict bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         bytes[i] = static_cast<uint8_t>(255 - bytes[i]);
     }
 }
+
+// A packed frame is one run of bytes; padded rows are taken one by one.
+ZORVIK_KERNEL_BODY void InvertRows(FrameView image) {
+    if (image.IsPacked()) {
+        InvertBytes(image.data, image.Length());
+        return;
+    }
+    for (uint32_t plane = 0; plane < image.Planes(); ++plane) {
+        for (uint32_t y = 0; y < image.PlaneRows(plane); ++y) {
+            InvertBytes(image.PlaneRow(plane, y), image.PlaneRowBytes(plane));
+        }
+    }
+}
+
+constinit CKernelTable kInvert = BaselineAndAvx2<InvertRows>("Invert");
+
 }  // namespace
 
 void Invert(FrameView image) {
-    InvertBytes(image.data, image.Length());
+    kInvert.Chosen()(image);
+}
+
+void InvertReference(FrameView image) {
+    for (uint32_t plane = 0; plane < image.Planes(); ++plane) {
+        for (uint32_t y = 0; y < image.PlaneRows(plane); ++y) {
+            uint8_t* row = image.PlaneRow(plane, y);
+            for (uint32_t i = 0; i < image.PlaneRowBytes(plane); ++i) {
+                row[i] = static_cast<uint8_t>(255 - row[i]);
+            }
+        }
+    }
+}
+
+KernelDescription InvertKernel() {
+    return kInvert.Describe();
 }

@@ -1,6 +1,13 @@
 // Invert: every byte of the frame (all layouts, all planes) becomes 255 - byte.
 #pragma once
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
 void Invert(FrameView image);
+
+// The plain form, byte by byte: the reference every variant must match byte for byte.
+void InvertReference(FrameView image);
+
+// The variants of Invert and the one in force.
+KernelDescription InvertKernel();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 
 namespace {
 
@@ -93,17 +93,17 @@ inline uint8_t Blend16(uint32_t acc, uint32_t fresh, uint32_t keep, uint32_t alp
 }
 
 // Sums of the three bytes of `count` pixels.
-ZORVIK_VECTOR_KERNEL void PixelSums(uint16_t* __restrict sums, const uint8_t* __restrict bgr,
-                                    uint32_t count) {
+ZORVIK_KERNEL_BODY void PixelSums(uint16_t* __restrict sums, const uint8_t* __restrict bgr,
+                                  uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
         sums[p] = static_cast<uint16_t>(bgr[3 * p] + bgr[3 * p + 1] + bgr[3 * p + 2]);
     }
 }
 
 // Blend weights of `count` elements from their brightness sums (brightness = sum >> shift).
-ZORVIK_VECTOR_KERNEL void Weights(uint16_t* __restrict weights, const uint16_t* __restrict window,
-                                  uint8_t* __restrict average, uint8_t* __restrict motion,
-                                  uint32_t count, int shift) {
+ZORVIK_KERNEL_BODY void Weights(uint16_t* __restrict weights, const uint16_t* __restrict window,
+                                uint8_t* __restrict average, uint8_t* __restrict motion,
+                                uint32_t count, int shift) {
     for (size_t e = 0; e < count; ++e) {
         const int m = window[e] >> shift;
         const int a = average[e];
@@ -118,16 +118,16 @@ ZORVIK_VECTOR_KERNEL void Weights(uint16_t* __restrict weights, const uint16_t* 
 }
 
 // Five-pixel window sums over pixel sums: out[e] = s[e] + ... + s[e + 4].
-ZORVIK_VECTOR_KERNEL void WindowSums(uint16_t* __restrict out, const uint16_t* __restrict s,
-                                     uint32_t count) {
+ZORVIK_KERNEL_BODY void WindowSums(uint16_t* __restrict out, const uint16_t* __restrict s,
+                                   uint32_t count) {
     for (size_t e = 0; e < count; ++e) {
         out[e] = static_cast<uint16_t>(s[e] + s[e + 1] + s[e + 2] + s[e + 3] + s[e + 4]);
     }
 }
 
 // Blends `count` pixels of three bytes, one weight per pixel.
-ZORVIK_VECTOR_KERNEL void BlendPixels3(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
-                                       const uint16_t* __restrict weights, uint32_t count) {
+ZORVIK_KERNEL_BODY void BlendPixels3(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                     const uint16_t* __restrict weights, uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p], keep = 256 - alpha;
         for (size_t c = 0; c < 3; ++c) {
@@ -137,8 +137,8 @@ ZORVIK_VECTOR_KERNEL void BlendPixels3(uint8_t* __restrict acc, const uint8_t* _
 }
 
 // Blends `count` pixel pairs of a Y row, one weight per pair.
-ZORVIK_VECTOR_KERNEL void BlendPairs(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
-                                     const uint16_t* __restrict weights, uint32_t count) {
+ZORVIK_KERNEL_BODY void BlendPairs(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                   const uint16_t* __restrict weights, uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p], keep = 256 - alpha;
         acc[2 * p] = Blend16(acc[2 * p], fresh[2 * p], keep, alpha);
@@ -146,8 +146,8 @@ ZORVIK_VECTOR_KERNEL void BlendPairs(uint8_t* __restrict acc, const uint8_t* __r
     }
 }
 
-ZORVIK_VECTOR_KERNEL void BlendSamples(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
-                                       const uint16_t* __restrict weights, uint32_t count) {
+ZORVIK_KERNEL_BODY void BlendSamples(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                     const uint16_t* __restrict weights, uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p];
         acc[p] = Blend16(acc[p], fresh[p], 256 - alpha, alpha);
@@ -155,8 +155,8 @@ ZORVIK_VECTOR_KERNEL void BlendSamples(uint8_t* __restrict acc, const uint8_t* _
 }
 
 // Block brightness sums of a pair of Y rows: top[2b] + top[2b+1] + bottom[2b] + bottom[2b+1].
-ZORVIK_VECTOR_KERNEL void BlockSums(uint16_t* __restrict sums, const uint8_t* __restrict top,
-                                    const uint8_t* __restrict bottom, uint32_t count) {
+ZORVIK_KERNEL_BODY void BlockSums(uint16_t* __restrict sums, const uint8_t* __restrict top,
+                                  const uint8_t* __restrict bottom, uint32_t count) {
     for (size_t b = 0; b < count; ++b) {
         sums[b] =
             static_cast<uint16_t>(top[2 * b] + top[2 * b + 1] + bottom[2 * b] + bottom[2 * b + 1]);
@@ -169,7 +169,7 @@ inline uint8_t Grey(uint16_t weight) {
 
 constexpr uint32_t kRun = 1024;  // elements per pass: the working rows stay in the L1 cache
 
-void FastBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
+ZORVIK_KERNEL_BODY void FastBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
     uint8_t* acc = state.accumulated->Data();
     uint8_t* average = state.average->Data();
     uint8_t* motion = state.motion->Data();
@@ -208,7 +208,7 @@ void FastBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
                 in.data + 3 * static_cast<size_t>(elements), 6);
 }
 
-void FastPlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
+ZORVIK_KERNEL_BODY void FastPlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
     uint8_t* acc = state.accumulated->Data();
     uint8_t* average = state.average->Data();
     uint8_t* motion = state.motion->Data();
@@ -248,24 +248,45 @@ void FastPlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
     }
 }
 
-template <typename Kernel>
-void Run(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion, Kernel bgr,
-         Kernel planar) {
+ZORVIK_KERNEL_BODY void FastFilter(ConstFrameView in, NoiseState& state, bool showMotion) {
+    if (in.Layout() == kLayoutBgrBottomUp) {
+        FastBgr(in, state, showMotion);
+    } else {
+        FastPlanar(in, state, showMotion);
+    }
+}
+
+constinit CKernelTable kNoiseFilter = BaselineAndAvx2<FastFilter>("NoiseFilter");
+
+void ReferenceFilter(ConstFrameView in, NoiseState& state, bool showMotion) {
+    if (in.Layout() == kLayoutBgrBottomUp) {
+        ReferenceBgr(in, state, showMotion);
+    } else {
+        ReferencePlanar(in, state, showMotion);
+    }
+}
+
+void Run(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion,
+         void (*filter)(ConstFrameView, NoiseState&, bool)) {
     if (in.Layout() != kLayoutBgrBottomUp && in.Layout() != kLayoutPlanar420) {
         std::memcpy(out, in.data, in.Length());
         return;
     }
     PrepareState(in, state);
-    (in.Layout() == kLayoutBgrBottomUp ? bgr : planar)(in, state, showMotion);
+    filter(in, state, showMotion);
     std::memcpy(out, state.accumulated->Data(), in.Length());
 }
 
 }  // namespace
 
 void NoiseFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion) {
-    Run(out, in, state, showMotion, FastBgr, FastPlanar);
+    Run(out, in, state, showMotion, kNoiseFilter.Chosen());
 }
 
 void NoiseFilterReference(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion) {
-    Run(out, in, state, showMotion, ReferenceBgr, ReferencePlanar);
+    Run(out, in, state, showMotion, ReferenceFilter);
+}
+
+KernelDescription NoiseFilterKernel() {
+    return kNoiseFilter.Describe();
 }

@@ -7,6 +7,7 @@
 
 #include "common/byte_buffer.h"
 #include "common/ref_object.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
 struct NoiseState {
@@ -19,9 +20,13 @@ struct NoiseState {
     std::vector<uint16_t> weights;
 };
 
-// Filters `in` into `out` (both frame length bytes). With `showMotion` the elements show their
-// blend weight as grey instead.
+// Filters `in` into `out` (both packed, frame length bytes: the filter runs over the payload as
+// one sequence of elements). With `showMotion` the elements show their blend weight as grey
+// instead.
 void NoiseFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion);
 
-// The plain form, element by element: the reference the fast form must match byte for byte.
+// The plain form, element by element: the reference every variant must match byte for byte.
 void NoiseFilterReference(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion);
+
+// The variants of NoiseFilter and the one in force.
+KernelDescription NoiseFilterKernel();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "zorvik/pipeline/filters/kernel_variants.h"
+
+#if ZORVIK_HAVE_X86_VARIANTS
 #include <immintrin.h>
 #endif
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/pixel.h"
 
@@ -39,11 +40,10 @@ __attribute__((optimize("no-tree-vectorize"))) void SolarizeBytesScalar(uint8_t*
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if ZORVIK_HAVE_X86_VARIANTS
 // With AVX-512 VBMI the whole curve sits in four registers: two 128-entry byte permutes and a
 // blend on the top bit look up 64 bytes at once.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SolarizeBytesVbmi(uint8_t* bytes,
-                                                                              size_t count) {
+ZORVIK_TARGET_AVX512VBMI void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
     const uint8_t* curve = kCurve.data();
     const __m512i t0 = _mm512_loadu_si512(curve), t1 = _mm512_loadu_si512(curve + 64);
     const __m512i t2 = _mm512_loadu_si512(curve + 128), t3 = _mm512_loadu_si512(curve + 192);
@@ -56,18 +56,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SolarizeBytesVbmi(ui
     }
     SolarizeBytesScalar(bytes + i, count - i);
 }
-
-const bool kHaveVbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-#endif
-
-void SolarizeBytes(uint8_t* bytes, size_t count) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kHaveVbmi) {
-        SolarizeBytesVbmi(bytes, count);
-        return;
-    }
-#endif
+#else
+void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
     SolarizeBytesScalar(bytes, count);
+}
+#endif
+
+// The byte lookup of a variant: the scalar loop, or the VBMI permutes.
+template <bool kVbmi>
+ZORVIK_KERNEL_BODY void SolarizeBytes(uint8_t* bytes, size_t count) {
+    if constexpr (kVbmi) {
+        SolarizeBytesVbmi(bytes, count);
+    } else {
+        SolarizeBytesScalar(bytes, count);
+    }
 }
 
 // The new Y of one sample (and the new U and V, for the block's last sample).
@@ -78,14 +80,12 @@ Yuv SolarizeSample(uint8_t y, uint8_t u, uint8_t v) {
 }
 
 void SolarizePlanarReference(FrameView image) {
-    const uint32_t w = image.Width(), halfW = w / 2, blockRows = image.Height() / 2;
-    uint8_t* uPlane = image.UPlane();
-    uint8_t* vPlane = image.VPlane();
+    const uint32_t halfW = image.Width() / 2, blockRows = image.Height() / 2;
     for (uint32_t r = 0; r < blockRows; ++r) {
-        uint8_t* top = image.data + static_cast<size_t>(2 * r) * w;
-        uint8_t* bottom = top + w;
-        uint8_t* uRow = uPlane + static_cast<size_t>(r) * halfW;
-        uint8_t* vRow = vPlane + static_cast<size_t>(r) * halfW;
+        uint8_t* top = image.Row(2 * r);
+        uint8_t* bottom = image.Row(2 * r + 1);
+        uint8_t* uRow = image.PlaneRow(1, r);
+        uint8_t* vRow = image.PlaneRow(2, r);
         for (uint32_t c = 0; c < halfW; ++c) {
             // Every sample uses the block's chroma as it stood; the last one replaces it.
             const uint8_t u = uRow[c], v = vRow[c];
@@ -104,8 +104,8 @@ void SolarizePlanarReference(FrameView image) {
 
 constexpr size_t kRun = 1024;
 
-ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
-                                       size_t pairs) {
+ZORVIK_KERNEL_BODY void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                     size_t pairs) {
     for (size_t p = 0; p < pairs; ++p) {
         out[2 * p] = in[p];
         out[2 * p + 1] = in[p];
@@ -113,16 +113,16 @@ ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* _
 }
 
 // rgb holds the R plane, then G, then B, each kRun long.
-ZORVIK_VECTOR_KERNEL void RgbPlanes(uint8_t* __restrict rgb, const uint8_t* __restrict y,
-                                    const uint8_t* __restrict u, const uint8_t* __restrict v,
-                                    size_t count) {
+ZORVIK_KERNEL_BODY void RgbPlanes(uint8_t* __restrict rgb, const uint8_t* __restrict y,
+                                  const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                  size_t count) {
     for (size_t x = 0; x < count; ++x) {
         YuvToRgbNarrow(y[x], u[x], v[x], rgb[x], rgb[kRun + x], rgb[2 * kRun + x]);
     }
 }
 
-ZORVIK_VECTOR_KERNEL void LumaFromRgb(uint8_t* __restrict y, const uint8_t* __restrict rgb,
-                                      size_t count) {
+ZORVIK_KERNEL_BODY void LumaFromRgb(uint8_t* __restrict y, const uint8_t* __restrict rgb,
+                                    size_t count) {
     for (size_t x = 0; x < count; ++x) {
         const uint16_t r = rgb[x], g = rgb[kRun + x], b = rgb[2 * kRun + x];
         y[x] = static_cast<uint8_t>((static_cast<uint16_t>(66 * r + 129 * g + 25 * b + 128) >> 8) +
@@ -131,8 +131,8 @@ ZORVIK_VECTOR_KERNEL void LumaFromRgb(uint8_t* __restrict y, const uint8_t* __re
 }
 
 // The new chroma of each block from the curved RGB of its bottom-right pixel.
-ZORVIK_VECTOR_KERNEL void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restrict v,
-                                        const uint8_t* __restrict rgb, size_t pairs) {
+ZORVIK_KERNEL_BODY void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restrict v,
+                                      const uint8_t* __restrict rgb, size_t pairs) {
     for (size_t p = 0; p < pairs; ++p) {
         const int r = rgb[2 * p + 1], g = rgb[kRun + 2 * p + 1], b = rgb[2 * kRun + 2 * p + 1];
         u[p] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
@@ -140,24 +140,25 @@ ZORVIK_VECTOR_KERNEL void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restri
     }
 }
 
-void SolarizePlanar(FrameView image) {
-    const size_t w = image.Width(), halfW = w / 2, blockRows = image.Height() / 2;
+template <bool kVbmi>
+ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image) {
+    const size_t w = image.Width(), blockRows = image.Height() / 2;
     std::array<uint8_t, kRun> u, v;
     std::array<uint8_t, 3 * kRun> rgb;
     for (size_t start = 0; start < w; start += kRun) {
         const size_t count = std::min(kRun, w - start);
-        for (size_t r = 0; r < blockRows; ++r) {
-            uint8_t* top = image.data + 2 * r * w + start;
-            uint8_t* bottom = top + w;
-            uint8_t* uRow = image.UPlane() + r * halfW + start / 2;
-            uint8_t* vRow = image.VPlane() + r * halfW + start / 2;
+        for (uint32_t r = 0; r < blockRows; ++r) {
+            uint8_t* top = image.Row(2 * r) + start;
+            uint8_t* bottom = image.Row(2 * r + 1) + start;
+            uint8_t* uRow = image.PlaneRow(1, r) + start / 2;
+            uint8_t* vRow = image.PlaneRow(2, r) + start / 2;
             // All four samples use the block's chroma as it stood; the last one replaces it.
             ExpandChroma(u.data(), uRow, count / 2);
             ExpandChroma(v.data(), vRow, count / 2);
             for (uint8_t* row : {top, bottom}) {
                 RgbPlanes(rgb.data(), row, u.data(), v.data(), count);
                 for (size_t plane = 0; plane < 3; ++plane) {
-                    SolarizeBytes(rgb.data() + plane * kRun, count);
+                    SolarizeBytes<kVbmi>(rgb.data() + plane * kRun, count);
                 }
                 LumaFromRgb(row, rgb.data(), count);
             }
@@ -165,6 +166,29 @@ void SolarizePlanar(FrameView image) {
         }
     }
 }
+
+// Layout 0: every byte, a packed frame in one run, padded rows one by one.
+template <bool kVbmi>
+ZORVIK_KERNEL_BODY void SolarizeFast(FrameView image) {
+    if (image.Layout() == kLayoutBgrBottomUp) {
+        if (image.IsPacked()) {
+            SolarizeBytes<kVbmi>(image.data, image.Length());
+        } else {
+            for (uint32_t y = 0; y < image.Height(); ++y) {
+                SolarizeBytes<kVbmi>(image.Row(y), image.RowBytes());
+            }
+        }
+    } else if (image.Layout() == kLayoutPlanar420) {
+        SolarizePlanar<kVbmi>(image);
+    }
+}
+
+using SolarizeFn = void(FrameView);
+constinit CKernelTable<SolarizeFn, 3> kSolarize(
+    "Solarize", {{{kBaselineVariant, &CompiledFor<SolarizeFast<false>>::Baseline},
+                  {kAvx2Variant, &CompiledFor<SolarizeFast<false>>::Avx2},
+                  {kAvx512VbmiVariant, &CompiledFor<SolarizeFast<true>>::Avx512Vbmi}}});
+
 }  // namespace
 
 const std::array<uint8_t, 256>& SolarizeCurve() {
@@ -172,16 +196,21 @@ const std::array<uint8_t, 256>& SolarizeCurve() {
 }
 
 void Solarize(FrameView image) {
-    if (image.Layout() == kLayoutBgrBottomUp) {
-        SolarizeBytes(image.data, image.Length());
-    } else if (image.Layout() == kLayoutPlanar420) {
-        SolarizePlanar(image);
-    }
+    kSolarize.Chosen()(image);
+}
+
+KernelDescription SolarizeKernel() {
+    return kSolarize.Describe();
 }
 
 void SolarizeReference(FrameView image) {
     if (image.Layout() == kLayoutBgrBottomUp) {
-        SolarizeBytesScalar(image.data, image.Length());
+        for (uint32_t y = 0; y < image.Height(); ++y) {
+            uint8_t* row = image.Row(y);
+            for (uint32_t i = 0; i < image.RowBytes(); ++i) {
+                row[i] = kCurve[row[i]];
+            }
+        }
     } else if (image.Layout() == kLayoutPlanar420) {
         SolarizePlanarReference(image);
     }

@@ -6,11 +6,15 @@
 #include <array>
 #include <cstdint>
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
 const std::array<uint8_t, 256>& SolarizeCurve();
 
 void Solarize(FrameView image);
 
-// The plain form, block by block: the reference the fast form must match byte for byte.
+// The plain form, block by block: the reference every variant must match byte for byte.
 void SolarizeReference(FrameView image);
+
+// The variants of Solarize (the AVX-512 VBMI one looks up 64 bytes at once) and the one in force.
+KernelDescription SolarizeKernel();

@@ -1,16 +1,31 @@
 #include "zorvik/pipeline/filters/zoom_crop.h"
-#include "zorvik/pipeline/bgr_planes.h"
 
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "zorvik/pipeline/bgr_planes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
+
+#if ZORVIK_HAVE_X86_VARIANTS
 #include <immintrin.h>
 #endif
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
-
 namespace {
+
+// The source's picture into a packed destination.
+void CopyPacked(ConstFrameView source, uint8_t* destination) {
+    if (source.IsPacked()) {
+        std::memcpy(destination, source.data, source.Length());
+        return;
+    }
+    for (uint32_t plane = 0; plane < source.Planes(); ++plane) {
+        const uint32_t rowBytes = source.PlaneRowBytes(plane);
+        for (uint32_t y = 0; y < source.PlaneRows(plane); ++y) {
+            std::memcpy(destination, source.PlaneRow(plane, y), rowBytes);
+            destination += rowBytes;
+        }
+    }
+}
 
 constexpr int kFractionBits = 20;
 constexpr uint32_t kOne = 1u << kFractionBits;
@@ -72,15 +87,14 @@ uint32_t Bilinear(const uint8_t* plane, uint32_t stride, Tap ty, Tap tx) {
 
 void ReferenceBgr(ConstFrameView src, uint8_t* dst, const Sampling& s) {
     const uint32_t w = src.Width(), h = src.Height();
-    const uint8_t* lastRow = src.data + static_cast<size_t>(h - 1) * w * 3;
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);  // picture row r is memory row h - 1 - r
         uint8_t* out = dst + static_cast<size_t>(h - 1 - oy) * w * 3;
         for (size_t ox = 0; ox < w; ++ox) {
             const Tap tx = TapAt(s.x0 + ox * s.stepX, w);
             for (uint32_t c = 0; c < 3; ++c) {
-                const uint8_t* r0 = lastRow - static_cast<size_t>(ty.i0) * w * 3;
-                const uint8_t* r1 = lastRow - static_cast<size_t>(ty.i1) * w * 3;
+                const uint8_t* r0 = src.Row(h - 1 - ty.i0);
+                const uint8_t* r1 = src.Row(h - 1 - ty.i1);
                 const uint32_t left = Lerp(r0[tx.i0 * 3 + c], r1[tx.i0 * 3 + c], ty.fraction);
                 const uint32_t right = Lerp(r0[tx.i1 * 3 + c], r1[tx.i1 * 3 + c], ty.fraction);
                 out[ox * 3 + c] = static_cast<uint8_t>(Lerp(left, right, tx.fraction));
@@ -99,11 +113,12 @@ void ReferencePlanar(ConstFrameView src, uint8_t* dst, const Sampling& s) {
             const Tap tx = TapAt(s.x0 + ox * s.stepX, w);
             const Tap cx{tx.i0 >> 1, tx.i1 >> 1, tx.fraction};
             dst[static_cast<size_t>(oy) * w + ox] =
-                static_cast<uint8_t>(Bilinear(src.data, w, ty, tx));
+                static_cast<uint8_t>(Bilinear(src.data, src.Stride(), ty, tx));
             const size_t chroma = static_cast<size_t>(oy >> 1) * halfW + (ox >> 1);
-            dst[pixels + chroma] = static_cast<uint8_t>(Bilinear(src.data + pixels, halfW, cy, cx));
+            dst[pixels + chroma] =
+                static_cast<uint8_t>(Bilinear(src.Plane(1), src.PlaneStride(1), cy, cx));
             dst[pixels + pixels / 4 + chroma] =
-                static_cast<uint8_t>(Bilinear(src.data + pixels + pixels / 4, halfW, cy, cx));
+                static_cast<uint8_t>(Bilinear(src.Plane(2), src.PlaneStride(2), cy, cx));
         }
     }
 }
@@ -112,9 +127,8 @@ void ReferencePlanar(ConstFrameView src, uint8_t* dst, const Sampling& s) {
 // plane through a column table. The same arithmetic, so the same bytes: with a + ((b - a) f >> 20)
 // for (a (2^20 - f) + b f) >> 20, which is equal because a 2^20 divides evenly. ----
 
-ZORVIK_VECTOR_KERNEL void LerpRows(uint8_t* __restrict out, const uint8_t* __restrict row0,
-                                   const uint8_t* __restrict row1, uint32_t fraction,
-                                   size_t count) {
+ZORVIK_KERNEL_BODY void LerpRows(uint8_t* __restrict out, const uint8_t* __restrict row0,
+                                 const uint8_t* __restrict row1, uint32_t fraction, size_t count) {
     const uint32_t keep = kOne - fraction;
     for (size_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>((row0[i] * keep + row1[i] * fraction) >> kFractionBits);
@@ -130,12 +144,11 @@ void LerpTableScalar(uint8_t* __restrict out, const uint8_t* __restrict in,
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if ZORVIK_HAVE_X86_VARIANTS
 // Eight outputs: their two taps come from sixteen source bytes through a byte shuffle (the step
 // is below one pixel, so eight outputs span at most nine sources).
-__attribute__((target("avx2"))) inline __m256i LerpGroupAvx2(const uint8_t* in,
-                                                             const ZoomColumnTable& table,
-                                                             size_t group) {
+ZORVIK_TARGET_AVX2 inline __m256i LerpGroupAvx2(const uint8_t* in, const ZoomColumnTable& table,
+                                                size_t group) {
     const __m128i source =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + table.base[group]));
     const __m128i left =
@@ -150,9 +163,8 @@ __attribute__((target("avx2"))) inline __m256i LerpGroupAvx2(const uint8_t* in,
 }
 
 // Sixteen outputs at a time, the rest one by one.
-__attribute__((target("avx2"))) void LerpTableAvx2(uint8_t* __restrict out,
-                                                   const uint8_t* __restrict in,
-                                                   const ZoomColumnTable& table) {
+ZORVIK_TARGET_AVX2 void LerpTableAvx2(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                      const ZoomColumnTable& table) {
     const size_t groups = table.left.size() / 8;
     size_t g = 0;
     for (; g + 2 <= groups; g += 2) {
@@ -167,14 +179,18 @@ __attribute__((target("avx2"))) void LerpTableAvx2(uint8_t* __restrict out,
     LerpTableScalar(out, in, table, 8 * g);
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-void LerpTable(uint8_t* out, const uint8_t* in, const ZoomColumnTable& table) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kHaveAvx2 && table.shuffles) {
-        LerpTableAvx2(out, in, table);
-        return;
+// The horizontal pass of a variant: AVX2 byte shuffles where every group of the table allows them,
+// else output by output.
+template <bool kShuffles>
+ZORVIK_KERNEL_BODY void LerpTable(uint8_t* out, const uint8_t* in, const ZoomColumnTable& table) {
+#if ZORVIK_HAVE_X86_VARIANTS
+    if constexpr (kShuffles) {
+        if (table.shuffles) {
+            LerpTableAvx2(out, in, table);
+            return;
+        }
     }
 #endif
     LerpTableScalar(out, in, table, 0);
@@ -215,7 +231,9 @@ void BuildTable(ZoomColumnTable& table, size_t count, TapOf tap) {
 // Source rows are kept with room for a sixteen-byte load past their last used byte.
 constexpr size_t kRowPadding = 16;
 
-void FastBgr(ConstFrameView src, uint8_t* dst, const Sampling& s, ZoomCropState& state) {
+template <bool kShuffles>
+ZORVIK_KERNEL_BODY void FastBgr(ConstFrameView src, uint8_t* dst, const Sampling& s,
+                                ZoomCropState& state) {
     const uint32_t w = src.Width(), h = src.Height(), rowBytes = 3 * w;
     BuildTable(state.luma, w, [&](size_t ox) { return TapAt(s.x0 + ox * s.stepX, w); });
     const uint32_t firstCol = state.luma.left.front(), lastCol = state.luma.right.back();
@@ -227,21 +245,22 @@ void FastBgr(ConstFrameView src, uint8_t* dst, const Sampling& s, ZoomCropState&
         in[c] = state.planes.data() + c * (w + kRowPadding);
         out[c] = state.planes.data() + (3 + c) * (w + kRowPadding);
     }
-    const uint8_t* lastRow = src.data + static_cast<size_t>(h - 1) * rowBytes;
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
-        const uint8_t* r0 = lastRow - static_cast<size_t>(ty.i0) * rowBytes + 3 * firstCol;
-        const uint8_t* r1 = lastRow - static_cast<size_t>(ty.i1) * rowBytes + 3 * firstCol;
+        const uint8_t* r0 = src.Row(h - 1 - ty.i0) + 3 * firstCol;
+        const uint8_t* r1 = src.Row(h - 1 - ty.i1) + 3 * firstCol;
         LerpRows(state.row.data(), r0, r1, ty.fraction, 3 * columns);
         SplitBgr(in[0] + firstCol, in[1] + firstCol, in[2] + firstCol, state.row.data(), columns);
         for (size_t c = 0; c < 3; ++c) {
-            LerpTable(out[c], in[c], state.luma);
+            LerpTable<kShuffles>(out[c], in[c], state.luma);
         }
         MergeBgr(dst + static_cast<size_t>(h - 1 - oy) * rowBytes, out[0], out[1], out[2], w);
     }
 }
 
-void FastPlanar(ConstFrameView src, uint8_t* dst, const Sampling& s, ZoomCropState& state) {
+template <bool kShuffles>
+ZORVIK_KERNEL_BODY void FastPlanar(ConstFrameView src, uint8_t* dst, const Sampling& s,
+                                   ZoomCropState& state) {
     const uint32_t w = src.Width(), h = src.Height(), halfW = w / 2;
     const size_t pixels = src.Pixels();
     BuildTable(state.luma, w, [&](size_t ox) { return TapAt(s.x0 + ox * s.stepX, w); });
@@ -255,23 +274,37 @@ void FastPlanar(ConstFrameView src, uint8_t* dst, const Sampling& s, ZoomCropSta
     uint8_t* row = state.row.data();
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
-        LerpRows(row + firstCol, src.data + static_cast<size_t>(ty.i0) * w + firstCol,
-                 src.data + static_cast<size_t>(ty.i1) * w + firstCol, ty.fraction,
+        LerpRows(row + firstCol, src.Row(ty.i0) + firstCol, src.Row(ty.i1) + firstCol, ty.fraction,
                  lastCol + 1 - firstCol);
-        LerpTable(dst + static_cast<size_t>(oy) * w, row, state.luma);
+        LerpTable<kShuffles>(dst + static_cast<size_t>(oy) * w, row, state.luma);
         if ((oy & 1) == 0 && oy + 1 < h) {
             continue;  // the odd row of each block pair decides its chroma
         }
         const uint32_t c0 = state.chroma.left.front(), c1 = state.chroma.right.back();
-        for (size_t plane : {pixels, pixels + pixels / 4}) {
-            const uint8_t* chroma = src.data + plane;
-            LerpRows(row + c0, chroma + static_cast<size_t>(ty.i0 >> 1) * halfW + c0,
-                     chroma + static_cast<size_t>(ty.i1 >> 1) * halfW + c0, ty.fraction,
-                     c1 + 1 - c0);
-            LerpTable(dst + plane + static_cast<size_t>(oy >> 1) * halfW, row, state.chroma);
+        for (uint32_t plane : {1u, 2u}) {
+            LerpRows(row + c0, src.PlaneRow(plane, ty.i0 >> 1) + c0,
+                     src.PlaneRow(plane, ty.i1 >> 1) + c0, ty.fraction, c1 + 1 - c0);
+            const size_t out = pixels + (plane == 2 ? pixels / 4 : 0);
+            LerpTable<kShuffles>(dst + out + static_cast<size_t>(oy >> 1) * halfW, row,
+                                 state.chroma);
         }
     }
 }
+
+template <bool kShuffles>
+ZORVIK_KERNEL_BODY void FastZoom(ConstFrameView src, uint8_t* dst, const Sampling& s,
+                                 ZoomCropState& state) {
+    if (src.Layout() == kLayoutBgrBottomUp) {
+        FastBgr<kShuffles>(src, dst, s, state);
+    } else {
+        FastPlanar<kShuffles>(src, dst, s, state);
+    }
+}
+
+using ZoomFn = void(ConstFrameView, uint8_t*, const Sampling&, ZoomCropState&);
+constinit CKernelTable<ZoomFn, 2> kZoomCrop(
+    "ZoomCrop", {{{kBaselineVariant, &CompiledFor<FastZoom<false>>::Baseline},
+                  {kAvx2Variant, &CompiledFor<FastZoom<true>>::Avx2}}});
 
 }  // namespace
 
@@ -279,20 +312,16 @@ void ZoomCrop(ConstFrameView source, uint8_t* destination, const RectD& zoom,
               ZoomCropState& state) {
     Sampling s{};
     if (!PlanSampling(source.format, zoom, s)) {
-        std::memcpy(destination, source.data, source.Length());
+        CopyPacked(source, destination);
         return;
     }
-    if (source.Layout() == kLayoutBgrBottomUp) {
-        FastBgr(source, destination, s, state);
-    } else {
-        FastPlanar(source, destination, s, state);
-    }
+    kZoomCrop.Chosen()(source, destination, s, state);
 }
 
 void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD& zoom) {
     Sampling s{};
     if (!PlanSampling(source.format, zoom, s)) {
-        std::memcpy(destination, source.data, source.Length());
+        CopyPacked(source, destination);
         return;
     }
     if (source.Layout() == kLayoutBgrBottomUp) {
@@ -300,4 +329,8 @@ void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD&
     } else {
         ReferencePlanar(source, destination, s);
     }
+}
+
+KernelDescription ZoomCropKernel() {
+    return kZoomCrop.Describe();
 }

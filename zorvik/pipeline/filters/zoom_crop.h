@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 #include "zorvik/pipeline/tracker/tracker_rects.h"
 
@@ -26,7 +27,12 @@ struct ZoomCropState {
     std::vector<uint8_t> planes;  // layout 0: that row split into B, G, R, and the output planes
 };
 
+// The source's rows may be padded; the destination is a packed frame of the same format.
 void ZoomCrop(ConstFrameView source, uint8_t* destination, const RectD& zoom, ZoomCropState& state);
 
-// The plain form, sample by sample: the reference the fast form must match byte for byte.
+// The plain form, sample by sample: the reference every variant must match byte for byte.
 void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD& zoom);
+
+// The variants of ZoomCrop (the AVX2 one takes its horizontal pass through byte shuffles) and the
+// one in force.
+KernelDescription ZoomCropKernel();

@@ -2,22 +2,23 @@
 
 #include <cmath>
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/layout_convert.h"
+#include "zorvik/pipeline/pixel.h"
 
 namespace {
 constexpr uint8_t kActive = 4;
 
 // Adds one row of samples to the per-position column sums.
-ZORVIK_VECTOR_KERNEL void AddRow(uint32_t* __restrict sums, const uint8_t* __restrict row,
-                                 size_t count) {
+ZORVIK_KERNEL_BODY void AddRow(uint32_t* __restrict sums, const uint8_t* __restrict row,
+                               size_t count) {
     for (size_t i = 0; i < count; ++i) {
         sums[i] += row[i];
     }
 }
 
-ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
-                                       size_t pairs) {
+ZORVIK_KERNEL_BODY void ExpandChroma(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                     size_t pairs) {
     for (size_t p = 0; p < pairs; ++p) {
         out[2 * p] = in[p];
         out[2 * p + 1] = in[p];
@@ -26,9 +27,9 @@ ZORVIK_VECTOR_KERNEL void ExpandChroma(uint8_t* __restrict out, const uint8_t* _
 
 // Adds R + G + B of each pixel of one layout 1 row (its Y with its block's chroma, expanded to one
 // sample per pixel) to the per-pixel column sums.
-ZORVIK_VECTOR_KERNEL void AddPlanarRow(uint32_t* __restrict sums, const uint8_t* __restrict y,
-                                       const uint8_t* __restrict u, const uint8_t* __restrict v,
-                                       size_t count) {
+ZORVIK_KERNEL_BODY void AddPlanarRow(uint32_t* __restrict sums, const uint8_t* __restrict y,
+                                     const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                     size_t count) {
     for (size_t x = 0; x < count; ++x) {
         uint8_t r, g, b;
         YuvToRgbNarrow(y[x], u[x], v[x], r, g, b);
@@ -46,8 +47,10 @@ FrameFormat BrightnessMapFormat(const FrameFormat& frame) {
     return MakeMapFormat(frame.width / cell, frame.height / cell);
 }
 
-void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
-                        BrightnessScratch& scratch) {
+namespace {
+
+ZORVIK_KERNEL_BODY void BrightnessMapFast(ConstFrameView picture, std::vector<uint8_t>& map,
+                                          BrightnessScratch& scratch) {
     const FrameFormat& f = picture.format;
     const uint32_t cell = MapCellSize(f);
     const FrameFormat mapFormat = BrightnessMapFormat(f);
@@ -66,13 +69,13 @@ void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
         std::fill(sums.begin(), sums.end(), 0u);
         for (uint32_t y = r * cell; y < (r + 1) * cell; ++y) {
             if (bgr) {
-                AddRow(sums.data(), picture.data + PixelOffset(f, 0, y, 0), used);
+                AddRow(sums.data(), picture.data + picture.Offset(0, y, 0), used);
             } else {
                 uint8_t* u = chroma.data();
                 uint8_t* v = u + f.width + 1;
-                ExpandChroma(u, picture.data + PixelOffset(f, 0, y, 1), (used + 1) / 2);
-                ExpandChroma(v, picture.data + PixelOffset(f, 0, y, 2), (used + 1) / 2);
-                AddPlanarRow(sums.data(), picture.data + PixelOffset(f, 0, y, 0), u, v, used);
+                ExpandChroma(u, picture.data + picture.Offset(0, y, 1), (used + 1) / 2);
+                ExpandChroma(v, picture.data + picture.Offset(0, y, 2), (used + 1) / 2);
+                AddPlanarRow(sums.data(), picture.data + picture.Offset(0, y, 0), u, v, used);
             }
         }
         for (uint32_t c = 0; c < cols; ++c) {
@@ -83,6 +86,38 @@ void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
             map[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(sum / divisor);
         }
     }
+}
+
+constinit CKernelTable kBrightnessMap = BaselineAndAvx2<BrightnessMapFast>("BrightnessMap");
+
+}  // namespace
+
+void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
+                        BrightnessScratch& scratch) {
+    kBrightnessMap.Chosen()(picture, map, scratch);
+}
+
+void BuildBrightnessMapReference(ConstFrameView picture, std::vector<uint8_t>& map) {
+    const uint32_t cell = MapCellSize(picture.format);
+    const FrameFormat mapFormat = BrightnessMapFormat(picture.format);
+    map.assign(mapFormat.length, 0);
+    for (uint32_t r = 0; r < mapFormat.height; ++r) {
+        for (uint32_t c = 0; c < mapFormat.width; ++c) {
+            uint32_t sum = 0;
+            for (uint32_t y = r * cell; y < (r + 1) * cell; ++y) {
+                for (uint32_t x = c * cell; x < (c + 1) * cell; ++x) {
+                    const uint32_t rgb = FetchPixel(picture, x, y);
+                    sum += (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+                }
+            }
+            map[static_cast<size_t>(r) * mapFormat.width + c] =
+                static_cast<uint8_t>(sum / (cell * cell * 3));
+        }
+    }
+}
+
+KernelDescription BrightnessMapKernel() {
+    return kBrightnessMap.Describe();
 }
 
 double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows) {

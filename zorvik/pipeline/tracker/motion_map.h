@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
 // Side of a map cell in pixels for a frame: width / 40.
@@ -21,6 +22,10 @@ struct BrightnessScratch {
 // Mean R + G + B of each cell, divided by 3, into `map` (resized to the map's cells).
 void BuildBrightnessMap(ConstFrameView picture, std::vector<uint8_t>& map,
                         BrightnessScratch& scratch);
+// The plain form, pixel by pixel through FetchPixel: the reference every variant must match.
+void BuildBrightnessMapReference(ConstFrameView picture, std::vector<uint8_t>& map);
+// The variants of BuildBrightnessMap and the one in force.
+KernelDescription BrightnessMapKernel();
 
 // The spread of a map: the deviation over the rows of each row's deviation around its mean
 // (square roots of unnormalised sums of squares).
