@@ -1,5 +1,6 @@
 #include "driver/daemon/frame_pump.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -19,7 +20,10 @@ FramePump::~FramePump() {
 }
 
 void FramePump::Start() {
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "velmorad-pump");
+        Run();
+    });
 }
 
 void FramePump::Stop() {

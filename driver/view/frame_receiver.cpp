@@ -1,5 +1,7 @@
 #include "driver/view/frame_receiver.h"
 
+#include <pthread.h>
+
 #include <QDir>
 #include <QSaveFile>
 #include <chrono>
@@ -22,7 +24,10 @@ FrameReceiver::~FrameReceiver() {
 }
 
 void FrameReceiver::Start() {
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "velmora-receive");
+        Run();
+    });
 }
 
 void FrameReceiver::Stop() {
