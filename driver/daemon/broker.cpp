@@ -300,7 +300,9 @@ void Broker::TakeReturn(App& app, const Connection& reader, PeerRequest& request
     const bool hasPicture = header.payloadLength != 0 && header.payloadLength == length &&
                             request.input.size() == size_t{kHeaderSize} + length;
     if (hasPicture && m_programs[reader.pid].processingOn) {
-        Deliver(app, FrameBytes(std::move(request.input), kHeaderSize), true, now);
+        FrameBytes picture(std::move(request.input), kHeaderSize);
+        picture.StampLike(sent.frame);
+        Deliver(app, picture, true, now);
     } else {
         Deliver(app, sent.frame, false, now);
     }

@@ -120,6 +120,10 @@ int DaemonServer::Run() {
         polled.assign({{accepting ? m_listener->Fd() : -1, POLLIN, 0},
                        {m_broker.IsReadyForCameraFrame() ? m_pump.ReadyFd() : -1, POLLIN, 0},
                        {signalFd.Get(), POLLIN, 0}});
+        for (LoopSource* source : m_sources) {
+            polled.push_back({source->Fd(), POLLIN, 0});
+        }
+        const size_t firstConnection = polled.size();
         polledIds.clear();
         for (const auto& [id, connection] : m_connections) {
             polled.push_back({connection->Fd(), POLLIN, 0});
@@ -137,8 +141,13 @@ int DaemonServer::Run() {
             std::cerr << "velmorad: the camera failed: " << m_pump.FailureText() << "\n";
             return 1;
         }
+        for (size_t i = 0; i < m_sources.size(); ++i) {
+            if (polled[i + 3].revents != 0) {
+                m_sources[i]->OnReady();
+            }
+        }
         for (size_t i = 0; i < polledIds.size(); ++i) {
-            if (polled[i + 3].revents != 0 && m_broken.count(polledIds[i]) == 0 &&
+            if (polled[firstConnection + i].revents != 0 && m_broken.count(polledIds[i]) == 0 &&
                 m_connections.count(polledIds[i]) != 0) {
                 ServeConnection(polledIds[i]);
             }

@@ -5,12 +5,22 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "driver/client/velmora_peer.h"
 #include "driver/daemon/broker.h"
 #include "driver/daemon/frame_pump.h"
 
 namespace velmora {
+
+// Something else the event loop serves (the PipeWire connection): when its descriptor is
+// readable the loop calls OnReady on its own thread.
+class LoopSource {
+public:
+    virtual ~LoopSource() = default;
+    virtual int Fd() const = 0;
+    virtual void OnReady() = 0;
+};
 
 class DaemonServer : public ReplySink {
 public:
@@ -20,6 +30,9 @@ public:
     ~DaemonServer() override;
 
     Broker& GetBroker() { return m_broker; }
+
+    // `source` is served with the connections until Run returns; it must outlive the server.
+    void AddSource(LoopSource& source) { m_sources.push_back(&source); }
 
     // Runs until SIGTERM/SIGINT (which the caller has blocked), until the camera fails, or until
     // the last application has gone. Returns the process exit code.
@@ -39,6 +52,7 @@ private:
     FramePump& m_pump;
     Broker m_broker;
     bool m_exitWhenAppsGone;
+    std::vector<LoopSource*> m_sources;
     std::map<ConnectionId, std::unique_ptr<PeerConnection>> m_connections;
     std::set<ConnectionId> m_broken;
     ConnectionId m_nextId = 1;

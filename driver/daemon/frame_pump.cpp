@@ -78,8 +78,12 @@ void FramePump::Run() {
     const auto period =
         duration_cast<steady_clock::duration>(duration<double>(1.0 / m_framesPerSecond));
     auto next = steady_clock::now();
+    uint64_t sequence = 0;
     try {
         while (!m_stop.load(std::memory_order_relaxed)) {
+            // The camera's clock: a paced source's frame is due at its slot, a live camera's at
+            // the moment it arrives.
+            auto taken = next;
             if (m_source->IsPacedByDaemon()) {
                 std::this_thread::sleep_until(next);
                 next += period;
@@ -95,6 +99,10 @@ void FramePump::Run() {
             if (frame.IsEmpty()) {
                 continue;
             }
+            if (!m_source->IsPacedByDaemon()) {
+                taken = steady_clock::now();
+            }
+            frame.Stamp(duration_cast<nanoseconds>(taken.time_since_epoch()).count(), sequence++);
             Push(std::move(frame));
         }
     } catch (const std::exception& failure) {

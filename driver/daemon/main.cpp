@@ -13,6 +13,7 @@
 #include "driver/daemon/image_source.h"
 #include "driver/daemon/options.h"
 #include "driver/daemon/pattern_source.h"
+#include "driver/daemon/pipewire_camera.h"
 #include "driver/daemon/recorders.h"
 #include "driver/daemon/v4l2_source.h"
 #include "driver/daemon/y4m_source.h"
@@ -124,6 +125,12 @@ int main(int argc, char** argv) {
         limits.cameraWaits = pump.Source().IsPacedByDaemon();
         DaemonServer server(std::move(listener), pump, limits, options->framesGiven);
         AddApplications(*options, rate, server.GetBroker());
+        std::unique_ptr<PipeWireCamera> pipewire;
+        if (options->pipewireName) {
+            pipewire = std::make_unique<PipeWireCamera>(
+                *options->pipewireName, pump.Source().Format(), rate, server.GetBroker());
+            server.AddSource(*pipewire);
+        }
         std::cerr << "velmorad: " << description << " at " << rate << " frames/s on "
                   << options->socketPath << "\n";
         pump.Start();

@@ -44,6 +44,9 @@ const char* DaemonUsage() {
            "                      as it is, a file is replaced only once the recording is done\n"
            "  --loopback /dev/videoN\n"
            "                      an application that feeds a v4l2loopback device (repeatable)\n"
+           "  --pipewire[=NAME]   publish the camera as a PipeWire video source node called NAME\n"
+           "                      (default \"Zorvik camera\"); every consumer of it is a video\n"
+           "                      application\n"
            "  --frames N          recorders and loopbacks stop after N frames; the daemon exits\n"
            "                      once its last application has gone\n"
            "  --socket PATH       the device socket (default $VELMORAD_SOCKET or\n"
@@ -59,6 +62,10 @@ std::optional<DaemonOptions> ParseDaemonOptions(int argc, char** argv, std::stri
         const std::string name = argv[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--pipewire" || HasPrefix(name, "--pipewire=")) {
+            options.pipewireName = name.size() > 11 ? name.substr(11) : kDefaultPipeWireName;
             continue;
         }
         if (i + 1 >= argc) {

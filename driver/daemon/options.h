@@ -8,6 +8,8 @@
 
 namespace velmora {
 
+inline constexpr char kDefaultPipeWireName[] = "Zorvik camera";
+
 struct DaemonOptions {
     std::string source;  // "camera", "camera:/dev/videoN", "pattern", "y4m:FILE", "image:FILE";
                          // empty: a real camera if there is one, else the pattern
@@ -18,7 +20,8 @@ struct DaemonOptions {
     double framesPerSecond = 0;        // 0: the source's own rate
     std::vector<std::string> records;  // "raw:FILE" or "y4m:FILE"
     std::vector<std::string> loopbacks;
-    uint64_t frames = 0;  // 0: no limit
+    std::optional<std::string> pipewireName;  // --pipewire[=NAME]: the PipeWire camera's name
+    uint64_t frames = 0;                      // 0: no limit
     bool framesGiven = false;
     std::string socketPath;
     uint32_t waitTimeoutMs = 3000;
