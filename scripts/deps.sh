@@ -14,6 +14,7 @@ PACKAGES=(
     shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     fonts-dejavu-core
     libopencv-dev
+    libpipewire-0.3-dev pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools dbus
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -87,6 +87,7 @@ private:
     uint32_t m_number;
     State m_state = State::kFree;
     std::optional<ConsumerFormat> m_format;
+    bool m_hasStreamed = false;
     std::deque<FrameBytes> m_waiting;
     std::vector<uint8_t> m_scratch;
     uint64_t m_dropped = 0;
@@ -179,6 +180,8 @@ std::string PipeWireNode::Describe() const {
 }
 
 void PipeWireNode::OnStateChanged(pw_stream_state state, const char* error) {
+    // Frames go to the consumer from the moment it first streams; what came before is stale.
+    m_hasStreamed = m_hasStreamed || state == PW_STREAM_STATE_STREAMING;
     if (state == PW_STREAM_STATE_ERROR) {
         std::cerr << "velmorad: PipeWire node " << m_number << ": " << (error ? error : "error")
                   << "\n";
@@ -227,14 +230,18 @@ size_t PipeWireNode::WaitingLimit() const {
 }
 
 void PipeWireNode::Push(const FrameBytes& frame) {
-    if (m_state != State::kOffered || !m_format || frame.Length() != m_camera.Format().length) {
+    if (m_state != State::kOffered || !m_hasStreamed || !m_format ||
+        frame.Length() != m_camera.Format().length) {
         return;
     }
     m_waiting.push_back(frame);
     while (m_waiting.size() > WaitingLimit()) {
         // This consumer does not keep up: its oldest frame goes, nobody else waits for it.
         m_waiting.pop_front();
-        ++m_dropped;
+        if (m_dropped++ == 0) {
+            std::cerr << "velmorad: " << Describe() << " does not keep up; frames are dropped"
+                      << " for it\n";
+        }
     }
     Fill();
 }

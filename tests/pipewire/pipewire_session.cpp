@@ -9,10 +9,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -244,23 +244,31 @@ bool Consumer::WaitForSuccess(std::chrono::seconds timeout) {
 
 std::vector<ReceivedFrame> Consumer::Frames() const {
     const std::string bytes = ReadText(m_output);
-    const std::string log = ReadText(m_log);
-    // identity's message for every buffer: "... pts: 0:00:01.234567890, ... offset: 42, ...".
-    static const std::regex line(R"(chain .*pts: (\d+):(\d+):(\d+)\.(\d{9}),.* offset: (\d+),)");
+    std::istringstream log(ReadText(m_log));
     std::vector<ReceivedFrame> frames;
     size_t at = 0;
-    for (auto match = std::sregex_iterator(log.begin(), log.end(), line);
-         match != std::sregex_iterator() && at + m_frameSize <= bytes.size();
-         ++match, at += m_frameSize) {
+    // identity's message for every buffer: "chain ... pts: 0:00:01.234567890, ... offset: 42, ...".
+    for (std::string line; std::getline(log, line) && at + m_frameSize <= bytes.size();) {
+        const size_t chain = line.find("chain "), pts = line.find(" pts: "),
+                     offset = line.find(" offset: ");
+        if (chain == std::string::npos || pts == std::string::npos || offset == std::string::npos) {
+            continue;
+        }
+        unsigned hours = 0, minutes = 0, seconds = 0;
+        unsigned long long nanoseconds = 0, sequence = 0;
+        if (std::sscanf(line.c_str() + pts, " pts: %u:%u:%u.%llu", &hours, &minutes, &seconds,
+                        &nanoseconds) != 4 ||
+            std::sscanf(line.c_str() + offset, " offset: %llu", &sequence) != 1) {
+            continue;
+        }
         ReceivedFrame frame;
-        frame.ptsNs = ((std::stoll((*match)[1]) * 60 + std::stoll((*match)[2])) * 60 +
-                       std::stoll((*match)[3])) *
-                          1000000000LL +
-                      std::stoll((*match)[4]);
-        frame.sequence = std::stoull((*match)[5]);
+        frame.ptsNs = ((int64_t{hours} * 60 + minutes) * 60 + seconds) * 1000000000LL +
+                      static_cast<int64_t>(nanoseconds);
+        frame.sequence = sequence;
         frame.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                            bytes.begin() + static_cast<std::ptrdiff_t>(at + m_frameSize));
         frames.push_back(std::move(frame));
+        at += m_frameSize;
     }
     return frames;
 }
