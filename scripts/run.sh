@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and stages Zorvik, then runs it as if installed.
-# It starts velmorad (the video driver stand-in), zorvik and one velmora-view window.
+# It starts velmorad (the video driver stand-in, which also publishes the camera to PipeWire),
+# zorvik and one velmora-view window.
 # With a display the programs stay until zorvik ends (or Ctrl+C); without one they run headless
 # for ZORVIK_RUN_SECONDS (default 10) seconds and are then asked to end with SIGTERM, newest
 # first, exactly as a session end would.
@@ -62,8 +63,9 @@ trap stop_all EXIT
 trap 'stop_all; exit 130' INT TERM
 
 # The programs, in start order (one `start` line each).
-# The video driver stand-in: a real camera if there is one, else its synthetic camera.
-start velmorad "$stage/velmorad"
+# The video driver stand-in: a real camera if there is one, else its synthetic camera; also the
+# "Zorvik camera" of PipeWire programs while a PipeWire daemon runs in the session.
+start velmorad "$stage/velmorad" --pipewire
 for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/velmorad" ] && break; sleep 0.1; done
 
 start zorvik "$stage/zorvik"

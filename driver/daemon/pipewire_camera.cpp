@@ -196,8 +196,9 @@ void PipeWireNode::OnParamChanged(uint32_t id, const spa_pod* param) {
         return;
     }
     if (param == nullptr) {
-        m_format.reset();  // suspended; a consumer that goes on negotiates again
-        m_waiting.clear();
+        // Suspended, or negotiating again: the waiting frames (camera payloads, whatever the
+        // format) go out once a format is set.
+        m_format.reset();
         return;
     }
     spa_video_info_raw info{};
@@ -205,7 +206,6 @@ void PipeWireNode::OnParamChanged(uint32_t id, const spa_pod* param) {
         return;
     }
     m_format = ConsumerFormatOf(info.format);
-    m_waiting.clear();
     const FrameFormat& camera = m_camera.Format();
     const int size = static_cast<int>(ConsumerFrameSize(*m_format, camera.width, camera.height));
     const int stride = static_cast<int>(ConsumerStride(*m_format, camera.width));
@@ -230,7 +230,7 @@ size_t PipeWireNode::WaitingLimit() const {
 }
 
 void PipeWireNode::Push(const FrameBytes& frame) {
-    if (m_state != State::kOffered || !m_hasStreamed || !m_format ||
+    if (m_state != State::kOffered || !m_hasStreamed ||
         frame.Length() != m_camera.Format().length) {
         return;
     }
@@ -239,15 +239,15 @@ void PipeWireNode::Push(const FrameBytes& frame) {
         // This consumer does not keep up: its oldest frame goes, nobody else waits for it.
         m_waiting.pop_front();
         if (m_dropped++ == 0) {
-            std::cerr << "velmorad: " << Describe() << " does not keep up; frames are dropped"
-                      << " for it\n";
+            std::cerr << "velmorad: " << Describe() << " does not take its frames in time;"
+                      << " its oldest are dropped\n";
         }
     }
     Fill();
 }
 
 void PipeWireNode::Fill() {
-    if (m_state == State::kEnded || !m_stream) {
+    if (m_state == State::kEnded || !m_stream || !m_format) {
         return;
     }
     while (!m_waiting.empty()) {

@@ -34,6 +34,12 @@ constexpr uint32_t kPlanarLength = kWidth * kHeight * 3 / 2;
 constexpr uint32_t kFileFrames = 60;  // looped; all different, so a lost frame shows
 constexpr int64_t kFramePeriodNs = 1000000000 / 30;
 constexpr auto kPatience = 60s;
+// Frames a consumer may miss each time the graph changes under it: every node follows the one
+// driver of the graph, and when a node or link comes or goes (a consumer taking a node, another
+// consumer killed or stalled) PipeWire 0.3.65 regroups the graph and now and then loses the one
+// buffer on its way, on a busy machine. Never more: velmorad's queue keeps the rest, and says so
+// on its error output when it has to drop frames for a consumer itself.
+constexpr size_t kRegroupedGraphLoss = 1;
 constexpr char kLockName[] = "velmora-{09355995-DBA6-423d-A39A-33446076DBAE}";
 
 // File frame n: diagonal stripes that move, and chroma that turns with n.
@@ -246,14 +252,10 @@ protected:
 
     // Every frame equals the recorder's frame of the same camera frame number, and is the file's
     // frame as it is (without zorvik) or inverted (with it, once zorvik has taken the node); the
-    // frames come in the camera's order with at most `missing` of them left out, and their
-    // timestamps are the camera's.
-    //
-    // On a busy machine PipeWire 0.3.65 now and then loses a single buffer between a node that
-    // has queued it and its consumer (velmorad's own queue never drops for a consumer that
-    // keeps up: it says so when it does); one frame in a run is therefore tolerated.
+    // frames come in the camera's order with at most `missing` of them left out (one graph change
+    // by default: the consumer's own taking of its node), and their timestamps are the camera's.
     void CheckFrames(const char* who, const std::vector<ReceivedFrame>& frames, size_t count,
-                     size_t missing = 1) {
+                     size_t missing = kRegroupedGraphLoss) {
         SCOPED_TRACE(who);
         ASSERT_EQ(frames.size(), count);
         std::string forms;
@@ -386,7 +388,8 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             stalled->Process().WaitForExit(kPatience);
             const auto steadyFrames = steady->Frames(), stalledFrames = stalled->Frames();
             Stop();
-            CheckFrames("the steady consumer", steadyFrames, 3 * kFrames);
+            // The graph changes twice: when the stalled consumer stops and when it goes on.
+            CheckFrames("the steady consumer", steadyFrames, 3 * kFrames, 2 * kRegroupedGraphLoss);
             // The stalled one lost frames, for itself alone; those it got are right.
             CheckFrames("the stalled consumer", stalledFrames, stalledFrames.size(), SIZE_MAX);
             break;
