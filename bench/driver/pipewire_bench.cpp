@@ -26,9 +26,9 @@ constexpr Size kSizes[] = {{640, 480}, {1280, 960}};
 void Report(benchmark::State& state) {
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    // Seconds per frame times 30 frames per second: the share of a core.
+    // Seconds per frame times 30 frames per second (time / (frames / 30)): the share of a core.
     state.counters["core_at_30fps"] =
-        benchmark::Counter(30.0 * static_cast<double>(state.iterations()),
+        benchmark::Counter(static_cast<double>(state.iterations()) / 30.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
