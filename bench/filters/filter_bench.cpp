@@ -83,21 +83,13 @@ void BM_Memcpy(benchmark::State& state) {
 
 // ---- Invert ----
 
-void BM_Invert(benchmark::State& state) {
+// A kernel that works in place on the frame (a variant's entry point or the plain form).
+template <void (*Kernel)(FrameView)>
+void BM_InPlace(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
     auto frame = Picture(f, 1);
     for (auto _ : state) {
-        Invert(FrameView{frame.data(), f});
-        benchmark::ClobberMemory();
-    }
-    Label(state, f);
-}
-
-void BM_InvertReference(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    auto frame = Picture(f, 1);
-    for (auto _ : state) {
-        InvertReference(FrameView{frame.data(), f});
+        Kernel(FrameView{frame.data(), f});
         benchmark::ClobberMemory();
     }
     Label(state, f);
@@ -115,26 +107,6 @@ void BM_CvBitwiseNot(benchmark::State& state) {
 }
 
 // ---- Solarize ----
-
-void BM_Solarize(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    auto frame = Picture(f, 1);
-    for (auto _ : state) {
-        Solarize(FrameView{frame.data(), f});
-        benchmark::ClobberMemory();
-    }
-    Label(state, f);
-}
-
-void BM_SolarizeReference(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    auto frame = Picture(f, 1);
-    for (auto _ : state) {
-        SolarizeReference(FrameView{frame.data(), f});
-        benchmark::ClobberMemory();
-    }
-    Label(state, f);
-}
 
 void BM_CvLut(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
@@ -162,16 +134,6 @@ void BM_EdgeDetect(benchmark::State& state) {
     Label(state, f);
 }
 
-void BM_EdgeDetectReference(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    auto frame = Picture(f, 1);
-    for (auto _ : state) {
-        EdgeDetectReference(FrameView{frame.data(), f});
-        benchmark::ClobberMemory();
-    }
-    Label(state, f);
-}
-
 // The usual OpenCV gradient: Sobel in x and y, absolute values, saturating sum.
 void BM_CvSobelGradient(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
@@ -190,28 +152,15 @@ void BM_CvSobelGradient(benchmark::State& state) {
 
 // ---- NoiseFilter ----
 
-void BM_NoiseFilter(benchmark::State& state) {
+template <void (*Filter)(uint8_t*, ConstFrameView, NoiseState&, bool)>
+void BM_Noise(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
     const auto a = Picture(f, 1), b = Picture(f, 2);
     std::vector<uint8_t> out(f.length);
     NoiseState noise;
     bool odd = false;
     for (auto _ : state) {
-        NoiseFilter(out.data(), ConstFrameView{(odd ? a : b).data(), f}, noise, false);
-        odd = !odd;
-        benchmark::ClobberMemory();
-    }
-    Label(state, f);
-}
-
-void BM_NoiseFilterReference(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    const auto a = Picture(f, 1), b = Picture(f, 2);
-    std::vector<uint8_t> out(f.length);
-    NoiseState noise;
-    bool odd = false;
-    for (auto _ : state) {
-        NoiseFilterReference(out.data(), ConstFrameView{(odd ? a : b).data(), f}, noise, false);
+        Filter(out.data(), ConstFrameView{(odd ? a : b).data(), f}, noise, false);
         odd = !odd;
         benchmark::ClobberMemory();
     }
@@ -332,25 +281,14 @@ void BM_CvRemapLinear(benchmark::State& state) {
 
 // ---- Layout conversions (layout 1 <-> layout 0; the argument gives the size) ----
 
-void BM_Planar420ToBgr(benchmark::State& state) {
+template <void (*Convert)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*)>
+void BM_ToBgr(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
     const FrameFormat planar = *FindFrameFormatBySize(f.width, f.height, kLayoutPlanar420);
     auto src = Picture(planar, 1);
     std::vector<uint8_t> dst(f.width * f.height * 3);
     for (auto _ : state) {
-        Planar420ToBgrBottomUp(src.data(), planar.length, f.width, f.height, dst.data());
-        benchmark::ClobberMemory();
-    }
-    Label(state, planar);
-}
-
-void BM_Planar420ToBgrReference(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    const FrameFormat planar = *FindFrameFormatBySize(f.width, f.height, kLayoutPlanar420);
-    auto src = Picture(planar, 1);
-    std::vector<uint8_t> dst(f.width * f.height * 3);
-    for (auto _ : state) {
-        Planar420ToBgrBottomUpReference(src.data(), planar.length, f.width, f.height, dst.data());
+        Convert(src.data(), planar.length, f.width, f.height, dst.data());
         benchmark::ClobberMemory();
     }
     Label(state, planar);
@@ -368,25 +306,14 @@ void BM_CvYuvI420ToBgr(benchmark::State& state) {
     Label(state, planar);
 }
 
-void BM_BgrToPlanar420(benchmark::State& state) {
+template <void (*Convert)(const uint8_t*, uint32_t, uint32_t, uint8_t*)>
+void BM_ToPlanar(benchmark::State& state) {
     const FrameFormat f = FormatFor(state);
     const FrameFormat bgr = *FindFrameFormatBySize(f.width, f.height, kLayoutBgrBottomUp);
     auto src = Picture(bgr, 1);
     std::vector<uint8_t> dst(f.width * f.height * 3 / 2);
     for (auto _ : state) {
-        BgrBottomUpToPlanar420(src.data(), f.width, f.height, dst.data());
-        benchmark::ClobberMemory();
-    }
-    Label(state, bgr);
-}
-
-void BM_BgrToPlanar420Reference(benchmark::State& state) {
-    const FrameFormat f = FormatFor(state);
-    const FrameFormat bgr = *FindFrameFormatBySize(f.width, f.height, kLayoutBgrBottomUp);
-    auto src = Picture(bgr, 1);
-    std::vector<uint8_t> dst(f.width * f.height * 3 / 2);
-    for (auto _ : state) {
-        BgrBottomUpToPlanar420Reference(src.data(), f.width, f.height, dst.data());
+        Convert(src.data(), f.width, f.height, dst.data());
         benchmark::ClobberMemory();
     }
     Label(state, bgr);
@@ -547,28 +474,30 @@ KernelDescription Levels() {
 
 void RegisterAll() {
     Register("Memcpy", BM_Memcpy, Sizes);
-    RegisterVariants("Invert", InvertKernel, BM_Invert, Sizes);
-    Register("InvertReference", BM_InvertReference, Sizes);
+    RegisterVariants("Invert", InvertKernel, BM_InPlace<Invert>, Sizes);
+    Register("InvertReference", BM_InPlace<InvertReference>, Sizes);
     Register("CvBitwiseNot", BM_CvBitwiseNot, Sizes);
-    RegisterVariants("Solarize", SolarizeKernel, BM_Solarize, Sizes);
-    Register("SolarizeReference", BM_SolarizeReference, Sizes);
+    RegisterVariants("Solarize", SolarizeKernel, BM_InPlace<Solarize>, Sizes);
+    Register("SolarizeReference", BM_InPlace<SolarizeReference>, Sizes);
     Register("CvLut", BM_CvLut, SizesLayout0);
     RegisterVariants("EdgeDetect", EdgeDetectKernel, BM_EdgeDetect, Sizes);
-    Register("EdgeDetectReference", BM_EdgeDetectReference, Sizes);
+    Register("EdgeDetectReference", BM_InPlace<EdgeDetectReference>, Sizes);
     Register("CvSobelGradient", BM_CvSobelGradient, Sizes);
-    RegisterVariants("NoiseFilter", NoiseFilterKernel, BM_NoiseFilter, Sizes);
-    Register("NoiseFilterReference", BM_NoiseFilterReference, Sizes);
+    RegisterVariants("NoiseFilter", NoiseFilterKernel, BM_Noise<NoiseFilter>, Sizes);
+    Register("NoiseFilterReference", BM_Noise<NoiseFilterReference>, Sizes);
     Register("CvBlendLinear", BM_CvBlendLinear, Sizes);
     Register("CvAccumulateWeighted", BM_CvAccumulateWeighted, Sizes);
     RegisterVariants("ZoomCrop", ZoomCropKernel, BM_ZoomCrop, Sizes);
     Register("ZoomCropReference", BM_ZoomCropReference, Sizes);
     Register("CvResizeLinear", BM_CvResizeLinear, Sizes);
     Register("CvRemapLinear", BM_CvRemapLinear, SizesLayout0);
-    RegisterVariants("Planar420ToBgr", Planar420ToBgrKernel, BM_Planar420ToBgr, SizesLayout0);
-    Register("Planar420ToBgrReference", BM_Planar420ToBgrReference, SizesLayout0);
+    RegisterVariants("Planar420ToBgr", Planar420ToBgrKernel, BM_ToBgr<Planar420ToBgrBottomUp>,
+                     SizesLayout0);
+    Register("Planar420ToBgrReference", BM_ToBgr<Planar420ToBgrBottomUpReference>, SizesLayout0);
     Register("CvYuvI420ToBgr", BM_CvYuvI420ToBgr, SizesLayout0);
-    RegisterVariants("BgrToPlanar420", BgrToPlanar420Kernel, BM_BgrToPlanar420, SizesLayout0);
-    Register("BgrToPlanar420Reference", BM_BgrToPlanar420Reference, SizesLayout0);
+    RegisterVariants("BgrToPlanar420", BgrToPlanar420Kernel, BM_ToPlanar<BgrBottomUpToPlanar420>,
+                     SizesLayout0);
+    Register("BgrToPlanar420Reference", BM_ToPlanar<BgrBottomUpToPlanar420Reference>, SizesLayout0);
     Register("CvBgrToYuvI420", BM_CvBgrToYuvI420, SizesLayout0);
     RegisterVariants("BrightnessMap", BrightnessMapKernel, BM_BrightnessMap, Sizes);
     Register("BrightnessMapReference", BM_BrightnessMapReference, Sizes);
