@@ -162,31 +162,19 @@ void CheckZoomCrop(uint32_t layout) {
     }
 }
 
-void CheckSolarize(uint32_t layout) {
+// A kernel that works in place on every byte of the picture, on random frames, packed and with
+// `padding` bytes after each row.
+template <void (*Kernel)(FrameView), void (*Reference)(FrameView), uint32_t kPadding>
+void CheckInPlace(uint32_t layout) {
     for (const Size& size : kSizes) {
         const FrameFormat format = FormatOf(size.width, size.height, layout);
-        const auto original = RandomBytes(format.length, size.height);
+        const auto original = RandomBytes(format.length, size.height + kPadding);
         auto fast = original, reference = original;
-        Solarize(FrameView{fast.data(), format});
-        SolarizeReference(FrameView{reference.data(), format});
+        Kernel(FrameView{fast.data(), format});
+        Reference(FrameView{reference.data(), format});
         ASSERT_EQ(fast, reference) << size.width << "x" << size.height;
-        PaddedFrame padded(original, format, 8);
-        Solarize(padded.View());
-        ASSERT_EQ(padded.Packed(), reference) << size.width << "x" << size.height << " padded";
-        ASSERT_TRUE(padded.PaddingUntouched());
-    }
-}
-
-void CheckInvert(uint32_t layout) {
-    for (const Size& size : kSizes) {
-        const FrameFormat format = FormatOf(size.width, size.height, layout);
-        const auto original = RandomBytes(format.length, size.width + 1);
-        auto fast = original, reference = original;
-        Invert(FrameView{fast.data(), format});
-        InvertReference(FrameView{reference.data(), format});
-        ASSERT_EQ(fast, reference) << size.width << "x" << size.height;
-        PaddedFrame padded(original, format, 6);
-        Invert(padded.View());
+        PaddedFrame padded(original, format, kPadding);
+        Kernel(padded.View());
         ASSERT_EQ(padded.Packed(), reference) << size.width << "x" << size.height << " padded";
         ASSERT_TRUE(padded.PaddingUntouched());
     }
@@ -240,8 +228,12 @@ struct KernelCheck {
 
 const std::vector<KernelCheck>& KernelChecks() {
     static const std::vector<KernelCheck> checks = {
-        {InvertKernel, CheckInvert, {kLayoutBgrBottomUp, kLayoutPlanar420}},
-        {SolarizeKernel, CheckSolarize, {kLayoutBgrBottomUp, kLayoutPlanar420}},
+        {InvertKernel,
+         CheckInPlace<Invert, InvertReference, 6>,
+         {kLayoutBgrBottomUp, kLayoutPlanar420}},
+        {SolarizeKernel,
+         CheckInPlace<Solarize, SolarizeReference, 8>,
+         {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {EdgeDetectKernel, CheckEdgeDetect, {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {NoiseFilterKernel, CheckNoiseFilter, {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {ZoomCropKernel, CheckZoomCrop, {kLayoutBgrBottomUp, kLayoutPlanar420}},
