@@ -10,7 +10,7 @@ PACKAGES=(
     libpython3.11 python3 python3-nacl
     xvfb xauth x11-utils imagemagick
     libxcb1-dev libxcb-xfixes0-dev
-    openbox xcompmgr xdotool
+    openbox xcompmgr xdotool trayer
     shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     fonts-dejavu-core
     libopencv-dev

@@ -167,6 +167,39 @@ void CXDesktop::StopCompositor() {
     Stop(m_compositor, [this] { return !Composited(); });
 }
 
+bool CXDesktop::TrayRunning() const {
+    return SelectionOwned("_NET_SYSTEM_TRAY_S0");
+}
+
+bool CXDesktop::StartTray() {
+    return Start(m_tray, "trayer",
+                 {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                  "--height", "28", "--SetDockType", "true"},
+                 [this] { return TrayRunning(); });
+}
+
+void CXDesktop::StopTray() {
+    Stop(m_tray, [this] { return !TrayRunning(); });
+}
+
+bool CXDesktop::WindowManagerAllows(const QWidget& window, const char* action) const {
+    xcb_connection_t* c = Connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, id, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool allowed = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        const xcb_atom_t wanted = Atom(action);
+        for (int i = 0; i < count; ++i)
+            allowed = allowed || atoms[i] == wanted;
+    }
+    std::free(reply);
+    return allowed;
+}
+
 bool CXDesktop::Xdotool(const QStringList& arguments) {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedChannels);

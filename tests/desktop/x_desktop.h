@@ -1,7 +1,7 @@
 // A desktop of the test program's own: an X server (Xvfb, white root window) that the program's
 // application connects to through the xcb platform, and on request the openbox window manager
-// and the xcompmgr compositing manager, each a real process. xdotool moves and clicks the real
-// pointer.
+// and the xcompmgr compositing manager and a notification area (trayer, a panel at the top
+// right), each a real process. xdotool moves and clicks the real pointer.
 #pragma once
 
 #include <QImage>
@@ -30,6 +30,14 @@ public:
     void StopCompositor();
     bool Composited() const;
 
+    // trayer at the top right of the screen; true once it owns the system tray selection.
+    bool StartTray();
+    void StopTray();
+    bool TrayRunning() const;
+
+    // Whether the window manager offers `action` (an _NET_WM_ACTION_ name) for the window.
+    bool WindowManagerAllows(const QWidget& window, const char* action) const;
+
     // Runs xdotool with `arguments` while the application goes on handling its events.
     bool Xdotool(const QStringList& arguments);
     // The place of a shown top-level window on the root window, as the X server has it.
@@ -49,4 +57,5 @@ private:
 
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_compositor;
+    std::unique_ptr<QProcess> m_tray;
 };
