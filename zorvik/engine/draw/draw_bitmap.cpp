@@ -23,7 +23,8 @@ float OpacityOfAlpha(uint8_t alpha) {
 }
 
 void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source,
-                const DrawOptions& options, QTransform& matrix, bool pictureScale) {
+                const DrawOptions& options, QTransform& matrix, bool pictureScale,
+                const ItemLayerSlot& slot) {
     try {
         if (pictureScale) {
             matrix =
@@ -38,8 +39,15 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
         }
         const float opacity = OpacityOfAlpha(options.alpha);
         if (options.highQuality != 0) {
-            DrawBicubic(canvas.output, picture, source, matrix, opacity);
+            if (slot.layers != nullptr) {
+                slot.layers->Draw(slot.item, canvas.output, picture, source, matrix, opacity);
+            } else {
+                DrawBicubic(canvas.output, picture, source, matrix, opacity);
+            }
             return;
+        }
+        if (slot.layers != nullptr) {
+            slot.layers->Forget(slot.item);
         }
         QPainter painter(&canvas.output);
         if (!painter.isActive()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zorvik/engine/draw/frame_canvas.h"
+#include "zorvik/engine/draw/item_layers.h"
 
 struct DrawOptions {
     uint8_t alpha = 100;      // percent; 100 and more is opaque
@@ -24,8 +25,15 @@ float OpacityOfAlpha(uint8_t alpha);
 // `source` of `picture` into (0, 0, source size) through it. Throws CAppException "Failed DrawImage
 // while drawing a bitmap." when there is nothing to draw on (before scaleBuffer) or the drawing
 // fails, "Caught an exception while drawing bitmap." on any other failure.
+// With `layers`, the picture is an item that keeps its transformed picture there between frames
+// (high quality only; a bilinear draw drops what the item kept).
+struct ItemLayerSlot {
+    CItemLayers* layers = nullptr;
+    CItemLayers::Item item;
+};
 void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source,
-                const DrawOptions& options, QTransform& matrix, bool pictureScale);
+                const DrawOptions& options, QTransform& matrix, bool pictureScale,
+                const ItemLayerSlot& slot = {});
 
 // basic_anim's drawBufferAnimItem: the rectangle (x, y, w, h) in script coordinates of the frame
 // (or of the zoomed frame when `zoomed` is nonzero).

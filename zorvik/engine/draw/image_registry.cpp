@@ -40,6 +40,7 @@ void CImageRegistry::unloadImage(const std::string& name, const void* item) {
     }
     try {
         found->second->ReleaseClient(item);
+        m_layers.Forget(CItemLayers::PictureItem(item, found->second.get()));
         if (!found->second->HasClients()) {
             m_images.erase(found);
         }
@@ -109,6 +110,7 @@ uint32_t CImageRegistry::createSnapAnimItem(const FrameCanvas& canvas, float x, 
 }
 
 void CImageRegistry::releaseSnapAnimItem(uint32_t handle) {
+    m_layers.Forget(CItemLayers::Snapshot(handle));
     if (m_snapshots.erase(handle) == 0) {
         throw CAppException(
             "ERROR CMovique::remove_snapAnimItem() remove_snapAnimItem() called with wrong snap "
@@ -131,7 +133,7 @@ void CImageRegistry::drawImgAnimItem(FrameCanvas& canvas, const std::string& nam
         throw CAppException("Caught an exception while drawing new image animItem.");
     }
     DrawBitmap(canvas, *picture, QRectF(0, 0, picture->width(), picture->height()), options, matrix,
-               false);
+               false, {&m_layers, CItemLayers::PictureItem(item, found->second.get())});
 }
 
 void CImageRegistry::drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle,
@@ -144,10 +146,11 @@ void CImageRegistry::drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle,
     }
     const QImage& snapshot = found->second;
     DrawBitmap(canvas, snapshot, QRectF(0, 0, snapshot.width(), snapshot.height()), options, matrix,
-               true);
+               true, {&m_layers, CItemLayers::Snapshot(handle)});
 }
 
 void CImageRegistry::Clear() {
+    m_layers.Clear();
     m_images.clear();
     m_snapshots.clear();
 }

@@ -16,6 +16,7 @@
 #include "zorvik/engine/draw/bitmap_container.h"
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
+#include "zorvik/engine/draw/item_layers.h"
 
 class CImageRegistry {
 public:
@@ -53,5 +54,6 @@ private:
     TickSource m_tick;
     std::map<std::string, std::unique_ptr<CBitMapContainer>> m_images;
     std::map<uint32_t, QImage> m_snapshots;
+    CItemLayers m_layers;  // what the items drawn with high quality keep between frames
     uint32_t m_nextSnapshot = 0;
 };

@@ -1,0 +1,75 @@
+#include "zorvik/engine/draw/item_layers.h"
+
+namespace {
+// Matrices compared value by value (QTransform's == allows a small difference).
+bool SameMatrix(const QTransform& a, const QTransform& b) {
+    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() &&
+           a.m22() == b.m22() && a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() &&
+           a.m33() == b.m33();
+}
+
+bool SameRect(const QRectF& a, const QRectF& b) {
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+}  // namespace
+
+void CItemLayers::Draw(Item item, QImage& target, const QImage& picture, const QRectF& source,
+                       const QTransform& matrix, float opacity) {
+    Entry& entry = m_items[item];
+    entry.lastUse = ++m_uses;
+    const qint64 pictureKey = picture.cacheKey();
+    if (entry.pictureKey != pictureKey || entry.targetSize != target.size() ||
+        !SameRect(entry.source, source) || !SameMatrix(entry.matrix, matrix)) {
+        m_pixels -= entry.layer.pixels.size();
+        entry.layer = {};
+        entry.rendered = false;
+        entry.pictureKey = pictureKey;
+        entry.source = source;
+        entry.matrix = matrix;
+        entry.targetSize = target.size();
+        ++m_samplings;
+        DrawBicubic(target, picture, source, matrix, opacity);
+        Trim();
+        return;
+    }
+    if (!entry.rendered) {
+        RenderBicubic(entry.layer, target.size(), picture, source, matrix);
+        entry.rendered = true;
+        m_pixels += entry.layer.pixels.size();
+        ++m_samplings;
+        Trim();
+    }
+    BlendBicubicLayer(target, entry.layer, opacity);
+}
+
+void CItemLayers::Forget(Item item) {
+    const auto found = m_items.find(item);
+    if (found != m_items.end()) {
+        m_pixels -= found->second.layer.pixels.size();
+        m_items.erase(found);
+    }
+}
+
+void CItemLayers::Clear() {
+    m_items.clear();
+    m_pixels = 0;
+}
+
+// Drops the least recently drawn items while the layers or the items exceed their bounds; the one
+// drawn last stays, whatever its size.
+void CItemLayers::Trim() {
+    while (m_pixels > kMaxPixels || m_items.size() > kMaxItems) {
+        auto oldest = m_items.end();
+        for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+            if (it->second.lastUse != m_uses &&
+                (oldest == m_items.end() || it->second.lastUse < oldest->second.lastUse)) {
+                oldest = it;
+            }
+        }
+        if (oldest == m_items.end()) {
+            return;
+        }
+        m_pixels -= oldest->second.layer.pixels.size();
+        m_items.erase(oldest);
+    }
+}
