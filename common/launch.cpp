@@ -97,9 +97,18 @@ int HighestFdLimit() {
     }
     return 65536;
 }
-}  // namespace
 
-bool LaunchProcess(const std::vector<std::string>& argv) {
+// What starting argv[0] needs, made before fork: in the child only async-signal-safe calls follow.
+struct ExecPlan {
+    std::string file;
+    std::vector<char*> arguments;  // into the caller's argv, ending with a null pointer
+    int maxFd = 0;
+    // The exec failure comes back through it; a successful exec closes it (close-on-exec)
+    // unwritten.
+    Pipe errors;
+};
+
+bool PlanExec(const std::vector<std::string>& argv, ExecPlan& plan) {
     if (argv.empty()) {
         return false;
     }
@@ -107,23 +116,39 @@ bool LaunchProcess(const std::vector<std::string>& argv) {
     if (!file) {
         return false;
     }
-    std::vector<char*> arguments;
+    plan.file = std::move(*file);
     for (const std::string& argument : argv) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
+        plan.arguments.push_back(const_cast<char*>(argument.c_str()));
     }
-    arguments.push_back(nullptr);
-    int maxFd = HighestFdLimit();
-
-    // The program is started by a short-lived child, so it becomes the child of init (or of a
-    // subreaper) and nobody here has to wait for it. Its exec failure comes back through the
-    // pipe; a successful exec closes the pipe (close-on-exec) unwritten.
-    Pipe errors;
+    plan.arguments.push_back(nullptr);
+    plan.maxFd = HighestFdLimit();
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return false;
     }
-    errors.read = ends[0];
-    errors.write = ends[1];
+    plan.errors.read = ends[0];
+    plan.errors.write = ends[1];
+    return true;
+}
+
+// After the fork, in the parent: true when the program was started (nothing came back).
+bool ExecSucceeded(ExecPlan& plan) {
+    plan.errors.CloseWrite();
+    int execError = 0;
+    ssize_t count;
+    while ((count = read(plan.errors.read, &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    return count == 0;
+}
+}  // namespace
+
+bool LaunchProcess(const std::vector<std::string>& argv) {
+    // The program is started by a short-lived child, so it becomes the child of init (or of a
+    // subreaper) and nobody here has to wait for it.
+    ExecPlan plan;
+    if (!PlanExec(argv, plan)) {
+        return false;
+    }
     pid_t child = fork();
     if (child < 0) {
         return false;
@@ -131,27 +156,23 @@ bool LaunchProcess(const std::vector<std::string>& argv) {
     if (child == 0) {
         pid_t grandchild = fork();
         if (grandchild == 0) {
-            ExecProgram(file->c_str(), arguments.data(), errors.write, maxFd);
+            ExecProgram(plan.file.c_str(), plan.arguments.data(), plan.errors.write, plan.maxFd);
         }
         if (grandchild < 0) {
             int error = errno;
-            ssize_t ignored = write(errors.write, &error, sizeof error);
+            ssize_t ignored = write(plan.errors.write, &error, sizeof error);
             (void)ignored;
         }
         _exit(0);
     }
-    errors.CloseWrite();
+    plan.errors.CloseWrite();
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
     // ECHILD: the program ignores SIGCHLD, so the child was reaped by the system.
     bool childOk = waited < 0 ? errno == ECHILD : WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    int execError = 0;
-    ssize_t count;
-    while ((count = read(errors.read, &execError, sizeof execError)) < 0 && errno == EINTR) {
-    }
-    return childOk && count == 0;
+    return ExecSucceeded(plan) && childOk;
 }
 
 bool LaunchProcess(std::u16string_view commandLine) {
@@ -175,39 +196,18 @@ int OpenPidFd(pid_t pid) {
 }  // namespace
 
 std::optional<CWatchedProcess> CWatchedProcess::Start(const std::vector<std::string>& argv) {
-    if (argv.empty()) {
+    ExecPlan plan;
+    if (!PlanExec(argv, plan)) {
         return std::nullopt;
     }
-    std::optional<std::string> file = FindProgram(argv[0]);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::vector<char*> arguments;
-    for (const std::string& argument : argv) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    int maxFd = HighestFdLimit();
-    Pipe errors;
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        return std::nullopt;
-    }
-    errors.read = ends[0];
-    errors.write = ends[1];
     pid_t child = fork();
     if (child < 0) {
         return std::nullopt;
     }
     if (child == 0) {
-        ExecProgram(file->c_str(), arguments.data(), errors.write, maxFd);
+        ExecProgram(plan.file.c_str(), plan.arguments.data(), plan.errors.write, plan.maxFd);
     }
-    errors.CloseWrite();
-    int execError = 0;
-    ssize_t count;
-    while ((count = read(errors.read, &execError, sizeof execError)) < 0 && errno == EINTR) {
-    }
-    if (count != 0) {
+    if (!ExecSucceeded(plan)) {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
         return std::nullopt;
