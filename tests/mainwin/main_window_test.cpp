@@ -866,10 +866,10 @@ TEST_F(MainWindowUiTest, TheTrayEntryStartsThePackCreatorsWizard) {
     pid_t creator = 0;
     ASSERT_TRUE(WaitFor([&] { return (creator = started()) != 0; }));
     const std::optional<WindowSize> window =
-        WaitForWindow("Zorvik Animation Pack Creator", creator, std::chrono::seconds(60));
+        WaitForWindow("Zorvik Animation Pack Creator", creator, std::chrono::seconds(60),
+                      [](const WindowSize& size) { return size.height >= 300; });
     kill(creator, SIGTERM);  // the process this test started ends with it
-    ASSERT_TRUE(window);
-    EXPECT_GE(window->height, 300) << "the wizard, not a message box";
+    ASSERT_TRUE(window) << "the wizard, not a message box";
 }
 
 TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {

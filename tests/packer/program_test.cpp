@@ -59,11 +59,11 @@ TEST(PackCreatorProgram, ShowsItsWizardOnTheDisplay) {
     ASSERT_TRUE(home.isValid());
     CChildProcess creator(StageDir() + "/swf2zorvik",
                           OnTheDisplay(home, StageDir() + "/registry.ini"));
-    const std::optional<WindowSize> window = WaitForWindow(kCaption, creator.Pid(), 60s);
-    ASSERT_TRUE(window);
     // The wizard with its watermark and pages, not a message box of the same caption.
-    EXPECT_GE(window->width, 500);
-    EXPECT_GE(window->height, 300);
+    const std::optional<WindowSize> window = WaitForWindow(
+        kCaption, creator.Pid(), 60s,
+        [](const WindowSize& size) { return size.width >= 500 && size.height >= 300; });
+    ASSERT_TRUE(window) << "no wizard-sized window";
     EXPECT_TRUE(creator.Running());
 }
 
@@ -78,9 +78,9 @@ TEST(PackCreatorProgram, WithoutAnimationPackItSaysThatItCannotStart) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     CChildProcess creator(app.Path("swf2zorvik"), OnTheDisplay(home, app.Registry().toStdString()));
-    const std::optional<WindowSize> window = WaitForWindow(kCaption, creator.Pid(), 60s);
-    ASSERT_TRUE(window);
-    EXPECT_LT(window->height, 300) << "a message box, no wizard";
+    const std::optional<WindowSize> window = WaitForWindow(
+        kCaption, creator.Pid(), 60s, [](const WindowSize& size) { return size.height < 300; });
+    ASSERT_TRUE(window) << "a message box, no wizard";
     EXPECT_TRUE(creator.Running()) << "until the user has read it";
 }
 

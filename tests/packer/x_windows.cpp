@@ -51,10 +51,11 @@ std::optional<WindowSize> FindWindow(const std::string& title, pid_t pid) {
 }
 
 std::optional<WindowSize> WaitForWindow(const std::string& title, pid_t pid,
-                                        std::chrono::seconds timeout) {
+                                        std::chrono::seconds timeout,
+                                        const std::function<bool(const WindowSize&)>& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (std::optional<WindowSize> size = FindWindow(title, pid))
+        if (std::optional<WindowSize> size = FindWindow(title, pid); size && wanted(*size))
             return size;
         if (std::chrono::steady_clock::now() > deadline)
             return std::nullopt;

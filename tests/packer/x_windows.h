@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct WindowSize {
 
 // The size of a window of process `pid` (its _NET_WM_PID) with exactly this title, or none.
 std::optional<WindowSize> FindWindow(const std::string& title, pid_t pid);
-// Polls until such a window is there; none when the time ran out first.
+// Polls until such a window is there and its size passes `wanted`; none when the time ran out
+// first. A window is listed from its creation on, at Qt's default size until it is laid out, so a
+// test waits for the size it expects rather than taking the first one seen.
 std::optional<WindowSize> WaitForWindow(const std::string& title, pid_t pid,
-                                        std::chrono::seconds timeout);
+                                        std::chrono::seconds timeout,
+                                        const std::function<bool(const WindowSize&)>& wanted);
