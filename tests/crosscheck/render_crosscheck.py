@@ -3,6 +3,12 @@
 layouts, and compares each produced payload byte for byte with pipeline_reference.
 
 usage: render_crosscheck.py ZORVIK_RENDER [CASE-NAME-SUBSTRING]
+           every case whose name holds the text (all without one), both layouts, 4 at a time
+       render_crosscheck.py --list
+           the id of every run, one a line: the case's name in lower case with _ for anything
+           but letters and digits, then .layout0 or .layout1 (ctest registers one test each)
+       render_crosscheck.py ZORVIK_RENDER --run ID
+           that run alone
 """
 
 import concurrent.futures
@@ -257,29 +263,66 @@ def run_case(render, workdir, case, layout, input_path, pictures, geometry):
     return None
 
 
-def main():
-    if len(sys.argv) < 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    render = sys.argv[1]
-    only = sys.argv[2] if len(sys.argv) > 2 else ""
+def run_id(case, layout):
+    slug = "".join(c if c.isalnum() else "_" for c in case[0].lower())
+    return "%s.layout%d" % ("_".join(part for part in slug.split("_") if part), layout)
+
+
+def all_runs():
+    return [(case, layout) for case in CASES for layout in (0, 1)]
+
+
+def make_inputs(workdir, keys):
+    """Writes the Y4M file of each input named in `keys`; returns key -> (path, pictures,
+    geometry)."""
+    inputs = {}
+    for key in keys:
+        width, height, rate, make = INPUTS[key]
+        pictures = make()
+        path = os.path.join(workdir, key + ".y4m")
+        write_y4m(path, width, height, rate, pictures)
+        inputs[key] = (path, pictures, (width, height, rate))
+    return inputs
+
+
+def run_all(render, runs):
+    """Every run, four at a time (a single one in this process); the messages of those that
+    differ."""
     with tempfile.TemporaryDirectory(prefix="zorvik-crosscheck-") as workdir:
-        inputs = {}
-        for key, (width, height, rate, make) in INPUTS.items():
-            pictures = make()
-            path = os.path.join(workdir, key + ".y4m")
-            write_y4m(path, width, height, rate, pictures)
-            inputs[key] = (path, pictures, (width, height, rate))
-        jobs = [(case, layout) for case in CASES if only in case[0] for layout in (0, 1)]
+        inputs = make_inputs(workdir, sorted({case[1] for case, _ in runs}))
+        if len(runs) == 1:
+            case, layout = runs[0]
+            results = [run_case(render, workdir, case, layout, *inputs[case[1]])]
+            return [r for r in results if r]
         workers = min(4, os.cpu_count() or 2)
         with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
             futures = [pool.submit(run_case, render, workdir, case, layout, *inputs[case[1]])
-                       for case, layout in jobs]
-            failures = [f.result() for f in futures]
-    failures = [f for f in failures if f]
+                       for case, layout in runs]
+            results = [f.result() for f in futures]
+    return [r for r in results if r]
+
+
+def main():
+    args = sys.argv[1:]
+    if args == ["--list"]:
+        for case, layout in all_runs():
+            print(run_id(case, layout))
+        return 0
+    if len(args) == 3 and args[1] == "--run":
+        runs = [(case, layout) for case, layout in all_runs() if run_id(case, layout) == args[2]]
+        if not runs:
+            print("no run has the id %s (--list names them)" % args[2], file=sys.stderr)
+            return 2
+    elif len(args) in (1, 2) and not args[0].startswith("--"):
+        only = args[1] if len(args) > 1 else ""
+        runs = [(case, layout) for case, layout in all_runs() if only in case[0]]
+    else:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    failures = run_all(args[0], runs)
     for failure in failures:
         print("DIFFERENT: " + failure)
-    print("%d of %d runs agree byte for byte" % (len(jobs) - len(failures), len(jobs)))
+    print("%d of %d runs agree byte for byte" % (len(runs) - len(failures), len(runs)))
     return 1 if failures else 0
 
 
