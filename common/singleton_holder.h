@@ -10,9 +10,6 @@
 template <typename T>
 class CSingletonHolder {
 public:
-    // The factory returns a new object that already holds one reference (the holder's).
-    using Factory = T* (*)();
-
     CSingletonHolder() = default;
     ~CSingletonHolder() {
         if (IsCreated()) {
@@ -22,8 +19,11 @@ public:
     CSingletonHolder(const CSingletonHolder&) = delete;
     CSingletonHolder& operator=(const CSingletonHolder&) = delete;
 
-    // An exception thrown by the factory passes on; the holder then stays empty.
-    void Create(Factory factory) {
+    // `factory` (a function or any other callable) returns a new object that already holds one
+    // reference (the holder's). An exception thrown by the factory passes on; the holder then
+    // stays empty.
+    template <typename Factory>
+    void Create(Factory&& factory) {
         if (IsCreated()) {
             return;
         }

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(DaemonDeviceIO, TwoApplicationsAtOnceEachGetTheProgramsFrames) {
     fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     EnableCameraEvents(true);
     SetInverse(true);
     auto first = StartApplication("first.log");
@@ -82,7 +82,7 @@ TEST_F(DaemonDeviceIO, TwoApplicationsAtOnceEachGetTheProgramsFrames) {
 }
 
 TEST_F(DaemonDeviceIO, ProcessingOffHandsTheCameraFramesThrough) {
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     auto app = StartApplication("app.log");
     ASSERT_TRUE(
         Eventually([&] { return ReadDeliveredFrames(runtime.File("app.log")).size() >= 30; }));
@@ -92,7 +92,7 @@ TEST_F(DaemonDeviceIO, ProcessingOffHandsTheCameraFramesThrough) {
 }
 
 TEST_F(DaemonDeviceIO, ListenerReconnectsAfterTheDaemonRestarts) {
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     SetInverse(true);
     auto before = StartApplication("before.log");
     ASSERT_TRUE(ProgramFramesArrive("before.log", 10));
@@ -102,7 +102,7 @@ TEST_F(DaemonDeviceIO, ListenerReconnectsAfterTheDaemonRestarts) {
 }
 
 TEST_F(DaemonDeviceIO, TheDriverStateFollowsTheDaemonGoingAndComingBack) {
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Running; }));
     daemon.Kill();
     EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Absent; }));
@@ -124,7 +124,7 @@ TEST_F(DaemonDeviceIO, ApplicationKeepsGettingFramesWhenTheProgramIsKilled) {
 
 TEST_F(DaemonDeviceIO, ApplicationVanishingMidExchangeEndsItsReaderWithEventOne) {
     fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     SetInverse(true);
     auto app = StartApplication("app.log");
     ASSERT_TRUE(ProgramFramesArrive("app.log", 3));
@@ -152,7 +152,7 @@ std::multiset<std::string> ThreadNames() {
 
 TEST_F(DaemonDeviceIO, DeviceThreadsCarryTheirNames) {
     fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     SetInverse(true);
     auto app = StartApplication("app.log");
     ASSERT_TRUE(ProgramFramesArrive("app.log", 1));
@@ -169,7 +169,7 @@ TEST_F(DaemonDeviceIO, DeviceThreadsCarryTheirNames) {
 
 TEST_F(DaemonDeviceIO, ApplicationOfAnotherSessionIsDeclined) {
     fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     SetInverse(true);
     auto app = StartApplication("other.log", /*otherSession=*/true);
     int status = 0;
@@ -193,7 +193,7 @@ class DaemonProcessingRace : public DaemonDeviceIO,
 TEST_P(DaemonProcessingRace, TheDriverEndsInTheStateThatHolds) {
     const ProcessingRace& race = GetParam();
     fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     auto app = StartApplication("app.log");
     const auto frames = [&] { return ReadDeliveredFrames(runtime.File("app.log")); };
     ASSERT_TRUE(Eventually([&] { return frames().size() >= 5; }));

@@ -24,6 +24,7 @@ namespace {
 
 using velmora::DeviceHeader;
 constexpr uint32_t kGenFailure = 31;
+constexpr uint32_t kNoFormat = 1000;  // no row of the frame format table has this length
 
 uint32_t OwnPid() {
     return static_cast<uint32_t>(getpid());
@@ -146,7 +147,7 @@ protected:
 TEST_F(ScriptedDeviceIO, DriverHearsOfEveryChangeOfTheProcessingState) {
     fake_engine::Register();
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     auto log = driver->WaitUntil([](const auto& l) { return ControlCodes(l).size() >= 2; });
     ASSERT_EQ(ControlCodes(log),
               (std::vector<uint32_t>{velmora::IOCTL_ATTACH, velmora::IOCTL_PROCESSING_OFF}));
@@ -218,7 +219,7 @@ TEST_P(ScriptedProcessingRace, EachChangeIsSentOnceAndTheLastOneHolds) {
     const ProcessingRace& race = GetParam();
     fake_engine::Register();
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     driver->WaitUntil([](const auto& l) { return ControlCodes(l).size() >= 2; });
     PrepareProcessingRace(race);
     const size_t seen = ControlCodes(driver->Log()).size();
@@ -255,7 +256,7 @@ TEST_F(ScriptedDeviceIO, OffersAreAnsweredWithTheNextWaitRequest) {
                  OfferReply(OwnPid(), 0xB2, 0x72)});
     offersReady = true;
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     const auto log = driver->WaitUntil([](const auto& l) {
         return WithCode(l, velmora::IOCTL_WAIT_FOR_CLIENT).size() >= 5 &&
                !WithCode(l, velmora::IOCTL_EXCHANGE_FRAME).empty();
@@ -344,7 +345,7 @@ TEST_P(BufferSizing, BuffersFollowTheDriversReplies) {
         return FrameReply(reply, row.replyLength - 36);
     };
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     SetInverse(c.processing);
     offersReady = true;
     camera_events::WaitUntil(
@@ -412,7 +413,7 @@ TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
         return FrameReply(reply, 0);
     };
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     EnableCameraEvents(c.eventsEnabled);
     offersReady = true;
     const auto events = camera_events::WaitUntil(
@@ -456,7 +457,7 @@ TEST_F(ScriptedDeviceIO, CameraEventOneOnlyWhenTheLastOfTwoApplicationsEnds) {
     };
     offersReady = true;
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     driver->WaitUntil([](const auto& l) {
         std::set<uint32_t> tags;
         for (const auto& r : WithCode(l, velmora::IOCTL_EXCHANGE_FRAME)) {
@@ -479,7 +480,7 @@ TEST_F(ScriptedDeviceIO, ReaderStoppedByStopDeviceIOSendsNoCameraEvent) {
     abortExchangesOnDetach = false;
     OfferInTurn({OfferReply(OwnPid(), 1, 2)});
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     EnableCameraEvents(true);
     offersReady = true;
     driver->WaitUntil(
@@ -492,14 +493,13 @@ TEST_F(ScriptedDeviceIO, ReaderStoppedByStopDeviceIOSendsNoCameraEvent) {
 TEST_F(ScriptedDeviceIO, FrameTheFiltersRefuseEndsTheReader) {
     fake_engine::Register();
     OfferInTurn({OfferReply(OwnPid(), 1, 2)});
-    constexpr uint32_t kNoFormat = 1000;  // no row of the frame format table has this length
     onExchange = [](const ScriptedRequest&, int index) {
         DeviceHeader reply{};
         reply.payloadLength = kNoFormat;
         return index == 1 ? FrameReply(reply, 0) : FrameReply(reply, kNoFormat);
     };
     StartDriver();
-    StartDeviceIO(&camera_events::Handler);
+    StartDeviceIO(&camera_events::Handler, kShortPauses);
     SetNoiseFilter(true);
     offersReady = true;
     const auto events = camera_events::WaitUntil([](const auto& e) { return !e.empty(); });
@@ -509,9 +509,99 @@ TEST_F(ScriptedDeviceIO, FrameTheFiltersRefuseEndsTheReader) {
     EXPECT_EQ(fake_engine::Calls(), (std::vector<std::string>{"add 1", "remove 1"}));
 }
 
+// Which pause a case gives short: the listener's before each wait request, its pause before it
+// opens the device afresh, or a failed reader's before it ends.
+enum class Round { kWait, kReopen, kReader };
+struct PauseCase {
+    const char* name;
+    Round round;
+    DeviceIOPauses pauses;
+    friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Pauses : public ScriptedDeviceIO, public testing::WithParamInterface<PauseCase> {
+protected:
+    // The readers that have ended (the engine heard of their end).
+    static int EndedReaders() {
+        int ended = 0;
+        for (const std::string& call : fake_engine::Calls()) {
+            ended += call.rfind("remove ", 0) == 0;
+        }
+        return ended;
+    }
+};
+
+constexpr auto kShort = std::chrono::milliseconds(1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Given, Pauses,
+    testing::Values(
+        PauseCase{"BeforeEachWait", Round::kWait, {.offer = kShort}},
+        PauseCase{"BeforeReopening", Round::kReopen, {.reopen = kShort, .offer = kShort}},
+        PauseCase{"OfAFailedReader", Round::kReader, {.offer = kShort, .readerFailure = kShort}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Each case needs so many rounds that the program's own pause would spend 150 s on them, far
+// beyond the 60 s the test waits for them; with the pause given they take a moment.
+TEST_P(Pauses, TheThreadsPauseAsLongAsTheyAreGiven) {
+    const PauseCase& c = GetParam();
+    constexpr std::chrono::seconds kRoundsAtTheProgramsPauses{150};
+    const DeviceIOPauses programs;
+    fake_engine::Register();
+    std::function<int()> rounds;
+    int needed = 0;
+    switch (c.round) {
+        case Round::kWait:
+            // Every wait ends at once without an offer: the listener keeps its connection.
+            onWait = [](const ScriptedRequest&, int) { return Error(velmora::kErrorSemTimeout); };
+            rounds = [this] {
+                return static_cast<int>(
+                    WithCode(driver->Log(), velmora::IOCTL_WAIT_FOR_CLIENT).size());
+            };
+            needed = static_cast<int>(kRoundsAtTheProgramsPauses / programs.offer);
+            break;
+        case Round::kReopen:
+            // Every wait fails: the listener pauses and opens the device afresh (and attaches).
+            onWait = [](const ScriptedRequest&, int) { return Error(kGenFailure); };
+            rounds = [this] {
+                return static_cast<int>(WithCode(driver->Log(), velmora::IOCTL_ATTACH).size());
+            };
+            needed = static_cast<int>(kRoundsAtTheProgramsPauses / programs.reopen);
+            break;
+        case Round::kReader:
+            // One application after another, each offered once the reader of the one before has
+            // ended; its second frame is one the filters refuse, which fails its reader.
+            onWait = [this](const ScriptedRequest&, int) {
+                if (offered == EndedReaders()) {
+                    const auto tag = static_cast<uint32_t>(++offered);
+                    return OfferReply(OwnPid(), tag, tag);
+                }
+                return Error(velmora::kErrorSemTimeout);
+            };
+            onExchange = [](const ScriptedRequest&, int index) {
+                DeviceHeader reply{};
+                reply.payloadLength = kNoFormat;
+                return index == 1 ? FrameReply(reply, 0) : FrameReply(reply, kNoFormat);
+            };
+            rounds = [] { return EndedReaders(); };
+            needed = static_cast<int>(kRoundsAtTheProgramsPauses / programs.readerFailure);
+            break;
+    }
+    StartDriver();
+    StartDeviceIO(&camera_events::Handler, c.pauses);
+    if (c.round == Round::kReader) {
+        SetNoiseFilter(true);
+    }
+    EXPECT_TRUE(Eventually([&] { return rounds() >= needed; }))
+        << rounds() << " of " << needed << " rounds";
+    if (c.round == Round::kWait) {
+        EXPECT_EQ(WithCode(driver->Log(), velmora::IOCTL_ATTACH).size(), 1u);
+    }
+}
+
 TEST(DeviceIOWithoutDriver, StopEndsWithinOnePause) {
-    PrivateRuntimeDir runtime;  // no daemon listens there
-    StartDeviceIO(&camera_events::Handler);
+    PrivateRuntimeDir runtime;                                    // no daemon listens there
+    StartDeviceIO(&camera_events::Handler);                       // the program's own pauses
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the first open fail
     const auto start = std::chrono::steady_clock::now();
     StopDeviceIO();

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "zorvik/pipeline/device/device_io_pauses.h"
+
+// The device I/O's pauses in the tests: short, so that no test sits out the program's own ones.
+inline constexpr DeviceIOPauses kShortPauses{.reopen = std::chrono::milliseconds(50),
+                                             .offer = std::chrono::milliseconds(20),
+                                             .readerFailure = std::chrono::milliseconds(50)};
 
 // A private $XDG_RUNTIME_DIR (mode 0700) removed at the end; VELMORAD_SOCKET points into it.
 class PrivateRuntimeDir {

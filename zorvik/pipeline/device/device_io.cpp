@@ -10,8 +10,8 @@ namespace {
 
 CSingletonHolder<CDeviceIOListener> g_listener;
 
-CDeviceIOListener* MakeListener() {
-    CRefPtr<CDeviceIOListener> listener = MakeRef<CDeviceIOListener>();
+CDeviceIOListener* MakeListener(const DeviceIOPauses& pauses) {
+    CRefPtr<CDeviceIOListener> listener = MakeRef<CDeviceIOListener>(pauses);
     listener->SetUp();
     listener->_Start();
     // The holder's reference.
@@ -36,17 +36,17 @@ void SetSwitch(Field FilterSwitches::*field, Value value) {
 
 }  // namespace
 
-void CreateListener() {
-    g_listener.Create(&MakeListener);
+void CreateListener(const DeviceIOPauses& pauses) {
+    g_listener.Create([&pauses] { return MakeListener(pauses); });
 }
 
 CDeviceIOListener* Listener() {
     return g_listener.Get();
 }
 
-void StartDeviceIO(CameraEventHandler handler) {
+void StartDeviceIO(CameraEventHandler handler, DeviceIOPauses pauses) {
     SetCameraEventHandler(handler);
-    CreateListener();
+    CreateListener(pauses);
 }
 
 void StopDeviceIO() {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "zorvik/pipeline/device/device_io_pauses.h"
+
 // Camera events, sent from reader threads: the handler must only post to the user-interface thread.
 inline constexpr uint32_t kCameraEventStarted = 0;  // an application has started taking frames
 inline constexpr uint32_t kCameraEventStopped = 1;  // the last application has stopped
@@ -19,9 +21,9 @@ using CameraEventHandler = void (*)(uint32_t code, uint32_t clientProcessId);
 enum class DriverState { Unknown, Running, Absent };
 DriverState GetDriverState();
 
-// Stores the handler, then creates the listener and starts its thread. A second call only replaces
-// the handler.
-void StartDeviceIO(CameraEventHandler handler);
+// Stores the handler, then creates the listener with `pauses` and starts its thread. A second
+// call only replaces the handler.
+void StartDeviceIO(CameraEventHandler handler, DeviceIOPauses pauses = {});
 // Detaches from the driver, stops the listener and every reader and waits for their threads.
 void StopDeviceIO();
 

@@ -9,14 +9,7 @@
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
-namespace {
-// The pause after the device could not be opened or the wait failed, before opening it afresh.
-constexpr uint32_t kReopenPauseMs = 2500;
-// The pause before each wait request: at most one offer is taken per pause.
-constexpr uint32_t kOfferPauseMs = 500;
-}  // namespace
-
-CDeviceIOListener::CDeviceIOListener() = default;
+CDeviceIOListener::CDeviceIOListener(const DeviceIOPauses& pauses) : m_pauses(pauses) {}
 
 void CDeviceIOListener::SetUp() {
     m_sessionId = CurrentSessionId();
@@ -108,7 +101,7 @@ uint32_t CDeviceIOListener::Run() {
     while (!StopRequested()) {
         if (!OpenDevice()) {
             m_state.store(DriverState::Absent, std::memory_order_relaxed);
-            Pause(kReopenPauseMs);
+            Pause(m_pauses.reopen);
             continue;
         }
         m_state.store(DriverState::Running, std::memory_order_relaxed);
@@ -117,7 +110,7 @@ uint32_t CDeviceIOListener::Run() {
         } catch (const std::exception&) {
             // The driver went away (or broke the connection): open it afresh, and say so if
             // that fails.
-            Pause(kReopenPauseMs);
+            Pause(m_pauses.reopen);
         }
     }
     CloseHandles();
@@ -126,7 +119,7 @@ uint32_t CDeviceIOListener::Run() {
 
 void CDeviceIOListener::Listen() {
     while (!StopRequested()) {
-        Pause(kOfferPauseMs);
+        Pause(m_pauses.offer);
         if (StopRequested()) {
             return;
         }
@@ -168,8 +161,8 @@ void CDeviceIOListener::AnswerOffer(const DeviceHeader& offer) {
 }
 
 void CDeviceIOListener::StartReader(const DeviceHeader& offer) {
-    CRefPtr<CDeviceIOReader> reader = MakeRef<CDeviceIOReader>(m_switches, offer.clientProcessId,
-                                                               offer.clientKey, offer.offerTag);
+    CRefPtr<CDeviceIOReader> reader = MakeRef<CDeviceIOReader>(
+        m_switches, offer.clientProcessId, offer.clientKey, offer.offerTag, m_pauses.readerFailure);
     // Linked before it starts, so that a reader that ends at once still finds itself in the list
     // and reports the last application gone.
     m_readers.Push(&reader->ListNode());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,11 +14,12 @@
 #include "common/thread.h"
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/pipeline/device/device_io_pauses.h"
 #include "zorvik/pipeline/filter_switches.h"
 
 class CDeviceIOListener : public CThread {
 public:
-    CDeviceIOListener();
+    explicit CDeviceIOListener(const DeviceIOPauses& pauses = {});
     // Reads the program's session id and makes the switches record (zeroed).
     void SetUp();
 
@@ -57,9 +59,12 @@ private:
     void CloseHandles();
     void SendControlLocked(uint32_t code, const void* payload, uint32_t length);
     void SendProcessingLocked(bool active);
-    void Pause(uint32_t milliseconds) { m_wake.Wait(milliseconds); }
+    void Pause(std::chrono::milliseconds pause) {
+        m_wake.Wait(static_cast<uint32_t>(pause.count()));
+    }
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
+    const DeviceIOPauses m_pauses;
     std::atomic<bool> m_stop{false};
     std::atomic<DriverState> m_state{DriverState::Unknown};
     CEvent m_wake;

@@ -8,20 +8,17 @@
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
-namespace {
-// How long a reader that failed waits before it ends.
-constexpr uint32_t kFailurePauseMs = 10000;
-}  // namespace
-
 CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, uint32_t clientProcessId,
-                                 uint32_t clientKey, uint32_t offerTag)
+                                 uint32_t clientKey, uint32_t offerTag,
+                                 std::chrono::milliseconds failurePause)
     : m_listNode(this),
       m_frameProcessor(switches),
       m_switches(std::move(switches)),
       m_clientKey(clientKey),
       m_clientProcessId(clientProcessId),
       m_sessionId(CurrentSessionId()),
-      m_offerTag(offerTag) {}
+      m_offerTag(offerTag),
+      m_failurePause(failurePause) {}
 
 void CDeviceIOReader::RequestStop() {
     m_stop.store(true, std::memory_order_relaxed);
@@ -38,12 +35,12 @@ uint32_t CDeviceIOReader::Run() {
             // A failed exchange has already signalled the wake event, so this pause ends at once;
             // after a frame the filters refused (or an engine command that could not be placed)
             // the reader waits the whole pause before it ends.
-            Pause(kFailurePauseMs);
+            FailurePause();
         }
         m_device.Close();
         RemoveFromEngine();
     } else {
-        Pause(kFailurePauseMs);
+        FailurePause();
     }
     if (m_listNode.Detach() == 0) {
         SendCameraEvent(kCameraEventStopped, m_clientProcessId);

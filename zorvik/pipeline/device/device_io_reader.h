@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "common/byte_buffer.h"
@@ -15,8 +16,9 @@
 
 class CDeviceIOReader : public CThread {
 public:
+    // `failurePause`: how long the reader waits after a failure before it ends.
     CDeviceIOReader(CRefPtr<FilterSwitches> switches, uint32_t clientProcessId, uint32_t clientKey,
-                    uint32_t offerTag);
+                    uint32_t offerTag, std::chrono::milliseconds failurePause);
 
     // Links the reader into the listener's list of running readers.
     CLockedListNode& ListNode() noexcept { return m_listNode; }
@@ -35,7 +37,7 @@ private:
     void HandleReceivedFrame();
     void CountDown(uint32_t reportedFrames);
     void Exchange();
-    void Pause(uint32_t milliseconds) { m_wake.Wait(milliseconds); }
+    void FailurePause() { m_wake.Wait(static_cast<uint32_t>(m_failurePause.count())); }
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
     CLockedListNode m_listNode;
@@ -51,6 +53,7 @@ private:
     uint32_t m_clientProcessId;
     uint32_t m_sessionId;
     uint32_t m_offerTag;
+    std::chrono::milliseconds m_failurePause;
     uint32_t m_countdown = kCountdownStart;
     uint32_t m_engineReaderId = 0;
 

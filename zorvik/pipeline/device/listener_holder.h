@@ -1,9 +1,11 @@
 // The one device I/O listener of the program, created by StartDeviceIO and kept until exit.
 #pragma once
 
+#include "zorvik/pipeline/device/device_io_pauses.h"
+
 class CDeviceIOListener;
 
-// Creates and starts the listener unless it exists.
-void CreateListener();
+// Creates (with `pauses`) and starts the listener unless it exists.
+void CreateListener(const DeviceIOPauses& pauses);
 // The listener, or null while none was created.
 CDeviceIOListener* Listener();
