@@ -2,7 +2,7 @@
 # Installs what building, running and testing Zorvik needs on Debian 12 (run as root, or with sudo).
 set -euo pipefail
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git clang-format-14
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
     qt6-svg-dev qt6-image-formats-plugins libgl1-mesa-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev

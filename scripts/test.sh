@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer + UndefinedBehaviorSanitizer
-# and runs every test, builds with ThreadSanitizer and runs the threaded tests (label threads),
-# then builds normally and runs every test; the last lines are the normal build's ctest summary.
+# Installs what is missing, checks the formatting of the C++ sources (scripts/format.sh --check),
+# builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds
+# with ThreadSanitizer and runs the threaded tests (label threads), then builds normally and runs
+# every test; the last lines are the normal build's ctest summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,6 +18,11 @@ run_ctest() {  # run_ctest BUILD_DIR [ctest args...]; a build folder without tes
         (cd "$dir" && ctest "${args[@]}")
     fi
 }
+
+if ! bash scripts/format.sh --check; then
+    echo "test.sh: sources need formatting: run bash scripts/format.sh" >&2
+    exit 1
+fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -2,10 +2,10 @@
 // floor) into which a head-and-shoulders figure walks from the left, stays for well over a minute
 // in front of the camera with the small motions of a person at a video call (the head sways,
 // turns a little, nods, breathes and blinks; the shoulders hardly move), then walks out to the
-// right; the room stays empty for a quarter of a minute before the figure comes back. Skin, hair and
-// clothes have texture and the camera has a little sensor noise, as a real one does. Every frame
-// is a pure function of its index, so the sequence is the same on every run (96 s cycles at 30
-// frames per second).
+// right; the room stays empty for a quarter of a minute before the figure comes back. Skin, hair
+// and clothes have texture and the camera has a little sensor noise, as a real one does. Every
+// frame is a pure function of its index, so the sequence is the same on every run (96 s cycles at
+// 30 frames per second).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 /* A stand-in runtime library that exports every name of the entry table except the one named by
    ZORVIK_OMIT (given as OMIT_<name>): the fixture for refusing a library that lacks a name. */
-#define ENTRY(name) void name(void) {}
+#define ENTRY(name) \
+    void name(void) {}
 #define DATA(name) int name;
 
 #ifndef OMIT_Py_InitializeEx
