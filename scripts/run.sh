@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh build RelWithDebInfo -DZORVIK_BUILD_TESTS=OFF -DZORVIK_BUILD_BENCH=OFF
+bash scripts/build.sh build RelWithDebInfo -DZORVIK_WERROR=OFF -DZORVIK_BUILD_TESTS=OFF \
+    -DZORVIK_BUILD_BENCH=OFF
 stage=$PWD/build/stage
 export ZORVIK_MACHINE_REGISTRY=$stage/registry.ini
 mkdir -p out

@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting of the C++ sources (scripts/format.sh --check),
 # builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds
 # with ThreadSanitizer and runs the threaded tests (label threads), then builds normally and runs
-# every test; the last lines are the normal build's ctest summary.
+# every test; the last lines are the normal build's ctest summary. The three builds treat warnings
+# as errors (ZORVIK_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -26,14 +27,17 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-bash scripts/build.sh build-asan Asan -DZORVIK_BUILD_BENCH=OFF
+bash scripts/build.sh build-asan Asan -DZORVIK_WERROR=ON -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-asan -LE nosanitizer
 
 # The threaded tests once more under ThreadSanitizer. Tools that run during the build use Qt's
 # uninstrumented thread pool, which ThreadSanitizer cannot follow: no reports while building.
-TSAN_OPTIONS=report_bugs=0 bash scripts/build.sh build-tsan Tsan -DZORVIK_BUILD_BENCH=OFF
+TSAN_OPTIONS=report_bugs=0 bash scripts/build.sh build-tsan Tsan -DZORVIK_WERROR=ON \
+    -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-tsan -L threads
 
-# run.sh shares this build folder but configures it without tests: switch them back on.
-bash scripts/build.sh build RelWithDebInfo -DZORVIK_BUILD_TESTS=ON -DZORVIK_BUILD_BENCH=ON
+# run.sh shares this build folder but configures it without tests and without -Werror: switch
+# them back on.
+bash scripts/build.sh build RelWithDebInfo -DZORVIK_WERROR=ON -DZORVIK_BUILD_TESTS=ON \
+    -DZORVIK_BUILD_BENCH=ON
 run_ctest build
