@@ -437,8 +437,12 @@ def _entry_type(info):
 def _open_archive(pack_path):
     try:
         archive = zipfile.ZipFile(pack_path, "r")
-    except (zipfile.BadZipFile, EOFError, ValueError):
+    except (zipfile.BadZipFile, EOFError, ValueError, NotImplementedError):
         raise _damaged("not a zip archive, or a truncated one")
+    except OSError as e:
+        if e.errno == errno.EINVAL:  # an offset before the start of the file
+            raise _damaged("not a zip archive, or a truncated one")
+        raise
     except zipfile.LargeZipFile:
         raise _damaged("the archive is too large")
     return archive
@@ -576,6 +580,11 @@ def read_pack(pack_path, trusted_keys, program_version, modules_folder):
     except (zipfile.BadZipFile, EOFError, zlib.error, NotImplementedError):
         archive.close()
         raise _damaged("the archive is damaged")
+    except OSError as e:
+        archive.close()
+        if e.errno == errno.EINVAL:
+            raise _damaged("the archive is damaged")
+        raise
     except BaseException:
         archive.close()
         raise
@@ -729,6 +738,10 @@ def _unpack(archive, members, entries, temporary):
                           digest)
         except (zipfile.BadZipFile, EOFError, zlib.error):
             raise _damaged("the archive is damaged")
+        except OSError as e:
+            if e.errno == errno.EINVAL:
+                raise _damaged("the archive is damaged")
+            raise
         except NotImplementedError:
             raise _damaged("the archive uses an unknown compression")
 
