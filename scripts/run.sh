@@ -3,7 +3,7 @@
 # It starts velmorad (the video driver stand-in, which also publishes the camera to PipeWire),
 # zorvik and one velmora-view window.
 # With a display the programs stay until zorvik ends (or Ctrl+C); without one they run headless
-# for ZORVIK_RUN_SECONDS (default 10) seconds and are then asked to end with SIGTERM, newest
+# for ZORVIK_RUN_SECONDS (default 14) seconds and are then asked to end with SIGTERM, newest
 # first, exactly as a session end would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,18 +71,19 @@ for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/velmorad" ] && break; sleep 0.1; d
 
 start zorvik "$stage/zorvik"
 
-# One video application. Headless it records what it receives instead of showing it: a short
-# Y4M file (90 frames) and every 30th frame as PNG, in out/.
+# One video application. Headless it records what it receives instead of showing it: a Y4M file
+# of the first 300 frames (the synthetic camera's figure walks in and stands in front of it) and
+# every 30th frame as PNG, in out/.
 if ((headless)); then
     rm -rf out/frames
-    start velmora-view "$stage/velmora-view" --frames 90 --y4m out/velmora-view.y4m \
+    start velmora-view "$stage/velmora-view" --frames 300 --y4m out/velmora-view.y4m \
         --png out/frames --png-every 30
 else
     start velmora-view "$stage/velmora-view"
 fi
 
 if ((headless)); then
-    sleep "${ZORVIK_RUN_SECONDS:-10}"
+    sleep "${ZORVIK_RUN_SECONDS:-14}"
     stop_all
     echo "headless run finished; output in $PWD/out"
 else
