@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zorvik/engine/draw/bicubic.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 
 namespace {
 // Random premultiplied pixels; with `loose`, channels above alpha too.
@@ -37,6 +38,34 @@ QImage Target(int w, int h, QImage::Format format, uint32_t seed) {
         image = image.convertToFormat(QImage::Format_RGB32);
     }
     return image;
+}
+
+// Every variant set this processor can run: the baseline, then each wider one the kernels have.
+std::vector<KernelVariantInfo> HostVariants() {
+    std::vector<KernelVariantInfo> variants;
+    const KernelDescription first = BicubicKernels().front();
+    for (const KernelVariantInfo& variant : first.variants) {
+        if ((variant.features & ~HostCpuFeatures()) == 0) {
+            variants.push_back(variant);
+        }
+    }
+    return variants;
+}
+
+// Runs `check` under each variant set, with the variant's name for the failure messages.
+template <typename Check>
+void ForEachVariant(Check check) {
+    for (const KernelVariantInfo& variant : HostVariants()) {
+        const CScopedCpuFeatureMask force(variant.features);
+        if ((variant.features & ~CpuFeatureMask()) != 0) {
+            continue;  // ZORVIK_CPU_FEATURES leaves it out
+        }
+        for (const KernelDescription& kernel : BicubicKernels()) {
+            ASSERT_STREQ(kernel.Chosen().name, variant.name) << kernel.kernel;
+        }
+        SCOPED_TRACE(variant.name);
+        check();
+    }
 }
 
 // The first differing pixel, or "".
@@ -109,18 +138,28 @@ TEST_P(BicubicAgreement, FastFormsDrawWhatTheReferenceDraws) {
     DrawBicubicReference(want, picture, c.source, c.matrix, opacity);
     ASSERT_NE(FirstDifference(want, background), "") << "the case draws nothing";
 
-    QImage direct = background.copy();
-    DrawBicubic(direct, picture, c.source, c.matrix, opacity);
-    EXPECT_EQ(FirstDifference(direct, want), "") << "DrawBicubic";
+    ForEachVariant([&] {
+        QImage direct = background.copy();
+        DrawBicubic(direct, picture, c.source, c.matrix, opacity);
+        EXPECT_EQ(FirstDifference(direct, want), "") << "DrawBicubic";
 
-    BicubicLayer layer;
-    RenderBicubic(layer, background.size(), picture, c.source, c.matrix);
-    QImage blended = background.copy();
-    BlendBicubicLayer(blended, layer, opacity);
-    EXPECT_EQ(FirstDifference(blended, want), "") << "RenderBicubic and BlendBicubicLayer";
-    blended = background.copy();
-    BlendBicubicLayer(blended, layer, opacity);
-    EXPECT_EQ(FirstDifference(blended, want), "") << "the layer blended a second time";
+        BicubicLayer layer;
+        RenderBicubic(layer, background.size(), picture, c.source, c.matrix);
+        QImage blended = background.copy();
+        BlendBicubicLayer(blended, layer, opacity);
+        EXPECT_EQ(FirstDifference(blended, want), "") << "RenderBicubic and BlendBicubicLayer";
+        blended = background.copy();
+        BlendBicubicLayer(blended, layer, opacity);
+        EXPECT_EQ(FirstDifference(blended, want), "") << "the layer blended a second time";
+    });
+}
+
+TEST(BicubicKernels, EachHasTheBaselineAndAnAvx2Variant) {
+    for (const KernelDescription& kernel : BicubicKernels()) {
+        ASSERT_EQ(kernel.variants.size(), 2u) << kernel.kernel;
+        EXPECT_STREQ(kernel.variants[0].name, "baseline") << kernel.kernel;
+        EXPECT_STREQ(kernel.variants[1].name, "avx2") << kernel.kernel;
+    }
 }
 
 std::string AgreementName(const ::testing::TestParamInfo<AgreementParam>& info) {
@@ -161,9 +200,11 @@ TEST_P(ResizeAgreement, FastResizeGivesTheReferencePicture) {
     const ResizeCase& c = kResizeCases[index];
     const QImage picture = Noise(c.picture.width(), c.picture.height(), 40 + index, loose);
     const QImage want = ResizeBicubicReference(picture, c.source, c.size, c.extent);
-    const QImage got = ResizeBicubic(picture, c.source, c.size, c.extent);
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(FirstDifference(got, want), "");
+    ForEachVariant([&] {
+        const QImage got = ResizeBicubic(picture, c.source, c.size, c.extent);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(FirstDifference(got, want), "");
+    });
 }
 
 std::string ResizeName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {

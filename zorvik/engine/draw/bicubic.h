@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "zorvik/pipeline/filters/kernel_variants.h"
+
 // Resamples `sourceRect` of `source` (Format_RGB32 or Format_ARGB32_Premultiplied) so that it
 // covers the rectangle (0, 0, extent) of a new ARGB32_Premultiplied picture of `size` pixels.
 // Pixels past the extent stay empty (transparent); a pixel the extent ends in keeps the covered
@@ -43,6 +45,9 @@ struct BicubicLayer {
     std::vector<uint32_t> pixels;  // premultiplied samples, row by row over `area`
     std::vector<uint8_t> drawn;    // 1 where the pixel's centre falls inside the picture
 };
+
+// The kernels of the fast forms, each with its variants and the one in force.
+std::vector<KernelDescription> BicubicKernels();
 
 // Makes `layer` for a target of `targetSize` (empty when DrawBicubic would draw nothing whatever
 // the opacity).

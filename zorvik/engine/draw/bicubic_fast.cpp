@@ -5,9 +5,9 @@
 //   target column are made once, each source row is filtered across once into a row of four
 //   floats per target column (kept in a ring of four rows), and each target row mixes four of them;
 // - any other matrix samples pixel by pixel, with the four channels of a tap in one vector.
-// The kernels are plain loops over bytes and floats that the compiler vectorises (-O3, and an
-// AVX2 clone chosen at load time). Contraction into fused multiply-adds is off for this file
-// (CMakeLists.txt), which would round differently.
+// The kernels are plain loops over bytes and floats that the compiler vectorises (-O3), each with
+// a table of variants (baseline and AVX2) chosen under the processor's feature mask. Contraction
+// into fused multiply-adds is off for this file (CMakeLists.txt), which would round differently.
 #include <QPointF>
 #include <algorithm>
 #include <bit>
@@ -16,7 +16,7 @@
 
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/bicubic_common.h"
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "zorvik/pipeline/filters/kernel_variants.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the kernels read the channels of a pixel as bytes b, g, r, a");
@@ -92,7 +92,7 @@ inline uint32_t PackLanes(const float* s) {  // lanes b, g, r, a
 // --- Separable matrices ----------------------------------------------------------------------
 
 // The channels of `count` pixels as floats, four per pixel (b, g, r, a).
-ZORVIK_VECTOR_KERNEL void ChannelsToFloats(const uint32_t* in, int count, float* out) {
+ZORVIK_KERNEL_BODY void ChannelsToFloatsBody(const uint32_t* in, int count, float* out) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(in);
     for (int i = 0; i < 4 * count; ++i) {
         out[i] = static_cast<float>(bytes[i]);
@@ -102,8 +102,8 @@ ZORVIK_VECTOR_KERNEL void ChannelsToFloats(const uint32_t* in, int count, float*
 // One source row (as floats) filtered across: four floats per target column in [first, end), each
 // column's four taps `index` (clamped source columns, counted from the row's first) with their
 // weights.
-ZORVIK_VECTOR_KERNEL void FilterAcross(const float* in, const int* index, const float* weight,
-                                       int first, int end, float* out) {
+ZORVIK_KERNEL_BODY void FilterAcrossBody(const float* in, const int* index, const float* weight,
+                                         int first, int end, float* out) {
     for (int c = first; c < end; ++c) {
         const int* i = index + 4 * c;
         const float* w = weight + 4 * c;
@@ -121,9 +121,9 @@ ZORVIK_VECTOR_KERNEL void FilterAcross(const float* in, const int* index, const 
 }
 
 // Four filtered rows mixed down with the row weights, over the floats [first, end).
-ZORVIK_VECTOR_KERNEL void MixDown(const float* r0, const float* r1, const float* r2,
-                                  const float* r3, const float* wy, int first, int end,
-                                  float* out) {
+ZORVIK_KERNEL_BODY void MixDownBody(const float* r0, const float* r1, const float* r2,
+                                    const float* r3, const float* wy, int first, int end,
+                                    float* out) {
     for (int i = first; i < end; ++i) {
         float sum = 0.0f;
         sum += wy[0] * r0[i];
@@ -172,8 +172,8 @@ inline uint32_t Sample(const Warp& warp, const float* channels, int ix, int iy, 
 }
 
 // One target row pixel by pixel, as the reference walks it. Returns whether a pixel is drawn.
-ZORVIK_VECTOR_KERNEL bool SampleRow(const Warp& warp, const float* channels, int py,
-                                    uint32_t* samples, uint8_t* drawn) {
+ZORVIK_KERNEL_BODY bool SampleRowBody(const Warp& warp, const float* channels, int py,
+                                      uint32_t* samples, uint8_t* drawn) {
     const QPointF start = warp.inverse.map(QPointF(warp.left + 0.5, py + 0.5));
     float u = static_cast<float>(start.x()), v = static_cast<float>(start.y());
     const float du = static_cast<float>(warp.inverse.m11()),
@@ -199,6 +199,11 @@ ZORVIK_VECTOR_KERNEL bool SampleRow(const Warp& warp, const float* channels, int
     return any;
 }
 
+constinit CKernelTable kChannelsToFloats =
+    BaselineAndAvx2<ChannelsToFloatsBody>("BicubicChannelsToFloats");
+constinit CKernelTable kFilterAcross = BaselineAndAvx2<FilterAcrossBody>("BicubicFilterAcross");
+constinit CKernelTable kMixDown = BaselineAndAvx2<MixDownBody>("BicubicMixDown");
+constinit CKernelTable kSampleRow = BaselineAndAvx2<SampleRowBody>("BicubicSampleRow");
 // The working rows of one draw, kept for the next (engine thread only, so one set per thread).
 struct Scratch {
     std::vector<uint32_t> samples;
@@ -216,8 +221,8 @@ const float* SourceChannels(const Warp& warp, std::vector<float>& channels) {
     const int width = warp.sx1 - warp.sx0 + 1;
     channels.resize(4 * static_cast<size_t>(width) * (warp.sy1 - warp.sy0 + 1));
     for (int y = warp.sy0; y <= warp.sy1; ++y) {
-        ChannelsToFloats(warp.Row(y) + warp.sx0, width,
-                         &channels[4 * static_cast<size_t>(width) * (y - warp.sy0)]);
+        kChannelsToFloats.Chosen()(warp.Row(y) + warp.sx0, width,
+                                   &channels[4 * static_cast<size_t>(width) * (y - warp.sy0)]);
     }
     return channels.data();
 }
@@ -234,7 +239,7 @@ void WarpRows(const Warp& warp, Sink&& sink) {
     if (inverse.type() > QTransform::TxScale) {
         const float* channels = SourceChannels(warp, s.channels);
         for (int py = warp.top; py < warp.bottom; ++py) {
-            if (SampleRow(warp, channels, py, s.samples.data(), s.drawn.data())) {
+            if (kSampleRow.Chosen()(warp, channels, py, s.samples.data(), s.drawn.data())) {
                 sink(py, s.samples.data(), s.drawn.data());
             }
         }
@@ -294,9 +299,9 @@ void WarpRows(const Warp& warp, Sink&& sink) {
             ++slot;
         }
         s.channels.resize(4 * static_cast<size_t>(width));
-        ChannelsToFloats(warp.Row(y) + warp.sx0, width, s.channels.data());
-        FilterAcross(s.channels.data(), s.index.data(), s.weight.data(), first, end,
-                     s.ring[slot].data());
+        kChannelsToFloats.Chosen()(warp.Row(y) + warp.sx0, width, s.channels.data());
+        kFilterAcross.Chosen()(s.channels.data(), s.index.data(), s.weight.data(), first, end,
+                               s.ring[slot].data());
         s.ringRow[slot] = y;
         return s.ring[slot].data();
     };
@@ -307,7 +312,7 @@ void WarpRows(const Warp& warp, Sink&& sink) {
         if (static_cast<float>(start.x()) != u0) {  // not the columns above: walk it as it is
             const float* channels =
                 wholeSource.empty() ? SourceChannels(warp, wholeSource) : wholeSource.data();
-            if (SampleRow(warp, channels, py, s.samples.data(), s.drawn.data())) {
+            if (kSampleRow.Chosen()(warp, channels, py, s.samples.data(), s.drawn.data())) {
                 sink(py, s.samples.data(), s.drawn.data());
             }
             continue;
@@ -340,7 +345,8 @@ void WarpRows(const Warp& warp, Sink&& sink) {
         for (int k = 0; k < 4; ++k) {
             across[k] = filtered(rows[k], rows);
         }
-        MixDown(across[0], across[1], across[2], across[3], wy, 4 * first, 4 * end, s.mixed.data());
+        kMixDown.Chosen()(across[0], across[1], across[2], across[3], wy, 4 * first, 4 * end,
+                          s.mixed.data());
         for (int c = first; c < end; ++c) {
             s.samples[c] = ty == 0.0f && s.onPixel[c]
                                ? rawRow[s.raw[c]]
@@ -354,8 +360,8 @@ void WarpRows(const Warp& warp, Sink&& sink) {
 // exact for an opaque sample too (nothing of the target is kept), so only a clear sample, which
 // leaves the target as it is, needs its own choice.
 template <bool kScaled>
-ZORVIK_VECTOR_KERNEL void BlendRowAs(uint32_t* out, const uint32_t* samples, const uint8_t* drawn,
-                                     int count, uint32_t alphaScale, uint32_t opaque) {
+ZORVIK_KERNEL_BODY void BlendRowAs(uint32_t* out, const uint32_t* samples, const uint8_t* drawn,
+                                   int count, uint32_t alphaScale, uint32_t opaque) {
     for (int c = 0; c < count; ++c) {
         uint32_t source = samples[c];
         if constexpr (kScaled) {
@@ -372,14 +378,16 @@ ZORVIK_VECTOR_KERNEL void BlendRowAs(uint32_t* out, const uint32_t* samples, con
     }
 }
 
-void BlendRow(uint32_t* out, const uint32_t* samples, const uint8_t* drawn, int count,
-              uint32_t alphaScale, uint32_t opaque) {
+ZORVIK_KERNEL_BODY void BlendRowBody(uint32_t* out, const uint32_t* samples, const uint8_t* drawn,
+                                     int count, uint32_t alphaScale, uint32_t opaque) {
     if (alphaScale < 256) {
         BlendRowAs<true>(out, samples, drawn, count, alphaScale, opaque);
     } else {
         BlendRowAs<false>(out, samples, drawn, count, alphaScale, opaque);
     }
 }
+
+constinit CKernelTable kBlendRow = BaselineAndAvx2<BlendRowBody>("BicubicBlendRow");
 
 uint32_t AlphaScale(float opacity) {
     return static_cast<uint32_t>(opacity * 256.0f + 0.5f);
@@ -389,6 +397,11 @@ uint32_t OpaqueBits(const QImage& target) {
     return target.format() == QImage::Format_RGB32 ? 0xff000000u : 0u;
 }
 }  // namespace
+
+std::vector<KernelDescription> BicubicKernels() {
+    return {kChannelsToFloats.Describe(), kFilterAcross.Describe(), kMixDown.Describe(),
+            kSampleRow.Describe(), kBlendRow.Describe()};
+}
 
 QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, QSizeF extent) {
     QImage result(size, QImage::Format_ARGB32_Premultiplied);
@@ -467,7 +480,7 @@ void DrawBicubic(QImage& target, const QImage& source, const QRectF& sourceRect,
     const int left = warp.left, n = warp.right - warp.left;
     WarpRows(warp, [&](int py, const uint32_t* samples, const uint8_t* drawn) {
         auto* out = reinterpret_cast<uint32_t*>(target.scanLine(py)) + left;
-        BlendRow(out, samples, drawn, n, alphaScale, opaque);
+        kBlendRow.Chosen()(out, samples, drawn, n, alphaScale, opaque);
     });
 }
 
@@ -505,6 +518,6 @@ void BlendBicubicLayer(QImage& target, const BicubicLayer& layer, float opacity)
         auto* out = reinterpret_cast<uint32_t*>(target.scanLine(layer.area.top() + row)) +
                     layer.area.left();
         const size_t at = static_cast<size_t>(row) * n;
-        BlendRow(out, &layer.pixels[at], &layer.drawn[at], n, alphaScale, opaque);
+        kBlendRow.Chosen()(out, &layer.pixels[at], &layer.drawn[at], n, alphaScale, opaque);
     }
 }
