@@ -1,22 +1,32 @@
-// One draw step of the engine at 640 x 480 without Python, next to a plain copy of the frame:
-// frame in, scaleBuffer, ten rotated pictures with alpha, two texts, a keyer, frame out.
+// Draw steps of the engine without Python, next to a plain copy of the frame: the mixed step
+// (frame in, scaleBuffer, ten rotated pictures with alpha, two texts, a keyer, frame out) and the
+// picture step (frame in, scaleBuffer, N pictures, frame out) at two frame sizes, with bilinear,
+// the fast bicubic and, in the same run, the reference bicubic. Times are wall time and the
+// process's CPU time over all threads (Qt's raster engine may hand work to its own threads).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/blue_screen.h"
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/frame_convert.h"
+#include "zorvik/engine/draw/item_layers.h"
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_item.h"
 
 namespace {
 const FrameFormat& Vga(uint32_t layout) {
     return *FindFrameFormatBySize(640, 480, layout);
+}
+
+const FrameFormat& Sized(int width, uint32_t layout) {
+    return *FindFrameFormatBySize(width, width * 3 / 4, layout);
 }
 
 std::vector<uint8_t> Payload(const FrameFormat& format) {
@@ -108,7 +118,7 @@ void BM_PlainFrameCopy(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_PlainFrameCopy);
+BENCHMARK(BM_PlainFrameCopy)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_DrawStep(benchmark::State& state) {
     DrawStepScene scene(Vga(static_cast<uint32_t>(state.range(0))));
@@ -119,7 +129,90 @@ void BM_DrawStep(benchmark::State& state) {
     }
 }
 // Arguments: layout (0 24-bit, 1 planar), high quality.
-BENCHMARK(BM_DrawStep)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawStep)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// How the pictures of the picture step are drawn.
+enum PictureQuality { kBilinear = 0, kBicubic = 1, kBicubicReference = 2 };
+
+// The picture step: N 64 x 64 pictures with alpha, each turned and scaled as scripts do (0.6 of
+// its size in script units), all over the frame; `moving` turns each a little more every frame
+// (nothing can be kept), else they stand still (a sticker or card: what items keep applies).
+struct PictureScene {
+    const FrameFormat& format;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> output;
+    FrameCanvas canvas;
+    QImage sprite = Sprite();
+    CItemLayers layers;
+    std::vector<int> owners;
+    int frame = 0;
+
+    PictureScene(const FrameFormat& f, int items)
+        : format(f), payload(Payload(f)), output(f.length), owners(items) {}
+
+    void Step(PictureQuality quality, bool moving) {
+        BeginCanvas(
+            canvas, format, payload.data(),
+            RectF{0, 0, static_cast<float>(format.width), static_cast<float>(format.height)});
+        scaleBuffer(canvas, 20, 15, 280, 210, 0);
+        const int items = static_cast<int>(owners.size());
+        for (int i = 0; i < items; ++i) {
+            ItemMatrixArgs args;
+            args.tx = 20.0f + static_cast<float>((i * 37) % 280);
+            args.ty = 20.0f + static_cast<float>((i * 53) % 200);
+            args.centre = 1;
+            args.w = 64;
+            args.h = 64;
+            args.sx = args.sy = 0.6f;
+            args.angle = 17.0f * static_cast<float>(i) + (moving ? 0.7f * frame : 0.0f);
+            QTransform matrix = calcMatrix(nullptr, args);
+            const uint8_t alpha = static_cast<uint8_t>(50 + i % 50);
+            if (quality == kBicubicReference) {  // DrawBitmap's matrix, then the reference kernel
+                matrix *=
+                    QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
+                DrawBicubicReference(canvas.output, sprite, QRectF(0, 0, 64, 64), matrix,
+                                     OpacityOfAlpha(alpha));
+                continue;
+            }
+            DrawBitmap(canvas, sprite, QRectF(0, 0, 64, 64),
+                       {alpha, 0, static_cast<uint8_t>(quality == kBicubic ? 1 : 0)}, matrix, false,
+                       {&layers, CItemLayers::PictureItem(&owners[i], &sprite)});
+        }
+        CopyBitmapToBuffer(canvas.output, format, output.data());
+        EndCanvas(canvas);
+        ++frame;
+    }
+};
+
+void BM_DrawPictures(benchmark::State& state) {
+    PictureScene scene(Sized(static_cast<int>(state.range(0)), kLayoutBgrBottomUp),
+                       static_cast<int>(state.range(2)));
+    const auto quality = static_cast<PictureQuality>(state.range(1));
+    const bool moving = state.range(3) != 0;
+    scene.Step(quality, moving);  // still items keep their layers from the second frame on
+    scene.Step(quality, moving);
+    const size_t sampledBefore = scene.layers.Samplings();
+    for (auto _ : state) {
+        scene.Step(quality, moving);
+        benchmark::DoNotOptimize(scene.output.data());
+    }
+    // Pictures sampled per frame (the rest blended what their item kept).
+    state.counters["sampled"] = static_cast<double>(scene.layers.Samplings() - sampledBefore) /
+                                static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+// Arguments: frame width (640: 640 x 480, 1280: 1280 x 960), quality (0 bilinear, 1 bicubic,
+// 2 reference bicubic), pictures, moving.
+BENCHMARK(BM_DrawPictures)
+    ->ArgsProduct({{640, 1280}, {0, 1, 2}, {1, 10, 50}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_FrameIn(benchmark::State& state) {
     const FrameFormat& format = Vga(kLayoutBgrBottomUp);
@@ -129,7 +222,7 @@ void BM_FrameIn(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
-BENCHMARK(BM_FrameIn);
+BENCHMARK(BM_FrameIn)->MeasureProcessCPUTime()->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
