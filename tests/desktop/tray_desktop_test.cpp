@@ -71,12 +71,7 @@ protected:
     void SetUp() override {
         m_desktop = &CXDesktop::Get();
         ASSERT_TRUE(m_home.isValid());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            qputenv(name, (m_home.path() + "/" + name).toUtf8());
-        qputenv("ZORVIK_MACHINE_REGISTRY", qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini");
-        LoadResourceDLL();
-        const QString settings = QString::fromStdU16String(GetSettingsFilePath());
-        QDir().mkpath(QFileInfo(settings).path() + "/scripts");
+        BeginUserSession(m_home);
         ASSERT_TRUE(m_desktop->StartWindowManager());
     }
     void TearDown() override {

@@ -8,9 +8,12 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -18,6 +21,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "common/settings.h"
+#include "resources/resource_dll.h"
 
 namespace {
 
@@ -228,4 +234,13 @@ QRect CXDesktop::ServerGeometry(const QWidget& window) const {
 
 QImage CXDesktop::Grab() const {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+void BeginUserSession(const QTemporaryDir& home) {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(name, (home.path() + "/" + name).toUtf8());
+    qputenv("ZORVIK_MACHINE_REGISTRY", qgetenv("ZORVIK_STAGE_DIR") + "/registry.ini");
+    LoadResourceDLL();
+    const QString settings = QString::fromStdU16String(GetSettingsFilePath());
+    QDir().mkpath(QFileInfo(settings).path() + "/scripts");
 }

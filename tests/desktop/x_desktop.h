@@ -12,7 +12,13 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
 class QWidget;
+
+// One user session below `home`: its own data, configuration and runtime folders (the user
+// scripts folder made), the staged registry, and the staged resource library loaded; the test
+// frees the library (FreeResourceDLL) when it ends.
+void BeginUserSession(const QTemporaryDir& home);
 
 class CXDesktop {
 public:
