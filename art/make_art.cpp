@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace zorvik {
+
 namespace {
 
 // The picker's list area is about 420 x 300 pixels; the backgrounds tile beyond that.
@@ -219,7 +221,10 @@ QImage MirrorPicture() {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {

@@ -5,6 +5,8 @@
 #include "common/registry.h"
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 namespace {
 int Fail(char16_t* buffer, size_t size, int error) {
     if (size > 0) {
@@ -57,3 +59,5 @@ std::optional<std::u16string> CalcApplicationPath(std::u16string_view name, size
     buffer.resize(std::u16string_view(buffer.c_str()).size());
     return buffer;
 }
+
+}  // namespace zorvik

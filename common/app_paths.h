@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 // The size of the path buffers the programs use, in characters with the terminator.
 inline constexpr size_t kPathChars = 250;
 
@@ -20,3 +22,5 @@ int CalcApplicationPath(char16_t* buffer, size_t size, std::u16string_view name)
 // The same into a string of at most size - 1 characters; none on failure.
 std::optional<std::u16string> CalcApplicationPath(std::u16string_view name,
                                                   size_t size = kPathChars);
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "common/launch.h"
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 std::vector<std::string> BrowserCommand(std::u16string_view address) {
     return {"xdg-open", WideToUtf8(address)};
 }
@@ -37,3 +39,5 @@ bool OpenHelp() {
     }
     return LaunchProcess(BrowserCommand(*page));
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 // The command that opens an address (a web address or a file's path) in the browser.
 std::vector<std::string> BrowserCommand(std::u16string_view address);
 
@@ -21,3 +23,5 @@ bool OpenHelp();
 std::optional<std::u16string> HelpPagePath();
 // Whether a regular file lies at the path.
 bool IsHelpPagePresent(std::u16string_view path);
+
+}  // namespace zorvik

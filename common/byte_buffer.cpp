@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace zorvik {
+
 namespace {
 // Frame buffers are aligned for vector loads.
 constexpr size_t kAlignment = 64;
@@ -43,3 +45,5 @@ CRefPtr<CByteBuffer> CByteBuffer::Clone() const {
     copy->SetLength(m_length);
     return copy;
 }
+
+}  // namespace zorvik

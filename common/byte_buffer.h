@@ -7,6 +7,8 @@
 
 #include "common/ref_object.h"
 
+namespace zorvik {
+
 class CByteBuffer : public CRefObject {
 public:
     explicit CByteBuffer(uint32_t capacity);
@@ -27,3 +29,5 @@ private:
     uint32_t m_capacity = 0;
     uint32_t m_length = 0;
 };
+
+}  // namespace zorvik

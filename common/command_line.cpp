@@ -1,6 +1,8 @@
 // Splitting a command line into arguments (declared in launch.h).
 #include "common/launch.h"
 
+namespace zorvik {
+
 std::optional<std::vector<std::string>> SplitCommandLine(std::string_view commandLine) {
     std::vector<std::string> arguments;
     std::string current;
@@ -34,3 +36,5 @@ std::optional<std::vector<std::string>> SplitCommandLine(std::string_view comman
     }
     return arguments;
 }
+
+}  // namespace zorvik

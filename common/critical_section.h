@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+namespace zorvik {
+
 class CCriticalSection {
 public:
     CCriticalSection() = default;
@@ -28,3 +30,5 @@ public:
 private:
     CCriticalSection& m_section;
 };
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace zorvik {
+
 namespace {
 // One lock guards the state of every event, so that a thread can wait for two events at once.
 // It is held only for a few instructions at a time. Never destroyed, so events may still be used
@@ -93,3 +95,5 @@ int WaitForEither(CEvent& first, CEvent& second, uint32_t timeoutMs) {
     signalled.ConsumeLocked();
     return &signalled == &first ? 0 : 1;
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace zorvik {
+
 inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;  // a wait without time limit
 inline constexpr int kWaitTimeout = -1;             // WaitForEither: neither came in time
 
@@ -44,3 +46,5 @@ private:
 inline int WaitForEither(CEvent& first, CEvent& second) {
     return WaitForEither(first, second, kInfinite);
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 
+namespace zorvik {
+
 class CAppException : public std::exception {
 public:
     CAppException() noexcept : m_message("") {}
@@ -50,3 +52,5 @@ ZORVIK_DECLARE_EXCEPTION(CDownloadError);
 ZORVIK_DECLARE_EXCEPTION(CDirectoryDoesNotExistError);
 
 #undef ZORVIK_DECLARE_EXCEPTION
+
+}  // namespace zorvik

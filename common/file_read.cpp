@@ -9,6 +9,8 @@
 #include "common/exceptions.h"
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 namespace {
 class CFileDescriptor {
 public:
@@ -54,3 +56,5 @@ std::string ReadFileToStringW(std::u16string_view path, size_t limit) {
         content.append(chunk, static_cast<size_t>(count));
     }
 }
+
+}  // namespace zorvik

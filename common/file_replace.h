@@ -11,5 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 // True when the file now holds the content; a new file gets `mode`.
 bool ReplaceFileContent(const std::string& path, std::string_view content, mode_t mode = 0644);
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include "common/exceptions.h"
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 namespace {
 const char* const kWalkFailed = "WalkFolderFailed FindFirstFile().";
 
@@ -72,3 +74,5 @@ void WalkFolder(std::u16string_view folder, CFolderVisitor& visitor, int depth) 
         }
     }
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 class CFolderVisitor {
 public:
     virtual ~CFolderVisitor() = default;
@@ -18,3 +20,5 @@ public:
 // file. Throws CGLE "WalkFolderFailed FindFirstFile()." with errno when a folder cannot be
 // listed. An exception of the visitor passes on.
 void WalkFolder(std::u16string_view folder, CFolderVisitor& visitor, int depth);
+
+}  // namespace zorvik

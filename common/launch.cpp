@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace zorvik {
+
 namespace {
 bool IsExecutableFile(const std::string& path) {
     struct stat info;
@@ -271,3 +273,5 @@ std::optional<int> CWatchedProcess::ExitCode() {
     }
     return m_exitCode;
 }
+
+}  // namespace zorvik

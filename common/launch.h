@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 // Splits a command line into arguments: blanks (space, tab, line break) separate them; text in
 // double quotes keeps its blanks (the quotes are dropped, `"a b"c` is one argument `a bc`, `""`
 // an empty one); a backslash before a double quote or a backslash stands for that character,
@@ -48,3 +50,5 @@ private:
     int m_fd = -1;
     std::optional<int> m_exitCode;
 };
+
+}  // namespace zorvik

@@ -1,5 +1,7 @@
 #include "common/locked_list.h"
 
+namespace zorvik {
+
 CLockedList::CLockedList() noexcept {
     m_head.m_next = &m_head;
     m_head.m_previous = &m_head;
@@ -73,3 +75,5 @@ int32_t CLockedListNode::Detach() {
     int32_t countBefore = owner->UnlinkIfOwned(this);
     return countBefore < 0 ? -1 : countBefore - 1;
 }
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include "common/critical_section.h"
 #include "common/ref_object.h"
 
+namespace zorvik {
+
 class CLockedList;
 
 class CLockedListNode {
@@ -61,3 +63,5 @@ private:
     CLockedListNode m_head{nullptr};
     uint32_t m_count = 0;
 };
+
+}  // namespace zorvik

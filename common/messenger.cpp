@@ -10,6 +10,8 @@
 #include "common/registry.h"
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 namespace {
 constexpr size_t kMaxImageName = 249;
 
@@ -90,3 +92,5 @@ void MessengerCheck(uint32_t processId, MessagePoster post) {
         post(kMirrorHintMessage);
     }
 }
+
+}  // namespace zorvik

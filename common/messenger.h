@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 // Posts a message (a WM_USER-based number) to the main window.
 using MessagePoster = void (*)(uint32_t message);
 inline constexpr uint32_t kMirrorHintMessage = 0x0400 + 108;  // WM_USER+108
@@ -35,3 +37,5 @@ std::vector<std::u16string> MirroredVideoCallPrograms();
 // (its image name equals one of MirroredVideoCallPrograms, ignoring case) and the messenger's
 // mirror switch is on, posts kMirrorHintMessage so that the main window shows the mirror hint.
 void MessengerCheck(uint32_t processId, MessagePoster post);
+
+}  // namespace zorvik

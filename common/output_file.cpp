@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 // Where "-" is written: the standard output, or the copy of it that ReserveStandardOutput keeps.
 int g_standardOutput = STDOUT_FILENO;
@@ -227,3 +229,5 @@ bool COutputFile::Commit() {
     m_target.clear();
     return true;
 }
+
+}  // namespace zorvik

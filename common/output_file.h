@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zorvik {
+
 class COutputFile {
 public:
     // Keeps the standard output for the data written to "-" and sends everything else that a
@@ -61,3 +63,5 @@ private:
     std::string m_error;
     bool m_inPlace = false;  // a regular file written in place: cut to its length on Commit()
 };
+
+}  // namespace zorvik

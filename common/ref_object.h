@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace zorvik {
+
 class CRefObject {
 public:
     CRefObject() = default;
@@ -95,3 +97,5 @@ template <typename T, typename... Args>
 CRefPtr<T> MakeRef(Args&&... args) {
     return CRefPtr<T>(new T(std::forward<Args>(args)...));
 }
+
+}  // namespace zorvik

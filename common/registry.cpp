@@ -6,6 +6,8 @@
 
 #include "common/user_folders.h"
 
+namespace zorvik {
+
 namespace {
 std::string_view Trim(std::string_view text) {
     const char* blanks = " \t\r\n";
@@ -112,3 +114,5 @@ std::optional<uint32_t> ReadRegistryNumber(RegistryHive hive, std::string_view k
     std::optional<std::string> value = ReadRegistryValue(hive, keyPath, valueName);
     return value ? ParseNumber(*value) : std::nullopt;
 }
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 enum class RegistryHive { LocalMachine, CurrentUser };
 
 // The INI file that stands in for the hive.
@@ -29,3 +31,5 @@ std::optional<uint32_t> ReadRegistryNumber(RegistryHive hive, std::string_view k
 
 // The key of the program's own values in the local machine hive.
 inline constexpr std::string_view kZorvikKey = "SOFTWARE\\Quenlo\\Zorvik";
+
+}  // namespace zorvik

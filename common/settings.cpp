@@ -9,6 +9,8 @@
 #include "common/text_convert.h"
 #include "common/user_folders.h"
 
+namespace zorvik {
+
 namespace {
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -129,3 +131,5 @@ void ReadSettings(SettingsRecord& record) {
 bool WriteSettings(const SettingsRecord& record) {
     return ReplaceFileContent(WideToUtf8(GetSettingsFilePath()), FormatSettings(record));
 }
+
+}  // namespace zorvik

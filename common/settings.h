@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // A saved animation slot.
 struct SettingsScript {
     int32_t age = 0;
@@ -44,3 +46,5 @@ void ReadSettings(SettingsRecord& record);
 // bytes, or holding a double quote) are left out. Returns false (and changes nothing) when the
 // file cannot be written, also when it cannot be opened for writing (read-only, mode 0).
 bool WriteSettings(const SettingsRecord& record);
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include "common/critical_section.h"
 
+namespace zorvik {
+
 template <typename T>
 class CSingletonHolder {
 public:
@@ -45,3 +47,5 @@ private:
     std::atomic<bool> m_created{false};
     T* m_instance = nullptr;
 };
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "common/text_convert.h"
 #include "common/user_folders.h"
 
+namespace zorvik {
+
 std::string StartupShortcutPath() {
     return GetUserConfigHome() + "/autostart/zorvik.desktop";
 }
@@ -41,3 +43,5 @@ bool SetStartupShortcut(bool on) {
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
     return ReplaceFileContent(target, entry);
 }
+
+}  // namespace zorvik

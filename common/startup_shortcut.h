@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zorvik {
+
 inline constexpr char16_t kDesktopEntryName[] = u"zorvik.desktop";
 
 std::string StartupShortcutPath();
@@ -11,3 +13,5 @@ bool IsStartupShortcutPresent();
 // On: copies the installed desktop entry to the autostart folder (replacing an existing entry);
 // off: deletes the autostart entry. Returns false on failure (which callers may ignore).
 bool SetStartupShortcut(bool on);
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -104,3 +106,5 @@ std::u16string Utf8ToWide(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace zorvik

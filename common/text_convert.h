@@ -5,5 +5,9 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 std::string WideToUtf8(std::u16string_view wide);
 std::u16string Utf8ToWide(std::string_view utf8);
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 
 #include "common/exceptions.h"
 
+namespace zorvik {
+
 CThread::~CThread() {
     if (m_thread.joinable()) {
         m_thread.detach();
@@ -19,7 +21,7 @@ void CThread::ThreadProc(CThread* self) {
     self->Release();
 }
 
-void CThread::_Start() {
+void CThread::Start() {
     if (IsStarted()) {
         return;
     }
@@ -42,3 +44,5 @@ void CThread::Wait() {
         m_thread.join();
     }
 }
+
+}  // namespace zorvik

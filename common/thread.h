@@ -1,5 +1,5 @@
-// CThread: a reference-counted thread object. _Start runs Run on a new thread; the thread holds a
-// reference to its object from _Start until Run returns, so the object outlives its thread's work.
+// CThread: a reference-counted thread object. Start runs Run on a new thread; the thread holds a
+// reference to its object from Start until Run returns, so the object outlives its thread's work.
 #pragma once
 
 #include <atomic>
@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "common/ref_object.h"
+
+namespace zorvik {
 
 class CThread : public CRefObject {
 public:
@@ -19,7 +21,7 @@ public:
     // Starts the thread. The caller must hold a reference across the call. Throws CGLE
     // "Error _CThread::_Start()" with the system error code when the thread cannot be created
     // (the thread's reference is released first, which may destroy the object).
-    virtual void _Start();
+    virtual void Start();
 
     // Waits without time limit until the thread has ended; returns at once when it was never
     // started, was already waited for, or when called from the thread itself.
@@ -43,3 +45,5 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<uint32_t> m_exitCode{0};
 };
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+namespace zorvik {
+
 void CUiTaskRunner::SetPoster(UiTaskPoster poster) {
     std::lock_guard lock(m_mutex);
     m_poster = poster;
@@ -69,3 +71,5 @@ void ExecuteUiTask(CUiTask* task) {
 void AbortUiTasks() {
     ProgramUiTasks().Abort();
 }
+
+}  // namespace zorvik

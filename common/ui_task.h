@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 
+namespace zorvik {
+
 inline constexpr uint32_t kWmUser = 0x0400;
 inline constexpr uint32_t kUiTaskMessage = kWmUser + 107;
 
@@ -58,3 +60,5 @@ void SetUiTaskPoster(UiTaskPoster poster);
 void RunOnUiThread(CUiTask& task);
 void ExecuteUiTask(CUiTask* task);
 void AbortUiTasks();
+
+}  // namespace zorvik

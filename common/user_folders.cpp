@@ -10,6 +10,8 @@
 
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 namespace {
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -52,3 +54,5 @@ void CreateUserFolders() {
     std::filesystem::create_directories(WideToUtf8(GetUserDataFolder()), ignored);
     std::filesystem::create_directories(WideToUtf8(GetUserScriptsFolder()), ignored);
 }
+
+}  // namespace zorvik

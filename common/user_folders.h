@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace zorvik {
+
 std::u16string GetUserDataFolder();
 // The user data folder followed by "/scripts".
 std::u16string GetUserScriptsFolder();
@@ -14,3 +16,5 @@ void CreateUserFolders();
 
 // $XDG_CONFIG_HOME, by default ~/.config (UTF-8 path).
 std::string GetUserConfigHome();
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "common/registry.h"
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 namespace {
 std::string PageSetting(std::string_view valueName, const char* defaultAddress) {
     std::optional<std::string> address =
@@ -28,3 +30,5 @@ std::u16string MoreAnimationsPageUrl() {
     return Utf8ToWide(
         PageSetting("more_animations_page", "https://www.quenlo.com/zorvik/animations"));
 }
+
+}  // namespace zorvik

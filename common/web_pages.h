@@ -7,8 +7,12 @@
 
 #include <string>
 
+namespace zorvik {
+
 inline constexpr char kVersionTag[] = "2_3_0";
 
 std::u16string ProductPageUrl();
 std::u16string UpdatePageUrl();
 std::u16string MoreAnimationsPageUrl();
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 
 #include "common/app_paths.h"
 
+namespace zorvik {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,3 +52,5 @@ void DeleteProgramFiles() {
     }
     DeleteProgramFilesIn(fs::path(std::u16string(recorded)));
 }
+
+}  // namespace zorvik

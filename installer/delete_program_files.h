@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <string_view>
 
+namespace zorvik {
+
 // The steps on the application folder the registry records; nothing when it is not recorded
 // or is no absolute path of an existing folder other than the root.
 void DeleteProgramFiles();
 
 // The same steps on a given application folder.
 void DeleteProgramFilesIn(const std::filesystem::path& applicationFolder);
+
+}  // namespace zorvik

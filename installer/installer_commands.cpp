@@ -2,6 +2,8 @@
 
 #include "common/text_convert.h"
 
+namespace zorvik {
+
 InstallerSwitches FindSwitches(std::u16string_view commandLine) {
     const auto holds = [&](std::u16string_view name) {
         return commandLine.find(name) != std::u16string_view::npos;
@@ -48,3 +50,5 @@ int RunInstallerCommands(std::u16string_view commandLine, const InstallerActions
     }
     return exitCode;
 }
+
+}  // namespace zorvik

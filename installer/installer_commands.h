@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 struct InstallerSwitches {
     bool installFlash = false;
     bool stop = false;
@@ -36,3 +38,5 @@ struct InstallerActions {
 // is no -qz_delete, the pack installation. Returns the exit code (0 unless the Flash Player
 // installation or the pack installation set it).
 int RunInstallerCommands(std::u16string_view commandLine, const InstallerActions& actions);
+
+}  // namespace zorvik

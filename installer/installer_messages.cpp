@@ -4,6 +4,8 @@
 
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 bool IInstallerMessages::Show(unsigned textId, InstallerBox box) {
     return Show(textId, LoadString(textId), box);
 }
@@ -34,3 +36,5 @@ bool CInstallerMessageBoxes::Show(unsigned /*textId*/, const QString& text, Inst
     }
     return message.exec() == QMessageBox::Ok;
 }
+
+}  // namespace zorvik

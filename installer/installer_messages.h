@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace zorvik {
+
 enum class InstallerBox {
     Error,            // error icon, OK
     Question,         // question icon, OK and Cancel
@@ -32,3 +34,5 @@ public:
 private:
     unsigned m_captionId;
 };
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include "installer/stop_program.h"
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 namespace {
 
 // Flash movies are played by a component that this version does not install yet: the user is
@@ -38,3 +40,5 @@ int RunZorvikInstaller(std::u16string_view commandLine, IInstallerMessages& mess
     FreeResourceDLL();
     return exitCode;
 }
+
+}  // namespace zorvik

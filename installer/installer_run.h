@@ -7,6 +7,8 @@
 
 #include "installer/pack_install.h"
 
+namespace zorvik {
+
 class IInstallerMessages;
 
 // String 4121: the text shown for -qz_install_flash while Flash movies cannot be played.
@@ -22,3 +24,5 @@ struct InstallerRunOptions {
 // `flashMessages` those of the Flash Player installation. Returns the exit code.
 int RunZorvikInstaller(std::u16string_view commandLine, IInstallerMessages& messages,
                        IInstallerMessages& flashMessages, const InstallerRunOptions& options = {});
+
+}  // namespace zorvik

@@ -9,6 +9,7 @@
 #include "installer/installer_run.h"
 
 int main(int argc, char** argv) {
+    using namespace zorvik;
     // Read before Qt takes its own options out of the arguments.
     const std::u16string commandLine = JoinCommandLine(argc, argv);
     const InstallerSwitches switches = FindSwitches(commandLine);

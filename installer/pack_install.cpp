@@ -14,6 +14,8 @@
 #include "installer/pack_python/pack_python.h"
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 // The release key: packs made with tools/zorvik-sign-pack and the project's private key.
 const char kReleasePackPublicKey[] =
     "ed25519:0eaabe7fb5c9dfada686983139aa2baf8ffa6b1a38b1e234ddacd95d329bb635";
@@ -141,3 +143,5 @@ int InstallPackFromCommandLine(std::u16string_view commandLine, IInstallerMessag
     ShutdownPackPython();
     return 0;
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 class IInstallerMessages;
 
 // The program version a pack must have been made for.
@@ -42,3 +44,5 @@ int InstallPackFromCommandLine(std::u16string_view commandLine, IInstallerMessag
 // 4110, 4111, 4112 or 4113 for their reasons; "Directory Exists" asks 4108 and on OK installs
 // again over the old animation. Throws for any other failure (the caller shows 4107).
 void InstallPack(const std::string& packPath, bool overwrite, IInstallerMessages& messages);
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 
 #include "zorvik/pipeline/device/session_id.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kMaxCalls = 5;
@@ -122,3 +124,5 @@ int StopRunningProgram(const ProcessSource& source, const SleepFunction& sleep) 
         }
     }
 }
+
+}  // namespace zorvik

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 // The names of the programs that -qz_stop ends.
 inline constexpr std::string_view kStoppedPrograms[] = {"zorvik", "velmorad"};
 
@@ -41,3 +43,5 @@ using SleepFunction = std::function<void(std::chrono::milliseconds)>;
 // calls. Returns the number of calls made.
 int StopRunningProgram(const ProcessSource& source = ProcessSource::System(),
                        const SleepFunction& sleep = {});
+
+}  // namespace zorvik

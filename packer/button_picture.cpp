@@ -2,6 +2,8 @@
 
 #include <QImageReader>
 
+namespace zorvik {
+
 bool IsButtonPicture(const QString& path) {
     // The whole picture is decoded, not only its header: a file that promises the right size
     // and then breaks off is no button picture.
@@ -10,3 +12,5 @@ bool IsButtonPicture(const QString& path) {
     return !picture.isNull() && picture.width() == kButtonPictureWidth &&
            picture.height() == kButtonPictureHeight;
 }
+
+}  // namespace zorvik

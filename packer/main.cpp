@@ -10,6 +10,8 @@
 #include "packer/python_pack_module.h"
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 namespace {
 
 // The interpreter of this run, ended on every way out.
@@ -30,7 +32,10 @@ struct CResourceRun {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("swf2zorvik"));
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace zorvik {
+
 // The seven texts of archive_swf, in the order in which the module receives them.
 struct PackArchiveRequest {
     QString flashPlayerFolder;
@@ -32,3 +34,5 @@ public:
     // formatted Python error, which names the reason, e.g. "Permission denied").
     virtual std::optional<std::string> ArchiveSwf(const PackArchiveRequest& request) = 0;
 };
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "packer/button_picture.h"
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 QString FileDialogFilter(const PackFileFilter& filter) {
     const QString pattern = QString::fromLatin1(filter.pattern);
     QStringList patterns{pattern.toLower()};
@@ -285,3 +287,5 @@ CPackWizard::CPackWizard(PackWizardData& data, CPackModule& module, QWidget* par
     setPage(kCompletionPage, new CExteriorPage(kCompletionPageTemplate, data, module));
     setStartId(kWelcomePage);
 }
+
+}  // namespace zorvik

@@ -19,6 +19,8 @@
 #include "packer/pack_module.h"
 #include "packer/pack_wizard_data.h"
 
+namespace zorvik {
+
 // Page templates.
 inline constexpr unsigned kWelcomePageTemplate = 2107;
 inline constexpr unsigned kMoviePageTemplate = 2108;
@@ -115,3 +117,5 @@ public:
     // Throws CWin32 when a page template cannot be read from the resource library.
     CPackWizard(PackWizardData& data, CPackModule& module, QWidget* parent = nullptr);
 };
+
+}  // namespace zorvik

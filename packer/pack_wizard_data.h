@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+namespace zorvik {
+
 // The longest text a field (and its box on the page) takes, in characters.
 inline constexpr int kPackFieldChars = 260;
 
@@ -19,3 +21,5 @@ struct PackWizardData {
     QString targetPath;
     QString category;
 };
+
+}  // namespace zorvik

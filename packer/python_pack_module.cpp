@@ -2,6 +2,8 @@
 
 #include "installer/pack_python/pack_python.h"
 
+namespace zorvik {
+
 namespace {
 
 std::string Utf8(const QString& text) {
@@ -35,3 +37,5 @@ std::optional<std::string> CPythonPackModule::ArchiveSwf(const PackArchiveReques
         return std::nullopt;
     return std::move(result.text);
 }
+
+}  // namespace zorvik

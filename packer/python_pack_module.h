@@ -4,6 +4,8 @@
 
 #include "packer/pack_module.h"
 
+namespace zorvik {
+
 class CPythonPackModule : public CPackModule {
 public:
     bool IsValidTargetName(const QString& text) override;
@@ -12,3 +14,5 @@ public:
     bool IsPngFile(const QString& path) override;
     std::optional<std::string> ArchiveSwf(const PackArchiveRequest& request) override;
 };
+
+}  // namespace zorvik

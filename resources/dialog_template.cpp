@@ -4,6 +4,8 @@
 #include <QUiLoader>
 #include <QVBoxLayout>
 
+namespace zorvik {
+
 QString ControlName(int controlId) {
     return QStringLiteral("id_%1").arg(controlId);
 }
@@ -25,3 +27,5 @@ QWidget* ApplyDialogTemplate(QIODevice& ui, QWidget& host) {
     layout->addWidget(form);
     return form;
 }
+
+}  // namespace zorvik

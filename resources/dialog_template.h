@@ -11,6 +11,8 @@
 
 class QIODevice;
 
+namespace zorvik {
+
 QString ControlName(int controlId);
 
 // Reads the form from `ui` and applies it to `host`; returns the form or null on a bad form.
@@ -21,3 +23,5 @@ template <class Control = QWidget>
 Control* FindControl(const QWidget& dialog, int controlId) {
     return dialog.findChild<Control*>(ControlName(controlId));
 }
+
+}  // namespace zorvik

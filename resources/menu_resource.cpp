@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <memory>
 
+namespace zorvik {
+
 namespace {
 
 bool AddItems(QMenu& menu, const QJsonArray& items) {
@@ -72,3 +74,5 @@ QAction* FindMenuCommand(const QMenu& menu, int commandId) {
     }
     return nullptr;
 }
+
+}  // namespace zorvik

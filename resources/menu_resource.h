@@ -14,8 +14,12 @@ class QAction;
 class QMenu;
 class QWidget;
 
+namespace zorvik {
+
 // The menu described by `json`, owned by `parent`; null when the description is malformed.
 QMenu* BuildMenu(const QByteArray& json, QWidget* parent);
 
 // The command action with id `commandId` anywhere in `menu`, or null.
 QAction* FindMenuCommand(const QMenu& menu, int commandId);
+
+}  // namespace zorvik

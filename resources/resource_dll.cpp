@@ -7,6 +7,8 @@
 #include "common/app_paths.h"
 #include "common/exceptions.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr char16_t kFileName[] = u"resources.rcc";
@@ -72,3 +74,5 @@ QMenu* LoadMenu(unsigned id, QWidget* parent) {
 QWidget* LoadDialogTemplate(unsigned id, QWidget& host) {
     return ResourceDLL() ? ResourceDLL()->DialogTemplate(id, host) : nullptr;
 }
+
+}  // namespace zorvik

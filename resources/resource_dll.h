@@ -22,6 +22,8 @@
 #include "resources/resource_library.h"
 #include "resources/string_id.h"
 
+namespace zorvik {
+
 // Where the library is looked for: "resources.rcc" in the application folder ("appdir" of the
 // registry), or beside the running program when no application folder is registered.
 QString ResourceDLLPath();
@@ -38,3 +40,5 @@ QImage LoadIconImage(unsigned id, int size);
 QImage LoadBitmap(unsigned id);
 QMenu* LoadMenu(unsigned id, QWidget* parent);
 QWidget* LoadDialogTemplate(unsigned id, QWidget& host);
+
+}  // namespace zorvik

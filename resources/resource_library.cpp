@@ -11,6 +11,8 @@
 #include "resources/menu_resource.h"
 #include "resources/string_table.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr char kRoot[] = ":/zorvik";
@@ -118,3 +120,5 @@ QWidget* CResourceLibrary::DialogTemplate(unsigned id, QWidget& host) const {
         return nullptr;
     return ApplyDialogTemplate(file, host);
 }
+
+}  // namespace zorvik

@@ -16,6 +16,8 @@
 class QMenu;
 class QWidget;
 
+namespace zorvik {
+
 class CResourceLibrary {
 public:
     // Null when the file does not exist or is no resource file.
@@ -59,3 +61,5 @@ private:
     QHash<unsigned, QString> m_strings;
     QStringList m_stringProblems;
 };
+
+}  // namespace zorvik

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 constexpr bool IsStringId(std::uintptr_t value) noexcept {
     return value < 0xFFFF;
 }
+
+}  // namespace zorvik

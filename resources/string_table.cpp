@@ -2,6 +2,8 @@
 
 #include "resources/string_id.h"
 
+namespace zorvik {
+
 namespace {
 
 QString Unescape(QStringView text, bool& ok) {
@@ -72,3 +74,5 @@ void ParseStringTable(const QString& text, const QString& origin, StringTablePar
         into.strings.insert(id, value);
     }
 }
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zorvik {
+
 struct StringTableParse {
     QHash<unsigned, QString> strings;
     QStringList errors;          // "line N: what is wrong"; bad lines are skipped
@@ -21,3 +23,5 @@ struct StringTableParse {
 
 // Adds the entries of one file's text to `into`; `origin` names the file in error texts.
 void ParseStringTable(const QString& text, const QString& origin, StringTableParse& into);
+
+}  // namespace zorvik

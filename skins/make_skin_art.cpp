@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kWidth = 300;
@@ -239,7 +241,10 @@ void DrawBackground(QPainter& p, int page) {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {

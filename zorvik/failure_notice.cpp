@@ -6,6 +6,8 @@
 #include "zorvik/ui/display.h"
 #include "zorvik/ui/message_box.h"
 
+namespace zorvik {
+
 namespace {
 constexpr unsigned kCaption = 134;
 constexpr unsigned kEndedByFailure = 9500;
@@ -29,3 +31,5 @@ void CFailureNotice::Tell() const {
     CMessageBox box(QMessageBox::Critical, m_caption, m_text, QMessageBox::Ok);
     box.exec();
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include <QString>
 #include <exception>
 
+namespace zorvik {
+
 class CFailureNotice {
 public:
     // Takes the texts now, while the string table is still loaded.
@@ -23,3 +25,5 @@ private:
     QString m_text;
     bool m_fromStringTable = false;
 };
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "zorvik/startup.h"
 #include "zorvik/termination_request.h"
 
+namespace zorvik {
+
 namespace {
 
 // Without any display the program still serves the video applications: it runs without windows
@@ -19,7 +21,10 @@ void RunWithoutWindowsWhenThereIsNoDisplay() {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     RunWithoutWindowsWhenThereIsNoDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorvik"));

@@ -15,6 +15,8 @@
 #include "zorvik/ui/message_box.h"
 #include "zorvik/ui/tray_icon.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr char kLockName[] = "velmora-{09355995-DBA6-423d-A39A-33446076DBAE}";
@@ -109,3 +111,5 @@ CInstanceLock SynchronizeApp(QWidget& owner, bool display) {
     }
     throw CGLE("ERROR SynchronizeApp()  Failed _CreateMutex()", static_cast<uint32_t>(errno));
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace zorvik {
+
 // The failure that ends a second copy: it has told the user already.
 class CAlreadyRunning : public CGLE {
 public:
@@ -49,3 +51,5 @@ CInstanceLock SynchronizeApp(QWidget& owner);
 // has no notification area; without a display there is no telling, and the user of such a
 // session most likely looks for the copy on their desktop, with its tray icon.
 unsigned AlreadyRunningTextId(bool display, bool notificationArea);
+
+}  // namespace zorvik

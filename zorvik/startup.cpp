@@ -8,6 +8,8 @@
 #include "zorvik/script/python_world.h"
 #include "zorvik/ui/ui_callbacks.h"
 
+namespace zorvik {
+
 void CZorvikRun::Startup() {
     // 1. The resource library; without it nothing can be shown, so the program ends silently.
     LoadResourceDLL();
@@ -73,3 +75,5 @@ std::exception_ptr CZorvikRun::Failure() const {
 CZorvikRun::~CZorvikRun() {
     Shutdown();
 }
+
+}  // namespace zorvik

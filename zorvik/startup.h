@@ -9,6 +9,8 @@
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 class CZorvikRun {
 public:
     CZorvikRun() = default;
@@ -36,3 +38,5 @@ private:
     CInstanceLock m_instanceLock;
     bool m_shutDown = false;
 };
+
+}  // namespace zorvik

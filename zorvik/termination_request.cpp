@@ -7,6 +7,8 @@
 #include <csignal>
 #include <initializer_list>
 
+namespace zorvik {
+
 namespace {
 
 // The pipe the signal handler writes to; the handler may only touch plain values.
@@ -93,3 +95,5 @@ void CTerminationRequest::Request() {
     // close, the shut-down after the loop tears everything down in its own order.
     QCoreApplication::exit(0);
 }
+
+}  // namespace zorvik

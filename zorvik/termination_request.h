@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+namespace zorvik {
+
 class CTerminationRequest : public QObject {
     Q_OBJECT
 public:
@@ -40,3 +42,5 @@ private:
     std::function<void()> m_commitData;
     bool m_requested = false;
 };
+
+}  // namespace zorvik

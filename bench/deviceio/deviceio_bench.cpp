@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace zorvik {
+
 namespace {
 
 // An engine with a script running that draws nothing: the picture goes back as it came.
@@ -220,7 +222,10 @@ BENCHMARK(BM_RoundTrip)
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     char pattern[] = "/tmp/zorvik-bench-XXXXXX";
     if (!mkdtemp(pattern)) {
         return 1;

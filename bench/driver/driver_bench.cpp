@@ -27,6 +27,8 @@
 
 extern char** environ;
 
+namespace zorvik {
+
 namespace {
 
 using namespace velmora;
@@ -156,7 +158,10 @@ BENCHMARK(DaemonDelivery)->Apply(SizeArguments);
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     QGuiApplication::setAttribute(Qt::AA_Use96Dpi);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,8 @@
 #include "driver/daemon/pipewire_frames.h"
 #include "zorvik/pipeline/frame_format.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace velmora;
@@ -91,5 +93,7 @@ BENCHMARK(CopyFrame)->Apply(CopyCases)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(WriteForConsumer)->Apply(Cases)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
+
+}  // namespace zorvik
 
 BENCHMARK_MAIN();

@@ -20,6 +20,8 @@
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_item.h"
 
+namespace zorvik {
+
 namespace {
 const FrameFormat& Vga(uint32_t layout) {
     return *FindFrameFormatBySize(640, 480, layout);
@@ -225,7 +227,10 @@ void BM_FrameIn(benchmark::State& state) {
 BENCHMARK(BM_FrameIn)->MeasureProcessCPUTime()->UseRealTime();
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -24,6 +24,8 @@
 #include "zorvik/pipeline/tracker/face_tracker.h"
 #include "zorvik/pipeline/tracker/motion_map.h"
 
+namespace zorvik {
+
 namespace {
 
 // ---- Frames ----
@@ -508,7 +510,10 @@ void RegisterAll() {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -16,6 +16,8 @@
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/python_world.h"
 
+namespace zorvik {
+
 namespace {
 
 std::unique_ptr<IScriptWorld> MakeWorld(CMovique& engine) {
@@ -104,5 +106,7 @@ void BM_DrawThroughPython(benchmark::State& state) {
 BENCHMARK(BM_DrawThroughPython)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace zorvik
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 
 #include "common/exceptions.h"
 
+namespace zorvik {
+
 template <typename Base>
 class COwnedMessage : public Base {
 public:
@@ -24,3 +26,5 @@ private:
 };
 
 using CGLEText = COwnedMessage<CGLE>;
+
+}  // namespace zorvik

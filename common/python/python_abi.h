@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace zorvik {
+
 using Py_ssize_t = std::ptrdiff_t;
 
 struct PyTypeObject;
@@ -56,3 +58,5 @@ constexpr PyModuleDef_Base kPyModuleDefHeadInit = {{1, nullptr}, nullptr, 0, nul
 constexpr int PYTHON_API_VERSION = 1013;
 
 using PyCapsule_Destructor = void (*)(PyObject* capsule);
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include "common/python/python_abi.h"
 
+namespace zorvik {
+
 // FN(name, result, parameters): a function of the runtime library, called through its pointer.
 // DATA(name, type): the address of an object or variable inside the runtime.
 #define ZORVIK_PYTHON_ENTRY_POINTS(FN, DATA)                                 \
@@ -67,3 +69,5 @@ constexpr int kPythonEntryPointCount = 0
 #undef ZORVIK_PYTHON_COUNT_DATA
     ;
 static_assert(kPythonEntryPointCount == 38);
+
+}  // namespace zorvik

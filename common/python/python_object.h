@@ -6,6 +6,8 @@
 
 #include "common/python/python_runtime.h"
 
+namespace zorvik {
+
 inline void Py_INCREF(PyObject* object) {
     PyApi().Py_IncRef(object);
 }
@@ -85,3 +87,5 @@ public:
 private:
     PyObject* m_object = nullptr;
 };
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "common/python/owned_message.h"
 #include "common/registry.h"
 
+namespace zorvik {
+
 namespace {
 
 // The process-wide runtime: the library handle and the entry table. It is never destroyed: the
@@ -130,3 +132,5 @@ std::vector<PythonEntryPointState> PythonEntryPointStates() {
 #undef ZORVIK_PYTHON_DATA_STATE
     return states;
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include "common/python/python_entry_points.h"
 
+namespace zorvik {
+
 // Environment variable that names the runtime library (a file name searched the usual way, or a
 // path) to load instead of the usual names.
 inline constexpr const char* kPythonLibraryVariable = "ZORVIK_PYTHON_LIBRARY";
@@ -37,3 +39,5 @@ struct PythonEntryPointState {
     bool bound;
 };
 std::vector<PythonEntryPointState> PythonEntryPointStates();
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "common/exceptions.h"
 #include "common/python/python_object.h"
 
+namespace zorvik {
+
 namespace {
 
 // The text of a str object made by PyObject_Str, or false when there is none.
@@ -93,3 +95,5 @@ std::string FormatPythonError() {
     py.PyErr_Clear();
     return result;
 }
+
+}  // namespace zorvik

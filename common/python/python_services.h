@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zorvik {
+
 // Appends a folder (UTF-8) to the interpreter's module search path (sys.path) as a str entry.
 // Throws CPythonErr naming the step that failed; the pending error is cleared first.
 void syspath_append(const std::string& folder);
@@ -20,3 +22,5 @@ std::string CreateModulesPath(
 // One line that describes the pending Python error; the error is taken away (the error indicator
 // is clear afterwards, whatever the outcome). "No Python Error" when none is pending.
 std::string FormatPythonError();
+
+}  // namespace zorvik

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class UniqueFd {
 public:
@@ -36,4 +36,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -13,7 +13,7 @@
 #include "driver/client/velmora_transport.h"
 #include "driver/client/velmora_wire.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 // One handle's transport: the shared window and the lock that keeps each control call one
 // request and its reply even when several threads use the handle.
@@ -149,4 +149,4 @@ uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t input
     return reply.error;
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 // Error numbers keep the Windows values the driver contract uses.
 inline constexpr uint32_t kErrorSuccess = 0;
@@ -69,4 +69,4 @@ private:
     Transport* m_transport = nullptr;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

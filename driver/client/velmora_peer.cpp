@@ -12,7 +12,7 @@
 
 #include "driver/client/velmora_wire.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 PeerConnection::PeerConnection(UniqueFd fd, PeerCredentials credentials)
     : m_fd(std::move(fd)), m_credentials(credentials), m_message(wire::kMaxRequestMessage) {}
@@ -176,4 +176,4 @@ std::unique_ptr<PeerConnection> PeerListener::Accept(int timeoutMs) {
     return std::make_unique<PeerConnection>(std::move(fd), peer);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -13,7 +13,7 @@
 #include "driver/client/unique_fd.h"
 #include "driver/client/velmora_transport.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 struct PeerRequest {
     uint32_t code = 0;
@@ -83,4 +83,4 @@ private:
     bool m_outOfDescriptors = false;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

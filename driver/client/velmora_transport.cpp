@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -199,4 +199,4 @@ bool FillUnixAddress(const std::string& path, void* sockaddrUn, unsigned* addres
     return true;
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -10,7 +10,7 @@
 
 #include "driver/client/unique_fd.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 enum class PacketStatus {
     kOk,
@@ -75,4 +75,4 @@ private:
 // The socket path from `path`, false when it does not fit an AF_UNIX address.
 bool FillUnixAddress(const std::string& path, void* sockaddrUn, unsigned* addressLength);
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

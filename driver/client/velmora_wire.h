@@ -27,7 +27,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 static_assert(std::endian::native == std::endian::little, "the wire words are little-endian");
 
@@ -86,4 +86,4 @@ inline constexpr uint32_t kMaxReplyMessage = sizeof(ReplyHead) + kInlineLimit;
 inline constexpr uint32_t IOCTL_APP_RECEIVE_FRAME = 0x9C41E800;
 inline constexpr uint32_t kFrameFromProgram = 1;
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

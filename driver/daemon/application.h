@@ -6,7 +6,7 @@
 
 #include "driver/daemon/frame_bytes.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class Application {
 public:
@@ -25,4 +25,4 @@ public:
     virtual std::string Describe() const = 0;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

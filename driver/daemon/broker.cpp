@@ -4,7 +4,7 @@
 
 #include "driver/client/velmora_wire.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -628,4 +628,4 @@ Broker::App* Broker::BoundApp(const Connection& reader, ConnectionId id) {
     return app != nullptr && app->claim == Claim::kBound && app->claimant == id ? app : nullptr;
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

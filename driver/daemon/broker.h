@@ -21,7 +21,7 @@
 #include "driver/daemon/application.h"
 #include "driver/daemon/frame_bytes.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 using Clock = std::chrono::steady_clock;
 using ConnectionId = uint64_t;
@@ -201,4 +201,4 @@ private:
     uint32_t m_nextTag = 1;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

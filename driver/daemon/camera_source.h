@@ -8,7 +8,7 @@
 #include "driver/daemon/frame_bytes.h"
 #include "zorvik/pipeline/frame_format.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class CameraSource {
 public:
@@ -31,4 +31,4 @@ public:
     virtual std::string Describe() const = 0;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

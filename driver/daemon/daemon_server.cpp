@@ -10,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 DaemonServer::DaemonServer(std::unique_ptr<PeerListener> listener, FramePump& pump,
                            BrokerLimits limits, bool exitWhenAppsGone)
@@ -161,4 +161,4 @@ int DaemonServer::Run() {
     }
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

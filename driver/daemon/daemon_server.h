@@ -11,7 +11,7 @@
 #include "driver/daemon/broker.h"
 #include "driver/daemon/frame_pump.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 // Something else the event loop serves (the PipeWire connection): when its descriptor is
 // readable the loop calls OnReady on its own thread.
@@ -59,4 +59,4 @@ private:
     Clock::time_point m_acceptPausedUntil{};
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

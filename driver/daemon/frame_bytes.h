@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class FrameBytes {
 public:
@@ -41,4 +41,4 @@ private:
     uint64_t m_cameraSequence = 0;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <exception>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 FramePump::FramePump(std::unique_ptr<CameraSource> source, double framesPerSecond)
     : m_source(std::move(source)),
@@ -116,4 +116,4 @@ void FramePump::Run() {
     }
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

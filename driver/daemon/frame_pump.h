@@ -16,7 +16,7 @@
 #include "driver/client/unique_fd.h"
 #include "driver/daemon/camera_source.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class FramePump {
 public:
@@ -59,4 +59,4 @@ private:
     std::string m_failure;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -7,7 +7,7 @@
 
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 ImageSource::ImageSource(const std::string& path, const FrameFormat& format)
     : m_path(path), m_format(format) {
@@ -45,4 +45,4 @@ std::string ImageSource::Describe() const {
            std::to_string(m_format.height) + " layout " + std::to_string(m_format.layout);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -6,7 +6,7 @@
 
 #include "driver/daemon/camera_source.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class ImageSource : public CameraSource {
 public:
@@ -24,4 +24,4 @@ private:
     FrameBytes m_frame;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

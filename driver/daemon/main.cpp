@@ -18,6 +18,8 @@
 #include "driver/daemon/v4l2_source.h"
 #include "driver/daemon/y4m_source.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace velmora;
@@ -86,7 +88,10 @@ void AddApplications(const DaemonOptions& options, double framesPerSecond, Broke
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     std::string error;
     const auto options = ParseDaemonOptions(argc, argv, &error);
     if (!options) {

@@ -6,7 +6,7 @@
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/frame_format.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::optional<DaemonOptions> ParseDaemonOptions(int argc, char** argv, std::stri
     return options;
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

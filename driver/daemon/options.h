@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 inline constexpr char kDefaultPipeWireName[] = "Zorvik camera";
 
@@ -34,4 +34,4 @@ std::optional<DaemonOptions> ParseDaemonOptions(int argc, char** argv, std::stri
 
 const char* DaemonUsage();
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -6,7 +6,7 @@
 
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -417,4 +417,4 @@ std::string PatternSource::Describe() const {
            std::to_string(m_format.height) + " layout " + std::to_string(m_format.layout);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -14,7 +14,7 @@
 
 #include "driver/daemon/camera_source.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 // A rectangle in frame pixels (x from the left, y from the top; right and bottom exclusive).
 struct SceneBox {
@@ -62,4 +62,4 @@ private:
     uint64_t m_index = 0;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

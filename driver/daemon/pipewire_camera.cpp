@@ -15,7 +15,7 @@
 #include "driver/daemon/application.h"
 #include "driver/daemon/pipewire_frames.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -402,4 +402,4 @@ void PipeWireCamera::Settle() {
     }
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -33,7 +33,7 @@
 #include "driver/daemon/pipewire_handles.h"
 #include "zorvik/pipeline/frame_format.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class PipeWireNode;
 
@@ -84,4 +84,4 @@ private:
     uint32_t m_nextNodeNumber = 1;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -4,7 +4,7 @@
 
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -50,4 +50,4 @@ void WriteConsumerFrame(const uint8_t* payload, const FrameFormat& camera, Consu
     FlipRows(payload, width, height, out);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

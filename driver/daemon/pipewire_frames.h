@@ -8,7 +8,7 @@
 
 #include "zorvik/pipeline/frame_format.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 enum class ConsumerFormat { kI420, kBgr };
 
@@ -24,4 +24,4 @@ ConsumerFormat NativeConsumerFormat(uint32_t layout);
 void WriteConsumerFrame(const uint8_t* payload, const FrameFormat& camera, ConsumerFormat format,
                         uint8_t* out, std::vector<uint8_t>& scratch);
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

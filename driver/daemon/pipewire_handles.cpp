@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 void EnsurePipeWireInitialised() {
     static std::once_flag once;
@@ -69,4 +69,4 @@ void PwTimer::OnExpired(void* data, uint64_t) {
     static_cast<PwTimer*>(data)->m_expired();
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

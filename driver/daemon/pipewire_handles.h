@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 // pw_init once per process, before any other PipeWire call.
 void EnsurePipeWireInitialised();
@@ -80,4 +80,4 @@ private:
     spa_source* m_source = nullptr;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

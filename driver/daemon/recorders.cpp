@@ -13,7 +13,7 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -174,4 +174,4 @@ void LoopbackOutput::Write(const FrameBytes& frame, bool) {
     }
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -17,7 +17,7 @@
 #include "driver/daemon/application.h"
 #include "zorvik/pipeline/y4m.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class LimitedApplication : public Application {
 public:
@@ -82,4 +82,4 @@ private:
     bool m_writeFailed = false;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

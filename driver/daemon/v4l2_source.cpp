@@ -15,7 +15,7 @@
 #include "driver/client/unique_fd.h"
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::string V4l2Source::Describe() const {
            std::to_string(m_format.height) + " layout " + std::to_string(m_format.layout);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -9,7 +9,7 @@
 
 #include "driver/daemon/camera_source.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class V4l2Source : public CameraSource {
 public:
@@ -42,4 +42,4 @@ private:
     std::vector<uint8_t> m_raw;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -4,7 +4,7 @@
 
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 Y4mSource::Y4mSource(const std::string& path, uint32_t layout) : m_reader(path) {
     const Y4mInfo& info = m_reader.Info();
@@ -47,4 +47,4 @@ std::string Y4mSource::Describe() const {
            std::to_string(m_format.height) + " layout " + std::to_string(m_format.layout);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -8,7 +8,7 @@
 #include "driver/daemon/camera_source.h"
 #include "zorvik/pipeline/y4m.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class Y4mSource : public CameraSource {
 public:
@@ -27,4 +27,4 @@ private:
     std::vector<uint8_t> m_planar;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -5,7 +5,7 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -41,4 +41,4 @@ QImage FrameToImage(const uint8_t* payload, uint32_t length) {
     return FromBgrBottomUp(bgr.data(), format->width, format->height);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -15,7 +15,7 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 FrameReceiver::FrameReceiver(ReceiverOptions options) : m_options(std::move(options)) {}
 
@@ -144,4 +144,4 @@ void FrameReceiver::Run() {
     FinishRecording();
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -17,7 +17,7 @@
 
 #include "zorvik/pipeline/y4m.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 
 struct ReceiverOptions {
     std::string socketPath;
@@ -60,4 +60,4 @@ private:
     std::vector<uint8_t> m_planar;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -16,6 +16,8 @@
 #include "driver/view/frame_receiver.h"
 #include "driver/view/view_window.h"
 
+namespace zorvik {
+
 namespace {
 
 // SIGTERM and SIGINT end the event loop (through a pipe), so that a recording is completed.
@@ -55,7 +57,10 @@ bool AsksForHelp(int argc, char** argv) {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     // The help is printed by an application object without a window system, so that it works
     // on a terminal without a display; the parser ends the program after printing it.
     std::unique_ptr<QCoreApplication> app = AsksForHelp(argc, argv)

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 namespace {
 
@@ -79,4 +79,4 @@ void ViewWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(target, m_image);
 }
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

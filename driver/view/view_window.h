@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace velmora {
+namespace zorvik::velmora {
 
 class ViewWindow : public QWidget {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     bool m_connected = false;
 };
 
-}  // namespace velmora
+}  // namespace zorvik::velmora

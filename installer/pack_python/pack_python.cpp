@@ -8,6 +8,8 @@
 #include "common/python/python_object.h"
 #include "common/python/python_services.h"
 
+namespace zorvik {
+
 namespace {
 
 DownloadProgressHook g_downloadHook;  // set by DownloadFile, kept until the run ends
@@ -258,3 +260,5 @@ bool is_swf_file(const std::string& path) {
 bool is_png_file(const std::string& path) {
     return Predicate(g_pack.isPngFile, path);
 }
+
+}  // namespace zorvik

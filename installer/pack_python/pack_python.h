@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+namespace zorvik {
+
 // Loads the Python runtime, starts the interpreter, creates module `cpp`, appends the modules
 // folder to the module search path and imports `animation_pack` with its seven functions.
 // `modulesFolder` empty: the folder "modules" beside the program (CreateModulesPath).
@@ -65,3 +67,5 @@ bool is_valid_target_name(const std::string& text);
 bool is_file_exists(const std::string& path);
 bool is_swf_file(const std::string& path);
 bool is_png_file(const std::string& path);
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 
 #include "tests/anims/render_run.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kSceneFrames = 45;
@@ -300,3 +302,5 @@ TEST(BundledAnimationFolders, NameTheirScriptACategoryAndThreeButtonPictures) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr size_t kFrameBytes = size_t{kSceneWidth} * kSceneHeight * 3;
@@ -103,3 +105,5 @@ RenderedFrames RenderRun::Render(const std::string& input, const QStringList& op
     EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
     return RenderedFrames(out);
 }
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 constexpr int kSceneWidth = 320, kSceneHeight = 240;
 
 // The scene: a grey room with a darker floor; from frame 10 on a bright head-like ellipse moves
@@ -66,3 +68,5 @@ private:
     QTemporaryDir m_home;
     int m_runs = 0;
 };
+
+}  // namespace zorvik

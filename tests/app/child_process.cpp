@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace zorvik {
+
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
@@ -130,3 +132,5 @@ bool CChildProcess::WaitUntilCatches(int signal, std::chrono::seconds timeout) {
 bool CChildProcess::WaitUntilHolds(const std::string& path, std::chrono::seconds timeout) {
     return PollUntil([&] { return !Running() || HoldsFile(m_pid, path); }, timeout) && Running();
 }
+
+}  // namespace zorvik

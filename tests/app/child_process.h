@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 using Environment = std::map<std::string, std::string>;
 
 // The test's own environment with `overrides` applied.
@@ -40,3 +42,5 @@ private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 
 #include "tests/app/child_process.h"
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,3 +55,5 @@ TEST(Install, WithDestdirHoldsTheStagedTreeAndItsRegistry) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -20,6 +20,8 @@
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/main_dialog.h"
 
+namespace zorvik {
+
 namespace {
 
 // The staged resource library and a session runtime folder of the test's own.
@@ -176,3 +178,5 @@ TEST_F(MainWindowTest, FirstCopyHoldsTheLockUntilItEnds) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

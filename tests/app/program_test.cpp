@@ -12,6 +12,8 @@
 
 #include "tests/app/child_process.h"
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -275,3 +277,5 @@ TEST_F(ProgramTest, WithoutResourceLibraryEndsAtOnceWithoutTouchingAnything) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 #include "resources/string_table.h"
 #include "tests/app/test_application.h"
 
+namespace zorvik {
+
 namespace {
 
 QString StagedLibraryPath() {
@@ -250,3 +252,5 @@ TEST_F(ProgramResourceLibrary, MissingOrBrokenLibraryThrowsWithItsErrorNumber) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

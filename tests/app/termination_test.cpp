@@ -11,6 +11,8 @@
 #include "tests/app/test_application.h"
 #include "zorvik/termination_request.h"
 
+namespace zorvik {
+
 namespace {
 
 // A window that only hides when asked to close, as the main dialog does.
@@ -62,3 +64,5 @@ TEST(TerminationRequest, ASessionSaveCommitsTheDataAndTheSessionsEndLeavesTheLoo
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+namespace zorvik {
+
 inline QApplication& TestApplication() {
     static int argc = 1;
     static char name[] = "zorvik_tests";
@@ -12,3 +14,5 @@ inline QApplication& TestApplication() {
     static QApplication* application = new QApplication(argc, argv);
     return *application;
 }
+
+}  // namespace zorvik

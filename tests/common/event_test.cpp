@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace zorvik {
+
 namespace {
 
 TEST(EventTest, AutoResetLetsOneWaitThroughManualResetStays) {
@@ -53,3 +55,5 @@ TEST(EventTest, WaitForEitherWakesOnTheSecondFromAnotherThread) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -19,6 +19,8 @@
 
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,3 +198,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+
+}  // namespace zorvik

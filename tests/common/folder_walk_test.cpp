@@ -11,6 +11,8 @@
 #include "common/text_convert.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 // Collects "folder-relative-to-root|name" pairs.
@@ -88,3 +90,5 @@ TEST_F(WalkFolderTest, VisitorExceptionPassesOn) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

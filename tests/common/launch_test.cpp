@@ -21,6 +21,8 @@
 #include "common/text_convert.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -296,3 +298,5 @@ TEST_F(LaunchTest, MessengerCheckPostsTheMirrorHintForAMirroredVideoCallProgram)
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 class Payload : public CRefObject {};
@@ -110,3 +112,5 @@ TEST(LockedListTest, DestroyedListReleasesWhatItStillHolds) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -16,6 +16,8 @@
 
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,3 +171,5 @@ TEST(OutputFile, AFifoIsWrittenToTheProcessThatReadsIt) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

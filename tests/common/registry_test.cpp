@@ -10,6 +10,8 @@
 #include "common/web_pages.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 class RegistryTest : public ::testing::Test {
@@ -134,3 +136,5 @@ TEST_F(RegistryTest, WebPagesAreSettingsAndTheUpdatePageCarriesTheVersion) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

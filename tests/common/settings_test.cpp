@@ -9,6 +9,8 @@
 #include "common/user_folders.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 std::string Describe(const SettingsRecord& r) {
@@ -168,3 +170,5 @@ TEST_F(SettingsTest, WritingLeavesOutUnreadablePathsAndFailsWithoutDebris) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace zorvik {
+
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvik-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -47,3 +49,5 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(m_name.c_str());
     }
 }
+
+}  // namespace zorvik

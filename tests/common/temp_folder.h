@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+namespace zorvik {
+
 class TempFolder {
 public:
     TempFolder();
@@ -34,3 +36,5 @@ private:
     bool m_hadValue;
     std::string m_oldValue;
 };
+
+}  // namespace zorvik

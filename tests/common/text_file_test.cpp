@@ -9,6 +9,8 @@
 #include "common/text_convert.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 TEST(TextConvertTest, Utf16AndUtf8RoundTrip) {
@@ -91,3 +93,5 @@ TEST(ReadFileToStringWTest, RefusesWhatIsNoRegularFileOfSaneSize) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "common/event.h"
 #include "common/singleton_holder.h"
 
+namespace zorvik {
+
 namespace {
 
 // Run waits for `go`, then reports; the destructor tells `destroyed`.
@@ -32,7 +34,7 @@ TEST(ThreadTest, ThreadKeepsItsObjectAliveAndDestroysItAfterRun) {
     CEvent go(true), destroyed(true);
     {
         CRefPtr<GatedThread> thread = MakeRef<GatedThread>(go, destroyed, 7u);
-        thread->_Start();
+        thread->Start();
         EXPECT_EQ(thread->UseCount(), 2);  // ours and the running thread's
     }
     // Every other reference is gone while Run still waits: the object must still live.
@@ -45,7 +47,7 @@ TEST(ThreadTest, WaitReturnsAfterRunWithItsResult) {
     CEvent go(true), destroyed(true);
     CRefPtr<GatedThread> thread = MakeRef<GatedThread>(go, destroyed, 42u);
     thread->Wait();  // never started: returns at once
-    thread->_Start();
+    thread->Start();
     go.Set();
     thread->Wait();
     thread->Wait();  // a second wait returns at once
@@ -98,7 +100,7 @@ TEST(SingletonHolderTest, ConcurrentCreatesMakeOneInstanceReleasedWithTheHolder)
         std::vector<CRefPtr<CreateThread>> threads;
         for (int i = 0; i < 8; ++i) {
             threads.push_back(MakeRef<CreateThread>(holder, go));
-            threads.back()->_Start();
+            threads.back()->Start();
         }
         go.Set();
         for (auto& thread : threads) {
@@ -112,3 +114,5 @@ TEST(SingletonHolderTest, ConcurrentCreatesMakeOneInstanceReleasedWithTheHolder)
 }
 
 }  // namespace
+
+}  // namespace zorvik

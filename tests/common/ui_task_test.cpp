@@ -10,6 +10,8 @@
 
 #include "common/event.h"
 
+namespace zorvik {
+
 namespace {
 
 // A stand-in for the UI thread's message queue: the poster queues, the test's "UI thread"
@@ -123,3 +125,5 @@ TEST(UiTaskFacadeTest, RunOnUiThreadAfterAbortUiTasksReturnsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

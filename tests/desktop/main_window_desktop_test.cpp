@@ -20,6 +20,8 @@
 #include "zorvik/ui/skin/skin_image.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace {
 
 QStringList At(QPoint p) {
@@ -278,3 +280,5 @@ TEST_F(DesktopTest, TheWindowOpensInTheCornerOfTheWorkAreaAndFollowsItUntilTheUs
 }
 
 }  // namespace
+
+}  // namespace zorvik

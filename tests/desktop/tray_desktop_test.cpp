@@ -24,6 +24,8 @@
 #include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace {
 
 // What a modal message box showed before it was answered.
@@ -173,3 +175,5 @@ TEST_F(TrayDesktopTest, TheEndOfASecondCopyOrOfAFailedRunIsToldInABox) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

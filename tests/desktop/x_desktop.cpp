@@ -25,6 +25,8 @@
 #include "common/settings.h"
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 namespace {
 
 xcb_connection_t* Connection() {
@@ -244,3 +246,5 @@ void BeginUserSession(const QTemporaryDir& home) {
     const QString settings = QString::fromStdU16String(GetSettingsFilePath());
     QDir().mkpath(QFileInfo(settings).path() + "/scripts");
 }
+
+}  // namespace zorvik

@@ -15,6 +15,8 @@
 class QTemporaryDir;
 class QWidget;
 
+namespace zorvik {
+
 // One user session below `home`: its own data, configuration and runtime folders (the user
 // scripts folder made), the staged registry, and the staged resource library loaded; the test
 // frees the library (FreeResourceDLL) when it ends.
@@ -65,3 +67,5 @@ private:
     std::unique_ptr<QProcess> m_compositor;
     std::unique_ptr<QProcess> m_tray;
 };
+
+}  // namespace zorvik

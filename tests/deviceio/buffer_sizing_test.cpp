@@ -5,6 +5,8 @@
 #include "common/exceptions.h"
 #include "zorvik/pipeline/device/driver_link.h"
 
+namespace zorvik {
+
 namespace {
 
 // A receive buffer as the last exchange left it.
@@ -47,3 +49,5 @@ TEST(BufferSizing, AnnouncedSizeBeyondAnyBufferIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr uint32_t kPayload320x240 = 320 * 240 * 3;
@@ -216,3 +218,5 @@ INSTANTIATE_TEST_SUITE_P(EveryInterleaving, DaemonProcessingRace,
                          [](const auto& p) { return ProcessingRaceName(p.param); });
 
 }  // namespace
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
 
+namespace zorvik {
+
 namespace {
 
 bool Contains(const std::vector<std::string>& calls, const std::string& call) {
@@ -49,3 +51,5 @@ TEST(DeviceIOWithEngine, ScriptStartedAsyncDrawsOnTheApplicationsFrames) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

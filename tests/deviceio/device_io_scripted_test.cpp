@@ -20,6 +20,8 @@
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/frame_processor.h"
 
+namespace zorvik {
+
 namespace {
 
 using velmora::DeviceHeader;
@@ -621,3 +623,5 @@ TEST(DeviceIOWithoutListener, FacadesDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

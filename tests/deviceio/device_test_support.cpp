@@ -22,6 +22,10 @@
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
+extern char** environ;
+
+namespace zorvik {
+
 PrivateRuntimeDir::PrivateRuntimeDir() {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorvik-dio-XXXXXX";
@@ -306,8 +310,6 @@ void EndProcess(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-extern char** environ;
-
 ChildProcess::ChildProcess(std::vector<std::string> argv) {
     std::vector<char*> args;
     for (auto& a : argv) {
@@ -387,3 +389,5 @@ size_t CountFromProgram(const std::vector<DeliveredFrame>& frames, size_t from) 
     }
     return n;
 }
+
+}  // namespace zorvik

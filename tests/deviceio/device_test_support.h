@@ -15,6 +15,8 @@
 
 #include "zorvik/pipeline/device/device_io_pauses.h"
 
+namespace zorvik {
+
 // The device I/O's pauses in the tests: short, so that no test sits out the program's own ones.
 inline constexpr DeviceIOPauses kShortPauses{.reopen = std::chrono::milliseconds(50),
                                              .offer = std::chrono::milliseconds(20),
@@ -140,3 +142,5 @@ struct DeliveredFrame {
 };
 std::vector<DeliveredFrame> ReadDeliveredFrames(const std::string& path);
 size_t CountFromProgram(const std::vector<DeliveredFrame>& frames, size_t from = 0);
+
+}  // namespace zorvik

@@ -18,6 +18,8 @@
 #include "driver/client/velmora_wire.h"
 #include "zorvik/pipeline/device/device_io.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kCannotChangeSession = 77;
@@ -86,7 +88,10 @@ int RunProgram() {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     if (argc >= 3 && std::strcmp(argv[1], "app") == 0) {
         return RunApplication(argv[2], argc >= 4 && std::strcmp(argv[3], "--other-session") == 0);
     }

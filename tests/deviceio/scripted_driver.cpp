@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace zorvik {
+
 velmora::DeviceHeader ScriptedRequest::Header() const {
     velmora::DeviceHeader header{};
     std::memcpy(&header, input.data(), std::min(input.size(), sizeof header));
@@ -121,3 +123,5 @@ void ScriptedDriver::Serve(velmora::PeerConnection& peer, int connection) {
         }
     }
 }
+
+}  // namespace zorvik

@@ -16,6 +16,8 @@
 #include "driver/client/velmora_device.h"
 #include "driver/client/velmora_peer.h"
 
+namespace zorvik {
+
 struct ScriptedRequest {
     int connection = 0;  // connections are numbered from 1 in the order they were accepted
     uint32_t code = 0;
@@ -71,3 +73,5 @@ private:
 ScriptedReply FrameReply(const velmora::DeviceHeader& header, uint32_t payloadBytes);
 // A reply carrying an offer.
 ScriptedReply OfferReply(uint32_t processId, uint32_t key, uint32_t tag);
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 uint32_t RecordedOrUid(pid_t pid) {
@@ -38,3 +40,5 @@ TEST(SessionId, MissingProcessFailsAndLeavesTheValue) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

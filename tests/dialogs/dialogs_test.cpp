@@ -18,6 +18,8 @@
 #include "zorvik/ui/dialogs/animation_picker.h"
 #include "zorvik/ui/dialogs/other_dialogs.h"
 
+namespace zorvik {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -261,3 +263,5 @@ TEST_F(DialogsTest, PickerListsAPackInstalledWhileOpen) {
     ASSERT_GE(picked, 0);
     EXPECT_EQ(list[picked].folder, UserScripts() + "/fresh");
 }
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_item.h"
 
+namespace zorvik {
+
 namespace {
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -84,3 +86,5 @@ TEST(BadNumbers, EndInTheOperationsFailureText) {
                   "Caught an exception while checking string size.");
     }
 }
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 namespace {
 // Random premultiplied pixels; with `loose`, channels above alpha too.
 QImage Noise(int w, int h, uint32_t seed, bool loose = false) {
@@ -217,3 +219,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeAgreement,
                                             ::testing::Bool()),
                          ResizeName);
 }  // namespace
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 
 #include "tests/draw/draw_test_support.h"
 
+namespace zorvik {
+
 namespace {
 // Red rises by 8 per column; green is a fixed pattern.
 QImage Ramp(int w, int h) {
@@ -56,3 +58,5 @@ TEST(Bicubic, ShrinkingGivesTheMeanOfTheCoveredPixels) {
         EXPECT_NEAR(qRed(shrunk.pixel(x, 1)), 8.0 * (4 * x + 1.5), 1.0) << x;
     }
 }
+
+}  // namespace zorvik

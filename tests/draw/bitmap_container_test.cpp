@@ -10,6 +10,8 @@
 #include "common/exceptions.h"
 #include "tests/support/animated_gif.h"
 
+namespace zorvik {
+
 namespace {
 std::string DataFile(const char* name) {
     return std::string(ZORVIK_TEST_DATA_DIR) + "/" + name;
@@ -217,3 +219,5 @@ TEST(BitmapContainer, PictureBeyondTheMemoryLimitIsNotLoaded) {
     }
     EXPECT_GT(kPictureMemoryLimit, fits.StoredBytes());
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include "common/exceptions.h"
 #include "tests/draw/draw_test_support.h"
 
+namespace zorvik {
+
 namespace {
 uint32_t Background(uint32_t, uint32_t) {
     return 0x646464;
@@ -80,3 +82,5 @@ TEST(BlueScreen, NeedsAFrameToLearnFrom) {
         EXPECT_STREQ(e.what(), "Error while creating the bluescreen.");
     }
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "tests/draw/draw_test_support.h"
 #include "zorvik/engine/draw/item_matrix.h"
 
+namespace zorvik {
+
 namespace {
 uint32_t Grey(uint32_t, uint32_t) {
     return 0x808080;
@@ -108,3 +110,5 @@ TEST(DrawBitmap, FailsBeforeScaleBuffer) {
         EXPECT_STREQ(e.what(), "Failed DrawImage while drawing a bitmap.");
     }
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 // Owns the test process's QGuiApplication, made on first use and destroyed after the last test.
 class GuiEnvironment : public ::testing::Environment {
@@ -54,3 +56,5 @@ CanvasFixture::CanvasFixture(uint32_t width, uint32_t height,
         throw std::runtime_error("BeginCanvas failed");
     }
 }
+
+}  // namespace zorvik

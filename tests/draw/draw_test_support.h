@@ -8,6 +8,8 @@
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/pipeline/frame_format.h"
 
+namespace zorvik {
+
 // A QGuiApplication for the tests that lay out text (fonts need one).
 void EnsureGuiApplication();
 
@@ -39,3 +41,5 @@ struct CanvasFixture {
 inline uint32_t Rgb(const QImage& image, int x, int y) {
     return image.pixel(x, y) & 0xffffffu;
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include "common/exceptions.h"
 #include "tests/draw/draw_test_support.h"
 
+namespace zorvik {
+
 namespace {
 // Quadrants of a 640 x 480 frame: red top-left, green top-right, blue bottom-left, white else.
 uint32_t Quadrants(uint32_t x, uint32_t y) {
@@ -68,3 +70,5 @@ TEST(FrameCanvas, ScaleBufferOutsideADrawStepFails) {
         EXPECT_STREQ(e.what(), "Failed DrawImage while scaling the buffer.");
     }
 }
+
+}  // namespace zorvik

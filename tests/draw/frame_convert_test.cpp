@@ -6,6 +6,8 @@
 #include "tests/draw/draw_test_support.h"
 #include "zorvik/pipeline/layout_convert.h"
 
+namespace zorvik {
+
 namespace {
 const FrameFormat& Format(uint32_t w, uint32_t h, uint32_t layout) {
     return *FindFrameFormatBySize(w, h, layout);
@@ -78,3 +80,5 @@ TEST(FrameConvert, RefusesUnknownLayoutsAndMismatchedPictures) {
                  CAppException);
     EXPECT_EQ(out, std::vector<uint8_t>(f.length, 9)) << "a refused copy writes nothing";
 }
+
+}  // namespace zorvik

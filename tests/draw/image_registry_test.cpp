@@ -9,6 +9,8 @@
 #include "tests/draw/draw_test_support.h"
 #include "zorvik/engine/draw/orientation_store.h"
 
+namespace zorvik {
+
 namespace {
 uint32_t g_now = 0;
 uint32_t TestTick() {
@@ -187,3 +189,5 @@ TEST(OrientationStore, NoneUntilStoredThenTheTextUpToItsFirstZero) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"picture_orientation.db"})
         << "no temporary file is left behind";
 }
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/draw_bitmap.h"
 
+namespace zorvik {
+
 namespace {
 QImage Sprite(int w, int h, uint32_t seed) {
     std::mt19937 random(seed);
@@ -191,3 +193,5 @@ TEST(ItemLayersBounds, LayersStayWithinTheirPixelBudget) {
     EXPECT_EQ(layers.Samplings(), samplings);
 }
 }  // namespace
+
+}  // namespace zorvik

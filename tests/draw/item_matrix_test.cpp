@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 ItemMatrixArgs Plain() {
     return ItemMatrixArgs{};
@@ -79,3 +81,5 @@ TEST(FollowZoom, MovesAndScalesWithTheZoomRectangleAndKeepsTheFloor) {
     AppendFollowZoom(huge, RectF{0, 0, 1e6f, 1e6f});
     EXPECT_FLOAT_EQ(static_cast<float>(huge.m11()), 0.01f);
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "tests/draw/draw_test_support.h"
 #include "zorvik/engine/draw/text_layout.h"
 
+namespace zorvik {
+
 namespace {
 uint32_t Black(uint32_t, uint32_t) {
     return 0;
@@ -231,3 +233,5 @@ TEST_F(TextFixture, DrawsInTheBoxWithShadowAndAlpha) {
     }
     EXPECT_NEAR(darkest, 128, 3) << "black at alpha 127 over white";
 }
+
+}  // namespace zorvik

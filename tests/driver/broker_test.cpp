@@ -11,7 +11,7 @@
 #include "driver/client/velmora_wire.h"
 #include "driver/daemon/broker.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 namespace {
 
 using namespace std::chrono_literals;
@@ -255,4 +255,4 @@ TEST(BrokerTest, AnApplicationThatStopsAskingHoldsTheCameraBackOnlyForTheTimeLim
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace zorvik::velmora

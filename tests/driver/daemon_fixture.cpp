@@ -11,7 +11,7 @@
 
 #include "driver/client/velmora_wire.h"
 
-namespace velmora::testing {
+namespace zorvik::velmora::testing {
 
 using namespace std::chrono_literals;
 
@@ -274,4 +274,4 @@ size_t AppPeer::FrameCount() {
     return m_frames.size();
 }
 
-}  // namespace velmora::testing
+}  // namespace zorvik::velmora::testing

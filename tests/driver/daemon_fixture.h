@@ -14,7 +14,7 @@
 
 #include "driver/client/velmora_device.h"
 
-namespace velmora::testing {
+namespace zorvik::velmora::testing {
 
 class TempFolder {
 public:
@@ -156,4 +156,4 @@ bool AppPeer::WaitForFrame(Match match, Frame* found, int seconds) {
     return false;
 }
 
-}  // namespace velmora::testing
+}  // namespace zorvik::velmora::testing

@@ -18,7 +18,7 @@
 #include "driver/client/velmora_wire.h"
 #include "zorvik/pipeline/y4m.h"
 
-namespace velmora::testing {
+namespace zorvik::velmora::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -479,4 +479,4 @@ TEST_F(DaemonTest, APeerOfAnotherUserIsRefused) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace zorvik::velmora::testing

@@ -16,7 +16,7 @@
 #include "driver/client/unique_fd.h"
 #include "zorvik/pipeline/y4m.h"
 
-namespace velmora::testing {
+namespace zorvik::velmora::testing {
 namespace {
 
 std::optional<std::string> FindLoopbackDevice() {
@@ -72,4 +72,4 @@ TEST(LoopbackTest, FramesWrittenToTheLoopbackComeBackThroughTheCamera) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace zorvik::velmora::testing

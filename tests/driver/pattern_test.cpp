@@ -13,7 +13,7 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
 
-namespace velmora {
+namespace zorvik::velmora {
 namespace {
 
 constexpr uint32_t kRate = PatternSource::kFramesPerSecond;
@@ -186,4 +186,4 @@ TEST(PatternSourceTest, TheNoiseFilterCalmsTheWallAndKeepsTheMovingHead) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace zorvik::velmora

@@ -17,7 +17,7 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/y4m.h"
 
-namespace velmora::testing {
+namespace zorvik::velmora::testing {
 namespace {
 
 constexpr uint32_t kWidth = 160, kHeight = 120;
@@ -227,4 +227,4 @@ TEST(RecorderTest, WithAProgramAttachedEveryFrameIsRecordedInOrderProcessedOrUnc
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace zorvik::velmora::testing

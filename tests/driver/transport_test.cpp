@@ -17,6 +17,8 @@
 #include "driver/client/velmora_peer.h"
 #include "driver/client/velmora_wire.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace velmora;
@@ -206,3 +208,5 @@ TEST_F(TransportTest, ABrokenConnectionGivesOperationAborted) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

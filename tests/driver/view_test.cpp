@@ -16,7 +16,7 @@
 #include "driver/view/view_window.h"
 #include "zorvik/pipeline/layout_convert.h"
 
-namespace velmora::testing {
+namespace zorvik::velmora::testing {
 namespace {
 
 // The viewer's own window size: frames are shown without scaling.
@@ -149,4 +149,4 @@ TEST(ViewTest, PrintsItsHelpWithoutADisplay) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace zorvik::velmora::testing

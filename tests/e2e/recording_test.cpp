@@ -27,6 +27,8 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -541,3 +543,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+
+}  // namespace zorvik

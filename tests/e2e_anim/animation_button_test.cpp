@@ -22,6 +22,8 @@
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,3 +184,5 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include "test_world.h"
 #include "zorvik/engine/movique.h"
 
+namespace zorvik {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -351,3 +353,5 @@ TEST_F(EngineCore, ReleasingTheWorldClearsScriptItemsButNotDialogs) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

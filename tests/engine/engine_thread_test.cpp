@@ -13,6 +13,8 @@
 #include "zorvik/engine/engine.h"
 #include "zorvik/pipeline/engine_link.h"
 
+namespace zorvik {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -22,7 +24,7 @@ protected:
     void SetUp() override {
         UseTestWorld(&script);
         engine = MakeRef<CMovique>(&MakeTestWorld, EngineCallbacks{}, failures);
-        engine->_Start();
+        engine->Start();
     }
     void TearDown() override {
         if (engine) {
@@ -196,3 +198,5 @@ TEST(EngineFacade, InitEngineLinksTheEngineToThePipelineUntilStopEngine) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

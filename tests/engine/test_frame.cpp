@@ -1,5 +1,7 @@
 #include "test_frame.h"
 
+namespace zorvik {
+
 TestFrame::TestFrame(uint32_t width, uint32_t height)
     : format{width * height * 3, width, height, kLayoutBgrBottomUp, 3},
       picture(format.length),
@@ -24,3 +26,5 @@ uint32_t TestFrame::PixelAt(const std::vector<uint8_t>& payload, uint32_t x, uin
     const uint8_t* p = payload.data() + PixelOffset(format, x, y, 0);
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
 }
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include "zorvik/engine/command_args.h"
 #include "zorvik/pipeline/frame_format.h"
 
+namespace zorvik {
+
 struct TestFrame {
     explicit TestFrame(uint32_t width = 8, uint32_t height = 6);
 
@@ -21,3 +23,5 @@ struct TestFrame {
     std::vector<uint8_t> output;
     TrackingInfo info;
 };
+
+}  // namespace zorvik

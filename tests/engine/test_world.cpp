@@ -4,6 +4,8 @@
 
 #include "zorvik/engine/draw/frame_canvas.h"
 
+namespace zorvik {
+
 namespace {
 
 TestWorldScript* g_script = nullptr;
@@ -106,3 +108,5 @@ std::unique_ptr<IScriptWorld> MakeTestWorld(CMovique& engine) {
     }
     return std::make_unique<CTestWorld>(engine, *g_script);
 }
+
+}  // namespace zorvik

@@ -16,6 +16,8 @@
 #include "zorvik/engine/movique.h"
 #include "zorvik/engine/world_seam.h"
 
+namespace zorvik {
+
 struct TestWorldScript {
     // What the world does, set before the engine uses it.
     bool failStart = false;
@@ -47,3 +49,5 @@ private:
 void UseTestWorld(TestWorldScript* script);
 // The factory to give the engine.
 std::unique_ptr<IScriptWorld> MakeTestWorld(CMovique& engine);
+
+}  // namespace zorvik

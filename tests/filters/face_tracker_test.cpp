@@ -7,6 +7,8 @@
 #include "tests/filters/test_support.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 // Readable rectangles in failure messages.
 std::ostream& operator<<(std::ostream& os, const RectU& r) {
     return os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
@@ -390,3 +392,5 @@ TEST(EdgeHistory, ForgetsAfterTenSecondsAndKeepsTheNewest299) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

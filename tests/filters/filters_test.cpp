@@ -14,6 +14,8 @@
 #include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 
 class Filters : public ::testing::TestWithParam<uint32_t> {
@@ -264,3 +266,5 @@ TEST(FrameMark, MarksTheFirstThirtyTwoWordsOnly) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

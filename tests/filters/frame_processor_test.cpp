@@ -16,6 +16,8 @@
 #include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr uint32_t kStartMs = 1000000;
@@ -268,3 +270,5 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, FrameProcessorTest,
                          [](const auto& p) { return "Layout" + std::to_string(p.param); });
 
 }  // namespace
+
+}  // namespace zorvik

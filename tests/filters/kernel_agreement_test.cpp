@@ -17,6 +17,8 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/tracker/motion_map.h"
 
+namespace zorvik {
+
 namespace {
 
 struct Size {
@@ -359,3 +361,5 @@ TEST(ChooseKernelVariant, TakesTheLastVariantWhoseFeaturesTheMaskHolds) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include "zorvik/pipeline/filters/frame_mark.h"
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 // Stands in for an engine extension: takes "--paint VALUE" and paints every output with it.
@@ -109,3 +111,5 @@ TEST(RenderExtension, TakesItsOptionsStartsBeforeTheFramesAndFinishesAfter) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

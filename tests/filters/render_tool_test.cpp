@@ -16,6 +16,8 @@
 #include "zorvik/pipeline/pixel.h"
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr uint32_t kClockStartMs = 1000000;  // the tool's documented start of its clock
@@ -234,3 +236,5 @@ TEST(RenderTool, BadCommandLinesAndFilesAreRefusedWithAMessage) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace zorvik {
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorvik-filters-XXXXXX";
@@ -107,3 +109,5 @@ uint64_t Fnv1a(const uint8_t* data, size_t count) {
     }
     return hash;
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include "zorvik/pipeline/frame_format.h"
 
+namespace zorvik {
+
 // A folder below $TMPDIR (or /tmp) removed with everything in it at the end of the test.
 class TempDir {
 public:
@@ -42,3 +44,5 @@ uint64_t Fnv1a(const uint8_t* data, size_t count);
 inline uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
     return Fnv1a(bytes.data(), bytes.size());
 }
+
+}  // namespace zorvik

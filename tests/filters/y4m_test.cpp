@@ -6,6 +6,8 @@
 
 #include "tests/filters/test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 std::string Frame(const std::string& line, size_t bytes, char fill) {
@@ -156,3 +158,5 @@ TEST(Y4m, MissingFileAndUnwritableFolderAreErrors) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

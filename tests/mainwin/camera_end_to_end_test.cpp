@@ -27,6 +27,8 @@
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
@@ -120,3 +122,5 @@ TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationRece
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -44,6 +44,8 @@
 #include "zorvik/ui/up_down.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace {
 
 // Runs `action` inside an event loop and tells whether it ended the loop (the program's quit).
@@ -949,3 +951,5 @@ TEST_F(MainWindowUiTest, BalloonShowsOnTheFirstRunAndAfterFiveMinutesOfHiding) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -16,6 +16,8 @@
 #include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace {
 
 QImage Wallpaper(QSize size) {
@@ -42,7 +44,10 @@ QImage Composite(CMainWindow& window) {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     if (argc != 2) {
         std::fprintf(stderr, "usage: mainwin_screenshots OUTPUT_FOLDER\n");
         return 2;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace zorvik {
+
 inline QApplication& MainWindowTestApp() {
     static int argc = 1;
     static char name[] = "mainwin_tests";
@@ -11,3 +13,5 @@ inline QApplication& MainWindowTestApp() {
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+}  // namespace zorvik

@@ -15,6 +15,8 @@
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/tray_clicks.h"
 
+namespace zorvik {
+
 namespace {
 
 // What the click handler did, in order: "menu@x" (menu at cursor x) or "show".
@@ -200,3 +202,5 @@ TEST(MessageBox, KeepsItsSizeAndOpensByItsAnchor) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

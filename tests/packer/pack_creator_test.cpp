@@ -14,6 +14,8 @@
 #include "packer/python_pack_module.h"
 #include "packer_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 QString StageDir() {
@@ -178,3 +180,5 @@ TEST_F(PackCreatorTest, AMovieGoneBeforeTheWritingIsTold) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

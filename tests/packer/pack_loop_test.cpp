@@ -21,6 +21,8 @@
 #include "zorvik/ui/dialogs/animation_picker.h"
 #include "zorvik/ui/scripts/script_entry.h"
 
+namespace zorvik {
+
 namespace {
 
 QString StageDir() {
@@ -147,3 +149,5 @@ TEST(PackLoop, AMadePackIsInstalledAndListedAsNewByTheOpenPicker) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -18,6 +18,8 @@
 #include "packer/button_picture.h"
 #include "packer_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 // animation_pack as these tests want it: each check says yes for the texts in its set.
@@ -586,3 +588,5 @@ TEST(ButtonPicture, OnlyAPictureOfExactly74By60Counts) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

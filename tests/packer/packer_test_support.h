@@ -23,6 +23,8 @@
 #include "resources/resource_dll.h"
 #include "tests/app/test_application.h"
 
+namespace zorvik {
+
 // Texts in test failures as text.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -203,3 +205,5 @@ protected:
     std::optional<CPackWizard> m_wizard;
     std::optional<CWizardDriver> m_driver;
 };
+
+}  // namespace zorvik

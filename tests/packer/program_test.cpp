@@ -14,6 +14,8 @@
 #include "tests/app/child_process.h"
 #include "tests/packer/x_windows.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -97,3 +99,5 @@ TEST(PackCreatorProgram, EndsSilentlyWithoutTheResourceLibrary) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+namespace zorvik {
+
 namespace {
 
 std::string Output(const std::string& command) {
@@ -62,3 +64,5 @@ std::optional<WindowSize> WaitForWindow(const std::string& title, pid_t pid,
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace zorvik {
+
 struct WindowSize {
     int width = 0;
     int height = 0;
@@ -23,3 +25,5 @@ std::optional<WindowSize> FindWindow(const std::string& title, pid_t pid);
 std::optional<WindowSize> WaitForWindow(const std::string& title, pid_t pid,
                                         std::chrono::seconds timeout,
                                         const std::function<bool(const WindowSize&)>& wanted);
+
+}  // namespace zorvik

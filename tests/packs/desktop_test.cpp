@@ -9,6 +9,8 @@
 #include "tests/common/temp_folder.h"
 #include "tests/packs/pack_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace packtest;
@@ -102,3 +104,5 @@ TEST(DesktopIntegration, InstallingPutsTheTypeAndTheEntryBelowShare) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

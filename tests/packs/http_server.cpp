@@ -10,6 +10,8 @@
 
 #include "tests/app/child_process.h"
 
+namespace zorvik {
+
 namespace {
 
 // A port of the loopback address that nobody listens on right now.
@@ -62,3 +64,5 @@ CLocalHttpServer::~CLocalHttpServer() = default;
 std::string CLocalHttpServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path;
 }
+
+}  // namespace zorvik

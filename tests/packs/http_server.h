@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace zorvik {
+
 class CChildProcess;
 
 class CLocalHttpServer {
@@ -25,3 +27,5 @@ private:
     int m_port = 0;
     bool m_ready = false;
 };
+
+}  // namespace zorvik

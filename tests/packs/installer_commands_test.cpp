@@ -11,6 +11,8 @@
 #include "installer/stop_program.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 TEST(InstallerCommands, SwitchesSelectTheActionsInTheirOrder) {
@@ -147,3 +149,5 @@ TEST(InstallerCommands, PackKeyIsASettingWithTheReleaseKeyAsDefault) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

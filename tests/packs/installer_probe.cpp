@@ -13,6 +13,8 @@
 #include "installer/installer_messages.h"
 #include "installer/installer_run.h"
 
+namespace zorvik {
+
 namespace {
 
 class CProbeMessages : public IInstallerMessages {
@@ -50,7 +52,10 @@ std::vector<std::string> Answers() {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     const std::u16string commandLine = JoinCommandLine(argc, argv);
     QApplication application(argc, argv);
     std::vector<std::string> answers = Answers();

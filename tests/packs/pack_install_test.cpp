@@ -10,6 +10,8 @@
 #include "tests/common/temp_folder.h"
 #include "tests/packs/pack_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace packtest;
@@ -254,3 +256,5 @@ TEST_F(PackInstallTest, WithoutTheResourceLibraryNothingIsShown) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

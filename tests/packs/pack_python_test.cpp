@@ -17,6 +17,8 @@
 #include "tests/packs/http_server.h"
 #include "tests/python/python_test_support.h"
 
+namespace zorvik {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(PackPythonTest, DownloadsFromALocalWebServer) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace packtest {
 
 std::string StageDir() {
@@ -132,3 +134,5 @@ std::vector<Box> CTestUser::ReadLog() const {
 }
 
 }  // namespace packtest
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 
 #include "tests/app/child_process.h"
 
+namespace zorvik {
+
 namespace packtest {
 
 namespace fs = std::filesystem;
@@ -62,3 +64,5 @@ std::string ProbePath();
 std::string StageDir();
 
 }  // namespace packtest
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "tests/packs/pack_test_support.h"
 #include "zorvik/pipeline/device/session_id.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace packtest;
@@ -226,3 +228,5 @@ TEST_F(DeleteProgramFilesTest, NoUsableFolderTouchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/layout_convert.h"
 
+namespace zorvik {
+
 TEST(FrameFormatTable, RowsAndLengths) {
     auto table = FrameFormatTable();
     ASSERT_EQ(table.size(), 38u);
@@ -48,3 +50,5 @@ TEST(LayoutConvert, BlackAndWhiteRoundTrip) {
         EXPECT_EQ(back, bgr);
     }
 }
+
+}  // namespace zorvik

@@ -23,6 +23,8 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace pipewire_testing;
@@ -436,3 +438,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+
+}  // namespace zorvik

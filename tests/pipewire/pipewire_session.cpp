@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+namespace zorvik {
+
 namespace pipewire_testing {
 
 namespace {
@@ -278,3 +280,5 @@ std::string Consumer::Log() const {
 }
 
 }  // namespace pipewire_testing
+
+}  // namespace zorvik

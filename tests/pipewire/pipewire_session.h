@@ -11,6 +11,8 @@
 
 #include "tests/app/child_process.h"
 
+namespace zorvik {
+
 namespace pipewire_testing {
 
 namespace fs = std::filesystem;
@@ -91,3 +93,5 @@ private:
 };
 
 }  // namespace pipewire_testing
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "common/exceptions.h"
 #include "common/python/python_runtime.h"
 
+namespace zorvik {
+
 namespace {
 
 std::string LoadFailure() {
@@ -92,3 +94,5 @@ TEST(PythonBindingRefusal, LibraryThatLacksOneNameIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

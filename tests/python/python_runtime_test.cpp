@@ -9,6 +9,8 @@
 #include "common/python/python_services.h"
 #include "tests/python/python_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 class PythonRuntimeTest : public ::testing::Test {
@@ -123,3 +125,5 @@ TEST_F(PythonRuntimeTest, HolderDropsItsReference) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "common/python/python_object.h"
 #include "common/python/python_services.h"
 
+namespace zorvik {
+
 namespace pytest {
 
 template <typename T>
@@ -72,3 +74,5 @@ inline std::string Quote(const std::string& text) {
 }
 
 }  // namespace pytest
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
@@ -253,3 +255,5 @@ TEST_F(Animations, ScriptThatCannotStartFailsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "zorvik/engine/draw/text_item.h"
 #include "zorvik/script/basic_anim_capsules.h"
 
+namespace zorvik {
+
 namespace {
 
 using scripttest::Frame;
@@ -396,3 +398,5 @@ TEST_F(BasicAnim, PictureOrientationStoreKeepsOneText) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -18,6 +18,8 @@
 #include "zorvik/script/basic_anim.h"
 #include "zorvik/script/python_world.h"
 
+namespace zorvik {
+
 namespace scripttest {
 
 // A frame of `width` x `height` pixels in layout 0 (BGR, bottom-up) filled with one colour, and
@@ -120,3 +122,5 @@ protected:
 };
 
 }  // namespace scripttest
+
+}  // namespace zorvik

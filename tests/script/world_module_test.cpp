@@ -5,6 +5,8 @@
 
 #include "tests/script/script_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 using scripttest::Frame;
@@ -188,3 +190,5 @@ TEST_F(WorldModule, EveryFrameIsZoomedOntoTheFaceOrWhereAnAnimationAsks) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

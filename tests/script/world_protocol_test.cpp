@@ -4,6 +4,8 @@
 
 #include "tests/script/script_test_support.h"
 
+namespace zorvik {
+
 namespace {
 
 using scripttest::Frame;
@@ -184,3 +186,5 @@ TEST_F(WorldProtocol, GeometryReachesScriptsInScriptCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "zorvik/ui/scripts/script_entry.h"
 #include "zorvik/ui/scripts/slot_controller.h"
 
+namespace zorvik {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -285,3 +287,5 @@ TEST_F(SlotControllerTest, SixthButtonOpensThePickerWithMoreThanSixScripts) {
     EXPECT_EQ(many.Slots().Slot(0).entry.ScriptPath(), PathOf(7));
     EXPECT_TRUE(Box(0)->isChecked());
 }
+
+}  // namespace zorvik

@@ -16,6 +16,8 @@
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/skin/skin_events.h"
 
+namespace zorvik {
+
 namespace {
 
 // One application for the whole program, never destroyed (Qt's input devices must outlive it).
@@ -394,3 +396,5 @@ TEST_F(SkinTest, ConfigurationComesFromTheApplicationsSkinsFolder) {
         unsetenv("ZORVIK_MACHINE_REGISTRY");
     }
 }
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 namespace {
 // LZW codes of a fixed width (9 bits for 8-bit literals), packed from the lowest bit on.
 class CGifCodes {
@@ -91,3 +93,5 @@ QByteArray MakeAnimatedGif(int width, int height, int frames, int patch, int del
     gif.push_back('\x3b');
     return gif;
 }
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+namespace zorvik {
+
 enum class GifColours {
     kPlain,  // four colours: the screen in colour 0, the square of frame i in 1 + i % 3
     kRich,   // the screen and each square a pattern of 256 colours of the frame's own table
@@ -24,3 +26,5 @@ inline int GifSquareX(int i, int width, int patch) {
 inline int GifSquareY(int i, int height, int patch) {
     return (i * 23) % (height - patch + 1);
 }
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "tests/support/animated_gif.h"
 #include "tests/xengine/render_check.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr Yuv kGrey{126, 128, 128};  // RGB (128, 128, 128)
@@ -1186,3 +1188,5 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AnimatedPictures,
                          AnimatedName);
 
 }  // namespace
+
+}  // namespace zorvik

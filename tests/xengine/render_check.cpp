@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 
+namespace zorvik {
+
 namespace {
 
 int Clamp(int v) {
@@ -344,3 +346,5 @@ OutputFrames RenderFolder::Render(const std::string& scene, int scale, int layou
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     return OutputFrames(std::move(bytes), 320 * scale, 240 * scale, layout);
 }
+
+}  // namespace zorvik

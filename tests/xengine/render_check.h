@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+namespace zorvik {
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
@@ -131,3 +133,5 @@ private:
     int m_runs = 0;
     std::string m_errors;
 };
+
+}  // namespace zorvik

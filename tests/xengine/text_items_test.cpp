@@ -16,6 +16,8 @@
 
 #include "tests/xengine/render_check.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr double kSize = 24;
@@ -278,3 +280,5 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TextItems,
                          ParamName);
 
 }  // namespace
+
+}  // namespace zorvik

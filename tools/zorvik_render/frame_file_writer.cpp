@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/layout_convert.h"
 
+namespace zorvik {
+
 namespace {
 
 class CRawFrameWriter final : public IFrameFileWriter {
@@ -71,3 +73,5 @@ std::unique_ptr<IFrameFileWriter> MakeY4mFrameWriter(const std::string& path, co
                                                      uint32_t layout) {
     return std::make_unique<CY4mFrameWriter>(path, info, layout);
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 class IFrameFileWriter {
 public:
     virtual ~IFrameFileWriter() = default;
@@ -25,3 +27,5 @@ std::unique_ptr<IFrameFileWriter> MakeRawFrameWriter(const std::string& path,
 // are. `info` gives the size, rate and colour space tag of the file.
 std::unique_ptr<IFrameFileWriter> MakeY4mFrameWriter(const std::string& path, const Y4mInfo& info,
                                                      uint32_t layout);
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 #include "tools/zorvik_render/render_session.h"
 #include "tools/zorvik_render/script_extension.h"
 
+namespace zorvik {
+
 namespace {
 
 // Progress on standard error: a line every 100 frames (rewritten in place on a terminal).
@@ -33,7 +35,10 @@ void ShowProgress(uint64_t done, uint64_t total) {
 
 }  // namespace
 
+}  // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     // Parts that extend the tool (their options, their start and finish) are added here.
     std::vector<std::unique_ptr<IRenderExtension>> owned;
     owned.push_back(std::make_unique<CScriptRenderExtension>());

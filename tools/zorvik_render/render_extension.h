@@ -10,6 +10,8 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/tracker/tick_source.h"
 
+namespace zorvik {
+
 // What a started extension may change about the run.
 struct RenderContext {
     uint32_t readerId = 0;  // the engine reader id handed to ProcessFrame
@@ -35,3 +37,5 @@ public:
     // Called after the last frame, also when the run fails.
     virtual void Finish() = 0;
 };
+
+}  // namespace zorvik

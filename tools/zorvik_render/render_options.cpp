@@ -5,6 +5,8 @@
 #include <map>
 #include <string_view>
 
+namespace zorvik {
+
 namespace {
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
@@ -143,3 +145,5 @@ std::string RenderUsage(std::span<IRenderExtension* const> extensions) {
     }
     return usage;
 }
+
+}  // namespace zorvik

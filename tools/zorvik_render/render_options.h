@@ -10,6 +10,8 @@
 #include "tools/zorvik_render/render_extension.h"
 #include "zorvik/pipeline/filter_switches.h"
 
+namespace zorvik {
+
 // A bad command line: what() says what is wrong; the caller prints the usage with it.
 class CRenderUsageError : public std::runtime_error {
 public:
@@ -46,3 +48,5 @@ RenderOptions ParseRenderOptions(std::span<const char* const> args,
                                  std::span<IRenderExtension* const> extensions);
 
 std::string RenderUsage(std::span<IRenderExtension* const> extensions);
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/y4m.h"
 
+namespace zorvik {
+
 namespace {
 
 std::string SupportedSizes() {
@@ -113,3 +115,5 @@ RenderReport RunRender(const RenderOptions& options, std::span<IRenderExtension*
         throw CRenderError(std::string("the frame pipeline failed: ") + error.what());
     }
 }
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 #include "tools/zorvik_render/render_extension.h"
 #include "tools/zorvik_render/render_options.h"
 
+namespace zorvik {
+
 // A failure of the run (bad input file, unsupported size, write error): what() says what.
 class CRenderError : public std::runtime_error {
 public:
@@ -31,3 +33,5 @@ using RenderProgress = std::function<void(uint64_t done, uint64_t total)>;
 // Throws CRenderError; the output file is only created when the run succeeds.
 RenderReport RunRender(const RenderOptions& options, std::span<IRenderExtension* const> extensions,
                        const RenderProgress& progress);
+
+}  // namespace zorvik

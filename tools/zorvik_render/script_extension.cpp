@@ -8,6 +8,8 @@
 #include "zorvik/engine/engine.h"
 #include "zorvik/script/python_world.h"
 
+namespace zorvik {
+
 namespace {
 
 void ReportMessage(const char* caption, const char* text) {
@@ -79,3 +81,5 @@ void CScriptRenderExtension::Finish() {
     StopEngine();
     m_started = false;
 }
+
+}  // namespace zorvik

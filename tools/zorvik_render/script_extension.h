@@ -10,6 +10,8 @@
 
 #include "tools/zorvik_render/render_extension.h"
 
+namespace zorvik {
+
 class CScriptRenderExtension : public IRenderExtension {
 public:
     bool ParseOption(std::string_view name, const std::function<std::string()>& nextValue) override;
@@ -30,3 +32,5 @@ private:
     bool m_started = false;
     uint32_t m_readerId = 0;
 };
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace zorvik {
+
 CCmdQueue::~CCmdQueue() {
     CLock lock(m_lock);
     while (!m_commands.empty()) {
@@ -38,3 +40,5 @@ void CCmdQueue::PlaceBlockingCmd(uint32_t id, void* args) {
     }  // the queue now holds the only reference
     completion.Wait();
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "common/ref_object.h"
 #include "zorvik/engine/command.h"
 
+namespace zorvik {
+
 class CCmdQueue {
 public:
     CCmdQueue() = default;
@@ -34,3 +36,5 @@ private:
     CCriticalSection m_lock;
     CEvent m_event;  // auto-reset
 };
+
+}  // namespace zorvik

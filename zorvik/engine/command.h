@@ -9,6 +9,8 @@
 #include "common/event.h"
 #include "common/ref_object.h"
 
+namespace zorvik {
+
 class CCommand : public CRefObject {
 public:
     CCommand(uint32_t id, void* args, CEvent* completion) noexcept
@@ -23,3 +25,5 @@ private:
     void* m_args;
     CEvent* m_completion;  // owned by the waiting caller
 };
+
+}  // namespace zorvik

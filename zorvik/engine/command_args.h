@@ -8,6 +8,8 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
 
+namespace zorvik {
+
 enum EngineCommand : uint32_t {
     kCmdLoadScript = 1,
     kCmdShutdownScript = 2,
@@ -43,3 +45,5 @@ struct DrawFrameArgs {
     uint8_t* output = nullptr;
     const FrameFormat* format = nullptr;
 };
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "common/singleton_holder.h"
 #include "zorvik/pipeline/engine_link.h"
 
+namespace zorvik {
+
 namespace {
 
 // The engine lives from InitEngine until this holder is destroyed at exit, which first takes the
@@ -31,7 +33,7 @@ WorldFactory g_pendingWorld = nullptr;
 
 CMovique* CreateEngine() {
     CRefPtr<CMovique> engine = MakeRef<CMovique>(g_pendingWorld, g_pendingCallbacks, std::cerr);
-    engine->_Start();
+    engine->Start();
     return engine.Detach();  // the holder's reference
 }
 
@@ -120,3 +122,5 @@ void StopEngine() {
         engine->Stop();
     }
 }
+
+}  // namespace zorvik

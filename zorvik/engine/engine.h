@@ -13,6 +13,8 @@
 #include "zorvik/engine/movique.h"
 #include "zorvik/engine/world_seam.h"
 
+namespace zorvik {
+
 // Start-up step 7: creates the engine once (its thread starts at once), with the start-up
 // callbacks and the factory of the script world, and registers it with the frame pipeline. Throws
 // CUnInitialized with an empty message when the engine still does not exist afterwards.
@@ -30,3 +32,5 @@ void RemoveReader(uint32_t readerId);
 // Shut-down step S4: ends the engine thread and waits for it. Commands placed afterwards wait
 // until the engine object is destroyed at exit.
 void StopEngine();
+
+}  // namespace zorvik

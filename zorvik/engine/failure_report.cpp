@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace zorvik {
+
 CFailureReport::CFailureReport(std::ostream& out) : m_out(out) {}
 
 void CFailureReport::Report(const std::string& text) {
@@ -9,3 +11,5 @@ void CFailureReport::Report(const std::string& text) {
         m_out << "zorvik: " << text << std::endl;
     }
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace zorvik {
+
 class CFailureReport {
 public:
     explicit CFailureReport(std::ostream& out);
@@ -16,3 +18,5 @@ private:
     std::ostream& m_out;
     std::set<std::string> m_reported;
 };
+
+}  // namespace zorvik

@@ -1,5 +1,7 @@
 #include "zorvik/engine/frame_geometry.h"
 
+namespace zorvik {
+
 namespace {
 
 RectF ToScript(const RectF& r, const ScaleXY& s) {
@@ -21,3 +23,5 @@ FrameGeometry ComputeFrameGeometry(const TrackingInfo& info, const ScaleXY& scri
     }
     return g;
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/pipeline/tracking_info.h"
 
+namespace zorvik {
+
 // Read by the scripts through basic_anim (isFaceTrackingActive, getBufferRect, getCalculatedZoom,
 // getSlowFaceLocation, getFastFaceLocation).
 struct FrameGeometry {
@@ -21,3 +23,5 @@ static_assert(sizeof(FrameGeometry) == 17 * 4, "the geometry is 17 words");
 // The geometry of one frame, its rectangles scaled from frame pixels by `scriptFromFrame`. Without
 // face tracking the zoom and face rectangles are the buffer rectangle.
 FrameGeometry ComputeFrameGeometry(const TrackingInfo& info, const ScaleXY& scriptFromFrame);
+
+}  // namespace zorvik

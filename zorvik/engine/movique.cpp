@@ -6,6 +6,8 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
 
+namespace zorvik {
+
 namespace {
 
 const char kReaderOutOfRange[] = "ERROR CMovique::_Draw() _DRAW(): Reader index out of range.";
@@ -205,14 +207,14 @@ void CMovique::RemoveReader(uint32_t readerId) {
 
 void CMovique::Draw(const DrawFrameArgs& record) {
     try {
-        _Draw(record);
+        DrawThroughWorld(record);
     } catch (...) {
         PassFrameThrough(record);
         throw;
     }
 }
 
-void CMovique::_Draw(const DrawFrameArgs& record) {
+void CMovique::DrawThroughWorld(const DrawFrameArgs& record) {
     if (!IsWorldReady()) {
         PassFrameThrough(record);
         return;
@@ -349,3 +351,5 @@ void CMovique::ClearItems() {
     m_pictures.Clear();
     m_flashMovies.clear();
 }
+
+}  // namespace zorvik

@@ -29,6 +29,8 @@
 #include "zorvik/engine/frame_geometry.h"
 #include "zorvik/engine/world_seam.h"
 
+namespace zorvik {
+
 // Callbacks from start-up; each only posts work to the user-interface thread.
 struct EngineCallbacks {
     void (*installFlash)() = nullptr;
@@ -112,7 +114,7 @@ protected:
 private:
     void Execute(CCommand& command);
     void Dispatch(CCommand& command);
-    void _Draw(const DrawFrameArgs& record);
+    void DrawThroughWorld(const DrawFrameArgs& record);
     void PassFrameThrough(const DrawFrameArgs& record);
     void StartWorld();
     bool AskScriptsActive();
@@ -148,3 +150,5 @@ private:
 
     EngineCallbacks m_callbacks;
 };
+
+}  // namespace zorvik

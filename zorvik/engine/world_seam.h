@@ -18,6 +18,8 @@
 
 #include "common/exceptions.h"
 
+namespace zorvik {
+
 class CMovique;
 
 // One video application's drawing state inside the world (the object `add_reader` returned). The
@@ -71,3 +73,5 @@ public:
 private:
     std::shared_ptr<const std::string> m_text;  // shared: copying the exception does not throw
 };
+
+}  // namespace zorvik

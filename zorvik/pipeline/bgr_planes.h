@@ -8,6 +8,8 @@
 
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 ZORVIK_KERNEL_BODY void SplitBgr(uint8_t* __restrict b, uint8_t* __restrict g,
                                  uint8_t* __restrict r, const uint8_t* __restrict bgr,
                                  size_t count) {
@@ -27,3 +29,5 @@ ZORVIK_KERNEL_BODY void MergeBgr(uint8_t* __restrict bgr, const uint8_t* __restr
         bgr[3 * x + 2] = r[x];
     }
 }
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace zorvik {
+
 namespace {
 // Set once when the engine is created and cleared when it is destroyed; read by reader threads.
 std::atomic<bool (*)()> g_isActive{nullptr};
@@ -64,3 +66,5 @@ void EngineShutdownScript(const char* path) {
         shutdown(path);
     }
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
 
+namespace zorvik {
+
 struct EngineLink {
     bool (*isActive)() = nullptr;
     // Blocking: the engine draws the running animations on `picture` and writes `output`.
@@ -32,3 +34,5 @@ uint32_t EngineAddReader();
 void EngineRemoveReader(uint32_t readerId);
 void EngineLoadScript(const char* path);
 void EngineShutdownScript(const char* path);
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 
 #include "common/ref_object.h"
 
+namespace zorvik {
+
 struct FilterSwitches : CRefObject {
     template <typename T>
     struct Relaxed {
@@ -31,3 +33,5 @@ struct FilterSwitches : CRefObject {
     Relaxed<bool> cameraEventsEnabled;
     Relaxed<uint32_t> zoomLevel;
 };
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace zorvik {
+
 namespace {
 struct Size {
     uint32_t width, height;
@@ -60,3 +62,5 @@ const FrameFormat* FindFrameFormatBySize(uint32_t width, uint32_t height, uint32
     }
     return nullptr;
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace zorvik {
+
 enum FrameLayout : uint32_t {
     kLayoutBgrBottomUp = 0,  // 24-bit, bytes blue, green, red, rows stored bottom-up
     kLayoutPlanar420 = 1,    // a full Y plane, then a quarter-size U plane and V plane
@@ -57,3 +59,5 @@ const FrameFormat* FindFrameFormatBySize(uint32_t width, uint32_t height, uint32
 constexpr FrameFormat MakeMapFormat(uint32_t width, uint32_t height) {
     return FrameFormat{width * height, width, height, kLayoutGreyMap, 1};
 }
+
+}  // namespace zorvik

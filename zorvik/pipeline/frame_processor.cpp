@@ -10,6 +10,8 @@
 #include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 constexpr const char* kBadImageMode = "Bad Image mode";
 
@@ -159,3 +161,5 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
         HoldCopyOf(out, format.length);
     }
 }
+
+}  // namespace zorvik

@@ -19,6 +19,8 @@
 #include "zorvik/pipeline/tracker/tick_source.h"
 #include "zorvik/pipeline/tracking_info.h"
 
+namespace zorvik {
+
 // The driver's frame status that asks the program to answer with its held frame.
 inline constexpr uint32_t kFrameStatusHoldFrame = 0xC0000120;
 
@@ -71,3 +73,5 @@ private:
     std::vector<uint8_t> m_thumbnail;
     TrackingInfo m_trackingInfo;
 };
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 
 #include "zorvik/pipeline/frame_format.h"
 
+namespace zorvik {
+
 template <typename Byte>
 struct BasicFrameView {
     Byte* data = nullptr;
@@ -79,3 +81,5 @@ using ConstFrameView = BasicFrameView<const uint8_t>;
 inline ConstFrameView AsConst(const FrameView& view) {
     return {view.data, view.format, view.stride};
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "zorvik/pipeline/bgr_planes.h"
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 void Planar420ToBgrBottomUpReference(const uint8_t* planar, uint32_t length, uint32_t width,
                                      uint32_t height, uint8_t* bgr) {
     const uint8_t* yPlane = planar;
@@ -179,3 +181,5 @@ KernelDescription Planar420ToBgrKernel() {
 KernelDescription BgrToPlanar420Kernel() {
     return kBgrToPlanar420.Describe();
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 // Planar 4:2:0 (width x height, `length` bytes) to 24-bit BGR stored bottom-up (width*height*3).
 // The chroma planes start at 4*(length/6) and 5*(length/6).
 void Planar420ToBgrBottomUp(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
@@ -53,3 +55,5 @@ inline void YuvToRgbNarrow(uint8_t y, uint8_t u, uint8_t v, uint8_t& r, uint8_t&
     g = static_cast<uint8_t>(gg < 0 ? 0 : (gg > 255 ? 255 : gg));
     b = static_cast<uint8_t>(bb < 0 ? 0 : (bb > 255 ? 255 : bb));
 }
+
+}  // namespace zorvik

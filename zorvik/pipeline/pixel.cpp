@@ -4,6 +4,8 @@
 
 #include "zorvik/pipeline/layout_convert.h"
 
+namespace zorvik {
+
 namespace {
 bool Inside(const FrameFormat& format, uint32_t x, uint32_t y) {
     return x < format.width && y < format.height;
@@ -110,3 +112,5 @@ void DrawMap(FrameView image, uint32_t x, uint32_t y, ConstFrameView map) {
         }
     }
 }
+
+}  // namespace zorvik

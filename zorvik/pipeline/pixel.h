@@ -7,6 +7,8 @@
 
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 inline constexpr uint32_t kColourBlack = 0x000000;
 inline constexpr uint32_t kColourBlue = 0x0000FF;
 inline constexpr uint32_t kColourGreen = 0x00FF00;
@@ -33,3 +35,5 @@ void DrawRect(FrameView image, uint32_t colour, uint32_t left, uint32_t top, uin
               uint32_t bottom);
 // Each cell (c, r) of the grey map becomes the pixel (x + c, y + r) with the cell's grey value.
 void DrawMap(FrameView image, uint32_t x, uint32_t y, ConstFrameView map);
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 struct RectF {
     float x = 0, y = 0, width = 0, height = 0;
 };
@@ -15,3 +17,5 @@ struct TrackingInfo {
     RectF fastFaceRect;   // the fast face location
 };
 static_assert(sizeof(TrackingInfo) == 17 * 4, "TrackingInfo is 17 words");
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 constexpr std::string_view kStreamMagic = "YUV4MPEG2";
 constexpr std::string_view kFrameMagic = "FRAME";
@@ -232,3 +234,5 @@ void CY4mWriter::Commit() {
         Fail(m_output.Error());
     }
 }
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 #include "common/exceptions.h"
 #include "common/output_file.h"
 
+namespace zorvik {
+
 // A malformed or unreadable file, or a failed write. what() names the file and the fault.
 class CY4mError : public CAppException {
 public:
@@ -115,3 +117,5 @@ private:
     Y4mInfo m_info;
     uint64_t m_framesWritten = 0;
 };
+
+}  // namespace zorvik

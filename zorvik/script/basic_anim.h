@@ -3,6 +3,8 @@
 // that the script world registered, on the engine thread, while the world runs.
 #pragma once
 
+namespace zorvik {
+
 class CMovique;
 
 // Creates the module (35 functions, no module docstring) and enters it in sys.modules, so that
@@ -13,3 +15,5 @@ bool InitBasicAnimModule();
 // WindowsError "basic_anim: the engine is not running.").
 void SetBasicAnimEngine(CMovique* engine);
 CMovique* BasicAnimEngine();
+
+}  // namespace zorvik

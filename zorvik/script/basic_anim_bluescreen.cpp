@@ -6,6 +6,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 PyObject* createBlueScreen(PyObject*, PyObject* args) noexcept {
@@ -14,7 +16,7 @@ PyObject* createBlueScreen(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Error while creating the bluescreen.", [&](CMovique& engine) {
-        return NewKeyerValue(::createBlueScreen(engine.Canvas(), tolerance));
+        return NewKeyerValue(zorvik::createBlueScreen(engine.Canvas(), tolerance));
     });
 }
 
@@ -43,9 +45,11 @@ PyObject* drawBSAnimItem(PyObject*, PyObject* args) noexcept {
                           options.alpha = alpha;
                           options.followZoom = followZoom;
                           options.highQuality = highQuality;
-                          ::drawBSAnimItem(engine.Canvas(), *keyer, options, *matrix);
+                          zorvik::drawBSAnimItem(engine.Canvas(), *keyer, options, *matrix);
                           return PyReturnNone();
                       });
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 #include "common/python/python_object.h"
 #include "zorvik/engine/draw/blue_screen.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -60,3 +62,5 @@ CBlueScreen* KeyerOf(PyObject* value) {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

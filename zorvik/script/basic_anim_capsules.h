@@ -7,6 +7,8 @@
 
 #include "common/python/python_abi.h"
 
+namespace zorvik {
+
 class CBlueScreen;
 
 namespace basic_anim {
@@ -22,3 +24,5 @@ PyObject* NewKeyerValue(std::unique_ptr<CBlueScreen> keyer);
 CBlueScreen* KeyerOf(PyObject* value);
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -84,3 +86,5 @@ PyObject* nowplaying(PyObject*, PyObject*) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -28,7 +30,7 @@ PyObject* scaleBuffer(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Caught an exception while scaling buffer.", [&](CMovique& engine) {
-        ::scaleBuffer(engine.Canvas(), x, y, w, h, blank);
+        zorvik::scaleBuffer(engine.Canvas(), x, y, w, h, blank);
         return PyReturnNone();
     });
 }
@@ -62,7 +64,7 @@ PyObject* calcMatrix(PyObject*, PyObject* args) noexcept {
         item.cy = static_cast<float>(cy);
         item.flipH = flipH;
         item.flipV = flipV;
-        return NewMatrixValue(::calcMatrix(parent, item));
+        return NewMatrixValue(zorvik::calcMatrix(parent, item));
     });
 }
 
@@ -80,11 +82,13 @@ PyObject* drawBufferAnimItem(PyObject*, PyObject* args) noexcept {
         return RaiseWindowsError(kBad);
     }
     return WithEngine("Caught an exception while drawing bitmap.", [&](CMovique& engine) {
-        ::drawBufferAnimItem(engine.Canvas(), static_cast<float>(x), static_cast<float>(y),
-                             static_cast<float>(w), static_cast<float>(h),
-                             Options(alpha, followZoom, highQuality), zoomed, *matrix);
+        zorvik::drawBufferAnimItem(engine.Canvas(), static_cast<float>(x), static_cast<float>(y),
+                                   static_cast<float>(w), static_cast<float>(h),
+                                   Options(alpha, followZoom, highQuality), zoomed, *matrix);
         return PyReturnNone();
     });
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -93,3 +95,5 @@ PyObject* drawFlashAnimItem(PyObject*, PyObject* args) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 
 #include "common/python/python_abi.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 #define ZORVIK_BASIC_ANIM_FUNCTION(name) PyObject* name(PyObject* self, PyObject* args) noexcept;
@@ -57,3 +59,5 @@ ZORVIK_BASIC_ANIM_FUNCTION(drawBSAnimItem)
 #undef ZORVIK_BASIC_ANIM_FUNCTION
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

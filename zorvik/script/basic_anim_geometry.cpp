@@ -3,6 +3,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -45,3 +47,5 @@ PyObject* getBufferRect(PyObject*, PyObject*) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

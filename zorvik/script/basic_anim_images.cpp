@@ -8,6 +8,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -148,7 +150,8 @@ PyObject* drawSnapAnimItem(PyObject*, PyObject* args) noexcept {
 // Its arguments are ignored.
 PyObject* get_pic_orientation_pickle(PyObject*, PyObject*) noexcept {
     return WithEngine("Caught unkown exception while reading a text buffer.", [](CMovique&) {
-        const std::optional<std::string> stored = ::get_pic_orientation_pickle(UserDataFolder());
+        const std::optional<std::string> stored =
+            zorvik::get_pic_orientation_pickle(UserDataFolder());
         if (!stored) {
             return PyReturnNone();
         }
@@ -167,9 +170,11 @@ PyObject* set_pic_orientation_pickle(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Caught unkown exception while reading a text buffer.", [&](CMovique&) {
-        ::set_pic_orientation_pickle(UserDataFolder(), data);
+        zorvik::set_pic_orientation_pickle(UserDataFolder(), data);
         return PyReturnNone();
     });
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

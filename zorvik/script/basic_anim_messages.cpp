@@ -7,6 +7,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -63,3 +65,5 @@ PyObject* message_box_localized(PyObject*, PyObject* args) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 #include "zorvik/script/basic_anim.h"
 #include "zorvik/script/basic_anim_functions.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace basic_anim;
@@ -88,3 +90,5 @@ void SetBasicAnimEngine(CMovique* engine) {
 CMovique* BasicAnimEngine() {
     return g_engine;
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 
 #include "zorvik/script/basic_anim.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 PyObject* RaiseWindowsError(const char* text) {
@@ -53,3 +55,5 @@ PyObject* RaiseCaught(const char* fallbackText) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

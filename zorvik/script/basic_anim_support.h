@@ -9,6 +9,8 @@
 #include "common/exceptions.h"
 #include "common/python/python_object.h"
 
+namespace zorvik {
+
 class CMovique;
 
 namespace basic_anim {
@@ -62,3 +64,5 @@ PyObject* WithEngine(const char* fallbackText, Body&& body) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
+namespace zorvik {
+
 namespace basic_anim {
 
 namespace {
@@ -36,7 +38,7 @@ PyObject* checkStringSize(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Caught an exception while checking string size.", [&](CMovique& engine) {
-        const QRectF box = ::checkStringSize(
+        const QRectF box = zorvik::checkStringSize(
             engine.Canvas(),
             TextArgs(text, fontName, size, style, hAlign, vAlign, trimming, width, height));
         return PyApi().Py_BuildValue("dddd", box.x(), box.y(), box.width(), box.height());
@@ -66,7 +68,7 @@ PyObject* drawTextAnimItem(PyObject*, PyObject* args) noexcept {
         paint.alpha = alpha;
         paint.followZoom = followZoom;
         paint.shadow = shadow;
-        ::drawTextAnimItem(
+        zorvik::drawTextAnimItem(
             engine.Canvas(),
             TextArgs(text, fontName, size, style, hAlign, vAlign, trimming, width, height), paint,
             *matrix);
@@ -75,3 +77,5 @@ PyObject* drawTextAnimItem(PyObject*, PyObject* args) noexcept {
 }
 
 }  // namespace basic_anim
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 #include "common/python/python_services.h"
 #include "zorvik/script/basic_anim.h"
 
+namespace zorvik {
+
 namespace {
 
 // The world's Python object for one reader; dropping it drops the world's reference.
@@ -137,3 +139,5 @@ bool CPythonWorld::IsScriptsActive() {
 std::unique_ptr<IScriptWorld> MakePythonWorld(CMovique& engine) {
     return std::make_unique<CPythonWorld>(&engine);
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "common/python/python_object.h"
 #include "zorvik/engine/world_seam.h"
 
+namespace zorvik {
+
 class CPythonWorld : public IScriptWorld {
 public:
     // `engine` is handed to basic_anim while this world exists. An empty `modulesFolder` means the
@@ -56,3 +58,5 @@ private:
 // The engine's world factory for the program: a CPythonWorld on the modules folder beside the
 // program.
 std::unique_ptr<IScriptWorld> MakePythonWorld(CMovique& engine);
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace zorvik {
+
 namespace {
 
 uint64_t MonotonicMs() {
@@ -30,3 +32,5 @@ bool CBalloonRule::IsDue(SettingsRecord& settings) {
     }
     return false;
 }
+
+}  // namespace zorvik

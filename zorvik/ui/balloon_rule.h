@@ -9,6 +9,8 @@
 
 #include "common/settings.h"
 
+namespace zorvik {
+
 class CBalloonRule {
 public:
     using TickSource = std::function<uint64_t()>;  // milliseconds
@@ -24,3 +26,5 @@ private:
     TickSource m_ticks;
     std::optional<uint64_t> m_clock;
 };
+
+}  // namespace zorvik

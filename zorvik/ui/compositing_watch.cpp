@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kPollMilliseconds = 2000;
@@ -110,3 +112,5 @@ void CCompositingWatch::Set(bool active) {
     m_active = active;
     emit Changed(active);
 }
+
+}  // namespace zorvik

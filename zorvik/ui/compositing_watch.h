@@ -12,6 +12,8 @@
 class QTimer;
 struct xcb_connection_t;
 
+namespace zorvik {
+
 class CCompositingWatch : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -35,3 +37,5 @@ private:
     bool m_active = true;
     QTimer* m_poll = nullptr;
 };
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <cmath>
 
+namespace zorvik {
+
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(
@@ -26,3 +28,5 @@ QSize ScaledSize(QSize reference, const SkinScale& scale) {
     return {static_cast<int>(std::ceil(reference.width() * scale.x)),
             static_cast<int>(std::ceil(reference.height() * scale.y))};
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace zorvik {
+
 struct DialogBaseUnits {
     int x = 0;  // average character width in pixels
     int y = 0;  // character height in pixels
@@ -27,3 +29,5 @@ SkinScale SkinScaleFor(const DialogBaseUnits& units);
 
 // A size given in pixels of the skin's reference (a dialog template's size) at the scale.
 QSize ScaledSize(QSize reference, const SkinScale& scale);
+
+}  // namespace zorvik

@@ -2,8 +2,12 @@
 // as when the user has not answered yet.
 #include "zorvik/ui/dialogs_hook.h"
 
+namespace zorvik {
+
 void OpenTextInputDialog(QWidget&, CRefObject&) {}
 
 void OpenFileInputDialog(QWidget&, CRefObject&) {}
 
 void CloseScriptDialog(CRefObject&) {}
+
+}  // namespace zorvik

@@ -3,4 +3,8 @@
 // for ever.
 #pragma once
 
+namespace zorvik {
+
 bool HasDisplay();
+
+}  // namespace zorvik

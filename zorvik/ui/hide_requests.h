@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace zorvik {
+
 class CHideRequests {
 public:
     void Request() { m_count.fetch_add(1, std::memory_order_relaxed); }
@@ -18,3 +20,5 @@ public:
 private:
     std::atomic<int32_t> m_count{1};
 };
+
+}  // namespace zorvik

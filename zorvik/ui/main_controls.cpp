@@ -12,6 +12,8 @@
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/up_down.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr std::array kCheckBoxIds{kIdFaceTracking,
@@ -145,3 +147,5 @@ void CMainControls::SetChecked(int controlId, bool checked) {
 bool CMainControls::IsChecked(int controlId) const {
     return CheckBox(controlId).isChecked();
 }
+
+}  // namespace zorvik

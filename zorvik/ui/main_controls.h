@@ -17,6 +17,9 @@ class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QWidget;
+
+namespace zorvik {
+
 class CUpDown;
 
 inline constexpr int kIdFaceTracking = 1000;
@@ -67,3 +70,5 @@ private:
     QLabel* m_zoomPicture;
     QLabel* m_zoomLabel;
 };
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/messages.h"
 
+namespace zorvik {
+
 static_assert(UM_RUN_ON_UI == UserMessage(kUiTaskMessage - kWmUser));
 
 namespace {
@@ -220,3 +222,5 @@ bool PostToMainDialog(QEvent* event) {
 CMainDialog* TheMainDialog() {
     return g_mainDialog.load();
 }
+
+}  // namespace zorvik

@@ -20,6 +20,8 @@
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/skin_window.h"
 
+namespace zorvik {
+
 class IMainDialogHandler {
 public:
     virtual ~IMainDialogHandler() = default;
@@ -108,3 +110,5 @@ bool PostToMainDialog(QEvent* event);
 
 // The main dialog of the process, or null; for the callbacks of other threads.
 CMainDialog* TheMainDialog();
+
+}  // namespace zorvik

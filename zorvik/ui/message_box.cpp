@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 
+namespace zorvik {
+
 namespace {
 
 // Between the box and its anchor.
@@ -85,3 +87,5 @@ QRect PointerScreenArea() {
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
+
+}  // namespace zorvik

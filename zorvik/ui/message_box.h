@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QTimer>
 
+namespace zorvik {
+
 class CMessageBox : public QMessageBox {
 public:
     CMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
@@ -41,3 +43,5 @@ QPoint PlaceNear(QRect anchor, QSize size, QRect area);
 
 // The work area of the screen that holds the pointer (the primary screen's when none does).
 QRect PointerScreenArea();
+
+}  // namespace zorvik

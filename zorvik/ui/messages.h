@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <cstdint>
 
+namespace zorvik {
+
 inline constexpr unsigned kWmUserNumber = 0x0400;  // WM_USER
 
 constexpr QEvent::Type UserMessage(int n) {
@@ -56,3 +58,5 @@ public:
     ~CObjectMessage() override;
     CRefObject& Object() const { return *reinterpret_cast<CRefObject*>(WParam()); }
 };
+
+}  // namespace zorvik

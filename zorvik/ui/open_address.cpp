@@ -12,6 +12,8 @@
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/message_box.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr unsigned kCaption = 134;
@@ -83,3 +85,5 @@ void OpenHelpPage(QWidget* owner) {
     }
     OpenAddress(owner, address);
 }
+
+}  // namespace zorvik

@@ -10,8 +10,12 @@
 
 class QWidget;
 
+namespace zorvik {
+
 // The box belongs to `owner` while it exists, else to the main dialog.
 void OpenAddress(QWidget* owner, const QString& address);
 void OpenAddress(QWidget* owner, std::u16string_view address);
 // The help page (help/index.html in the application folder); a missing page is told the same way.
 void OpenHelpPage(QWidget* owner);
+
+}  // namespace zorvik

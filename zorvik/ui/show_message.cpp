@@ -7,6 +7,8 @@
 #include "resources/string_id.h"
 #include "zorvik/ui/message_box.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kStringChars = 249;
@@ -72,3 +74,5 @@ void ShowMessageBox(QWidget& owner, const CShowMessageEvent& message) {
                     &owner);
     box.exec();
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace zorvik {
+
 class CShowMessageEvent : public CUserMessage {
 public:
     // Each argument is a string id or UTF-8 text, which is copied. Null when a copy cannot be
@@ -31,3 +33,5 @@ private:
 
 // The box: warning icon, OK, owned by `owner`.
 void ShowMessageBox(QWidget& owner, const CShowMessageEvent& message);
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 
 #include "zorvik/ui/skin/skin_image.h"
 
+namespace zorvik {
+
 CSkinWindow::CSkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -56,3 +58,5 @@ bool CSkinWindow::event(QEvent* event) {
     }
     return QWidget::event(event);
 }
+
+}  // namespace zorvik

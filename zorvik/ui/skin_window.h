@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace zorvik {
+
 class CSkinWindow : public QWidget {
     Q_OBJECT
 public:
@@ -38,3 +40,5 @@ private:
 
     void ApplyShape();
 };
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "zorvik/ui/messages.h"
 
+namespace zorvik {
+
 CTrayClicks::CTrayClicks(Actions actions) : m_actions(std::move(actions)) {
     m_timer.setInterval(kDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { HandleTimer(kTimerId); });
@@ -47,3 +49,5 @@ bool CTrayClicks::HandleTimer(int timerId) {
     }
     return true;
 }
+
+}  // namespace zorvik

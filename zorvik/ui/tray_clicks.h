@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace zorvik {
+
 class CTrayClicks : public QObject {
     Q_OBJECT
 public:
@@ -39,3 +41,5 @@ private:
     QPoint m_clickPosition;
     QTimer m_timer;
 };
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/skin/skin_events.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr unsigned kTrayMenu = 134;
@@ -178,3 +180,5 @@ void CTrayIcon::CheckNotificationArea() {
         emit NotificationAreaGone();
     }
 }
+
+}  // namespace zorvik

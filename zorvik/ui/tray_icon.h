@@ -23,6 +23,8 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
+namespace zorvik {
+
 inline constexpr int kCmdShow = 32771;
 inline constexpr int kCmdExit = 32784;
 inline constexpr int kCmdAutoPopup = 32786;
@@ -100,3 +102,5 @@ private:
     QString m_lastBalloonTitle;
     QString m_toolTipNote;
 };
+
+}  // namespace zorvik

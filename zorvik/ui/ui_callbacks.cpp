@@ -7,6 +7,8 @@
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/show_message.h"
 
+namespace zorvik {
+
 namespace {
 
 void PostMessage(QEvent::Type type, std::uintptr_t wParam = 0) {
@@ -74,3 +76,5 @@ CObjectMessage::CObjectMessage(QEvent::Type type, CRefObject& object)
 CObjectMessage::~CObjectMessage() {
     Object().Release();
 }
+
+}  // namespace zorvik

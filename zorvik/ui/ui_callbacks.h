@@ -6,6 +6,8 @@
 
 #include "zorvik/engine/movique.h"
 
+namespace zorvik {
+
 // Install Flash, show message, text input and file input.
 EngineCallbacks MainWindowEngineCallbacks();
 
@@ -13,3 +15,5 @@ EngineCallbacks MainWindowEngineCallbacks();
 // check and, with the automatic pop-up on, shows the window; code 1 (the last one stopped) hides
 // the shown window when the automatic pop-up is on.
 void OnCameraEvent(uint32_t code, uint32_t clientProcessId);
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+namespace zorvik {
+
 CUpDown::CUpDown(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
     m_up->setArrowType(Qt::UpArrow);
@@ -39,3 +41,5 @@ CUpDown* CUpDown::Replace(QWidget& placeholder) {
     delete &placeholder;
     return control;
 }
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 
 class QToolButton;
 
+namespace zorvik {
+
 class CUpDown : public QWidget {
     Q_OBJECT
 public:
@@ -35,3 +37,5 @@ private:
     QToolButton* m_down;
     int m_minimum = 0, m_maximum = 100, m_position = 0;
 };
+
+}  // namespace zorvik

@@ -18,6 +18,8 @@
 #include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/zoom_levels.h"
 
+namespace zorvik {
+
 namespace {
 
 // The pipeline's switch behind each check box that is one.
@@ -342,3 +344,5 @@ void CUserInterface::EndLoop() {
     if (!m_starting)
         QCoreApplication::exit(0);
 }
+
+}  // namespace zorvik

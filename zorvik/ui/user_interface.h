@@ -21,6 +21,8 @@
 
 class QCloseEvent;
 
+namespace zorvik {
+
 class CUserInterface : public IMainDialogHandler {
 public:
     // What the window learns from its surroundings; the defaults are the real ones.
@@ -101,3 +103,5 @@ private:
     std::exception_ptr m_failure;
     bool m_starting = false;  // Initialise runs
 };
+
+}  // namespace zorvik

@@ -18,6 +18,8 @@
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/user_interface.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr unsigned kQuestionCaption = 158;
@@ -147,3 +149,5 @@ void CUserInterface::ToggleStartWithSession() {
     m_startWithSession = !ticked;
     m_tray->SetCommandChecked(kCmdStartWithSession, !ticked);
 }
+
+}  // namespace zorvik

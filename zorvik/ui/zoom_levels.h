@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace zorvik {
+
 struct ZoomLevel {
     unsigned bitmapId;
     unsigned zoomValue;
@@ -24,3 +26,5 @@ constexpr int NextZoomLevel(int level) {
 constexpr int SteppedZoomLevel(int position, int delta) {
     return NormalisedZoomLevel(position + delta);
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 
 #include "zorvik/engine/draw/bicubic_common.h"
 
+namespace zorvik {
+
 namespace {
 using namespace bicubic_detail;
 
@@ -179,3 +181,5 @@ void DrawBicubicReference(QImage& target, const QImage& sourceImage, const QRect
         }
     }
 }
+
+}  // namespace zorvik

@@ -20,6 +20,8 @@
 
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 // Resamples `sourceRect` of `source` (Format_RGB32 or Format_ARGB32_Premultiplied) so that it
 // covers the rectangle (0, 0, extent) of a new ARGB32_Premultiplied picture of `size` pixels.
 // Pixels past the extent stay empty (transparent); a pixel the extent ends in keeps the covered
@@ -55,3 +57,5 @@ void RenderBicubic(BicubicLayer& layer, QSize targetSize, const QImage& source,
                    const QRectF& sourceRect, const QTransform& toTarget);
 // Blends `layer` into `target` (of the layer's target size) with `opacity` (0..1).
 void BlendBicubicLayer(QImage& target, const BicubicLayer& layer, float opacity);
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace zorvik {
+
 namespace bicubic_detail {
 constexpr float kA = -0.5f;
 
@@ -137,3 +139,5 @@ inline std::vector<float> Coverage(int size, double extent) {
     return coverage;
 }
 }  // namespace bicubic_detail
+
+}  // namespace zorvik

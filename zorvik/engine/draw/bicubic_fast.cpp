@@ -18,6 +18,8 @@
 #include "zorvik/engine/draw/bicubic_common.h"
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 static_assert(std::endian::native == std::endian::little,
               "the kernels read the channels of a pixel as bytes b, g, r, a");
 
@@ -521,3 +523,5 @@ void BlendBicubicLayer(QImage& target, const BicubicLayer& layer, float opacity)
         kBlendRow.Chosen()(out, &layer.pixels[at], &layer.drawn[at], n, alphaScale, opaque);
     }
 }
+
+}  // namespace zorvik

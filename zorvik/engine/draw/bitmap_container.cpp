@@ -16,6 +16,8 @@
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/gif_delays.h"
 
+namespace zorvik {
+
 namespace {
 constexpr uint32_t kShortestFrameMs = 50;
 constexpr int kMostFrames = 4096;     // a reader that never stops delivering frames is cut off here
@@ -276,3 +278,5 @@ const QImage& CBitMapContainer::GetBitmap(const void* item, bool sharedClock, ui
     const auto frame = std::upper_bound(m_frameEnds.begin(), m_frameEnds.end(), t);
     return Unpacked(static_cast<size_t>(frame - m_frameEnds.begin()));
 }
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // Milliseconds of a steady clock, as a wrapping 32-bit tick count.
 uint32_t TickCount();
 
@@ -102,3 +104,5 @@ private:
     bool m_untimed = false;
     std::vector<uint32_t> m_frameEnds;  // cumulative end of each frame, ms (timed pictures)
 };
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/pixel_kernels.h"
 
+namespace zorvik {
+
 namespace {
 // The frame's pixels as bytes blue, green, red, alpha (Format_RGB32 is that byte order here).
 const uint8_t* PixelBytes(const QImage& frame) {
@@ -125,3 +127,5 @@ void drawBSAnimItem(FrameCanvas& canvas, CBlueScreen& keyer, const DrawOptions& 
     DrawBitmap(canvas, *foreground, QRectF(0, 0, foreground->width(), foreground->height()),
                options, matrix, false);
 }
+
+}  // namespace zorvik

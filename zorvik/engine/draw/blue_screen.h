@@ -11,6 +11,8 @@
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 
+namespace zorvik {
+
 class CBlueScreen {
 public:
     enum State { kLearning = 0, kReady = 1, kFailed = 2 };
@@ -55,3 +57,5 @@ std::unique_ptr<CBlueScreen> createBlueScreen(const FrameCanvas& canvas, uint8_t
 // animItem.".
 void drawBSAnimItem(FrameCanvas& canvas, CBlueScreen& keyer, const DrawOptions& options,
                     QTransform& matrix);
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/item_matrix.h"
 
+namespace zorvik {
+
 namespace {
 bool IsFinite(const QTransform& m) {
     return std::isfinite(m.m11()) && std::isfinite(m.m12()) && std::isfinite(m.m21()) &&
@@ -70,3 +72,5 @@ void drawBufferAnimItem(FrameCanvas& canvas, float x, float y, float w, float h,
     const QRectF source(x * f.x, y * f.y, w * f.x, h * f.y);
     DrawBitmap(canvas, zoomed != 0 ? canvas.work : canvas.frame, source, options, matrix, true);
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/item_layers.h"
 
+namespace zorvik {
+
 struct DrawOptions {
     uint8_t alpha = 100;      // percent; 100 and more is opaque
     uint8_t followZoom = 0;   // nonzero: the item stays on its spot of the zoomed picture
@@ -39,3 +41,5 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
 // (or of the zoomed frame when `zoomed` is nonzero).
 void drawBufferAnimItem(FrameCanvas& canvas, float x, float y, float w, float h,
                         const DrawOptions& options, uint8_t zoomed, QTransform& matrix);
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
 
+namespace zorvik {
+
 namespace {
 constexpr float kMinimumScale = 0.01f;
 float AtLeastMinimum(float v) {
@@ -84,3 +86,5 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
         throw CAppException("Caught an exception while scaling buffer.");
     }
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
 
+namespace zorvik {
+
 struct ScaleXY {
     float x = 1.0f;
     float y = 1.0f;
@@ -46,3 +48,5 @@ void EndCanvas(FrameCanvas& canvas);
 // `blank` is exactly 1, else a copy of the work picture. Throws CAppException with the text the
 // script sees.
 void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank);
+
+}  // namespace zorvik

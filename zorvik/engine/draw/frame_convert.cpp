@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 constexpr int kDotsPerMeterAt72Dpi = 2835;  // 72 / 0.0254, rounded
 
@@ -122,3 +124,5 @@ void CopyBitmapToBuffer(const QImage& picture, const FrameFormat& format, uint8_
             "ERROR CopyBitmapToBuffer() CopyBitmapToBuffer() Unknown image encoding.");
     }
 }
+
+}  // namespace zorvik

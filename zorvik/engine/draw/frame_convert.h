@@ -8,6 +8,8 @@
 
 #include "zorvik/pipeline/frame_format.h"
 
+namespace zorvik {
+
 // Canvas pictures carry 72 dots per inch, so that a font's point size equals its pixel size.
 QImage MakeCanvasImage(int width, int height, QImage::Format format);
 
@@ -21,3 +23,5 @@ QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels);
 // layout 0, planar 4:2:0 for layout 1 (exact integer conversion, U and V from 2x2 sums). Throws
 // CAppException when the picture is null or not of the frame's size, or the layout is unknown.
 void CopyBitmapToBuffer(const QImage& picture, const FrameFormat& format, uint8_t* pixels);
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 namespace {
 class ByteCursor {
 public:
@@ -94,3 +96,5 @@ std::optional<std::vector<int>> ReadGifFrameDelays(const QByteArray& file) {
     }
     return delays;  // a file cut short after its last image still animates as far as it goes
 }
+
+}  // namespace zorvik

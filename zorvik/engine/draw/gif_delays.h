@@ -6,6 +6,10 @@
 #include <optional>
 #include <vector>
 
+namespace zorvik {
+
 // One delay per image, in hundredths of a second (0 where an image has no control block), or
 // nothing when `file` is not a well-formed GIF block sequence. Only the block structure is read.
 std::optional<std::vector<int>> ReadGifFrameDelays(const QByteArray& file);
+
+}  // namespace zorvik

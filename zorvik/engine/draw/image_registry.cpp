@@ -9,6 +9,8 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
 
+namespace zorvik {
+
 namespace {
 constexpr float kLargestSide = 32767.0f;  // QImage's limit for a side
 }  // namespace
@@ -164,3 +166,5 @@ const QImage* CImageRegistry::FindSnapshot(uint32_t handle) const {
     const auto found = m_snapshots.find(handle);
     return found == m_snapshots.end() ? nullptr : &found->second;
 }
+
+}  // namespace zorvik

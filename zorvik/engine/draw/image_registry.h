@@ -18,6 +18,8 @@
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/item_layers.h"
 
+namespace zorvik {
+
 class CImageRegistry {
 public:
     using TickSource = std::function<uint32_t()>;
@@ -57,3 +59,5 @@ private:
     CItemLayers m_layers;  // what the items drawn with high quality keep between frames
     uint32_t m_nextSnapshot = 0;
 };
+
+}  // namespace zorvik

@@ -1,5 +1,7 @@
 #include "zorvik/engine/draw/item_layers.h"
 
+namespace zorvik {
+
 namespace {
 // Matrices compared value by value (QTransform's == allows a small difference).
 bool SameMatrix(const QTransform& a, const QTransform& b) {
@@ -73,3 +75,5 @@ void CItemLayers::Trim() {
         m_items.erase(oldest);
     }
 }
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 
 #include "zorvik/engine/draw/bicubic.h"
 
+namespace zorvik {
+
 class CItemLayers {
 public:
     // What draws: a picture item (the script's object and the picture it draws) or a snapshot
@@ -62,3 +64,5 @@ private:
     size_t m_samplings = 0;
     uint64_t m_uses = 0;
 };
+
+}  // namespace zorvik

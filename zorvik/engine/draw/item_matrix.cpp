@@ -6,6 +6,8 @@
 
 #include "common/exceptions.h"
 
+namespace zorvik {
+
 namespace {
 constexpr float kMinimumFactor = 0.01f;
 
@@ -55,3 +57,5 @@ void AppendFollowZoom(QTransform& matrix, const RectF& zoom) {
     matrix *= Scaling(std::max(320.0f / zoom.width, kMinimumFactor),
                       std::max(240.0f / zoom.height, kMinimumFactor));
 }
+
+}  // namespace zorvik

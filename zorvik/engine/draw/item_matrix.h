@@ -6,6 +6,8 @@
 
 #include "zorvik/engine/draw/frame_canvas.h"
 
+namespace zorvik {
+
 struct ItemMatrixArgs {
     float tx = 0, ty = 0;
     uint8_t centre = 0;
@@ -25,3 +27,5 @@ QTransform calcMatrix(const QTransform* parent, const ItemMatrixArgs& args);
 // Appends the follow-zoom step: translate by the zoom rectangle's negated origin and scale by
 // (320 / zoom width, 240 / zoom height), each factor at least 0.01.
 void AppendFollowZoom(QTransform& matrix, const RectF& zoomRect);
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 
 #include "common/file_replace.h"
 
+namespace zorvik {
+
 std::string PictureOrientationPath(const std::string& userDataFolder) {
     return userDataFolder + "/picture_orientation.db";
 }
@@ -21,3 +23,5 @@ std::optional<std::string> get_pic_orientation_pickle(const std::string& userDat
 bool set_pic_orientation_pickle(const std::string& userDataFolder, const std::string& data) {
     return ReplaceFileContent(PictureOrientationPath(userDataFolder), data);
 }
+
+}  // namespace zorvik

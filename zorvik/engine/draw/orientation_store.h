@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace zorvik {
+
 std::string PictureOrientationPath(const std::string& userDataFolder);
 
 // The stored text up to its first zero byte, or nothing when no store can be read.
@@ -13,3 +15,5 @@ std::optional<std::string> get_pic_orientation_pickle(const std::string& userDat
 // Replaces the store with `data` (through a temporary file and a rename, so a reader never sees a
 // half-written store). Returns false, storing nothing, when the file cannot be written.
 bool set_pic_orientation_pickle(const std::string& userDataFolder, const std::string& data);
+
+}  // namespace zorvik

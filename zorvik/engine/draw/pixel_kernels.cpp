@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zorvik {
+
 namespace {
 constexpr size_t kChunk = 32;
 
@@ -148,3 +150,5 @@ ZORVIK_VECTOR_KERNEL void Premultiply(uint32_t* __restrict out, const uint32_t* 
         out[i] = one(colour[i], alpha[i]);
     }
 }
+
+}  // namespace zorvik

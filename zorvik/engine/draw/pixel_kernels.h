@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zorvik {
+
 // 24-bit BGR pixels to 0xffRRGGBB words, and back (the reverse writes exactly 3 * count bytes).
 void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr, size_t count);
 void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in, size_t count);
@@ -33,3 +35,5 @@ void WidenRange(uint8_t* __restrict minimum, uint8_t* __restrict maximum,
 // channel to the nearest of colour x alpha / 255.
 void Premultiply(uint32_t* __restrict out, const uint32_t* __restrict colour,
                  const uint8_t* __restrict alpha, size_t count);
+
+}  // namespace zorvik

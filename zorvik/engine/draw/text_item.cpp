@@ -9,6 +9,8 @@
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_layout.h"
 
+namespace zorvik {
+
 namespace {
 constexpr qsizetype kMaxTextUnits = 1999;  // what fits the 2000-unit conversion buffers
 constexpr double kAlphaFactor = static_cast<double>(2.55f);
@@ -135,3 +137,5 @@ QRectF checkStringSize(const FrameCanvas& canvas, const TextItemArgs& args) {
         throw CAppException("Caught an exception while checking string size.");
     }
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 
 #include "zorvik/engine/draw/frame_canvas.h"
 
+namespace zorvik {
+
 struct TextItemArgs {
     std::string text;      // UTF-8
     std::string fontName;  // UTF-8, an installed family
@@ -78,3 +80,5 @@ void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextP
 // CAppException "Caught an exception while checking string size." outside a draw step or when the
 // font cannot be made.
 QRectF checkStringSize(const FrameCanvas& canvas, const TextItemArgs& args);
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zorvik {
+
 namespace {
 const QString kEllipsis = QString(QChar(0x2026));
 
@@ -150,3 +152,5 @@ LaidOutText LayOutText(const QString& text, const QFont& font, QPaintDevice* dev
     result.bounds = QRectF(left, top, widest, blockHeight);
     return result;
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include <QString>
 #include <vector>
 
+namespace zorvik {
+
 enum TextTrimming {
     kTrimNone = 0,
     kTrimCharacter = 1,
@@ -47,3 +49,5 @@ LaidOutText LayOutText(const QString& text, const QFont& font, QPaintDevice* dev
 
 // `text` shortened in its middle to fit `width`: a path keeps its last part ("/a/b/…/name.txt").
 QString ElidePath(const QString& text, const QFontMetricsF& metrics, qreal width);
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace zorvik {
+
 namespace {
 std::atomic<CameraEventHandler> g_handler{nullptr};
 }
@@ -15,3 +17,5 @@ void SendCameraEvent(uint32_t code, uint32_t clientProcessId) {
         handler(code, clientProcessId);
     }
 }
+
+}  // namespace zorvik

@@ -4,5 +4,9 @@
 
 #include "zorvik/pipeline/device/device_io.h"
 
+namespace zorvik {
+
 void SetCameraEventHandler(CameraEventHandler handler);
 void SendCameraEvent(uint32_t code, uint32_t clientProcessId);
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include "zorvik/pipeline/device/listener_holder.h"
 #include "zorvik/pipeline/device/script_start.h"
 
+namespace zorvik {
+
 namespace {
 
 CSingletonHolder<CDeviceIOListener> g_listener;
@@ -13,7 +15,7 @@ CSingletonHolder<CDeviceIOListener> g_listener;
 CDeviceIOListener* MakeListener(const DeviceIOPauses& pauses) {
     CRefPtr<CDeviceIOListener> listener = MakeRef<CDeviceIOListener>(pauses);
     listener->SetUp();
-    listener->_Start();
+    listener->Start();
     // The holder's reference.
     return listener.Detach();
 }
@@ -104,3 +106,5 @@ void EnableCameraEvents(bool on) {
 void SetZoomLevel(uint32_t level) {
     SetSwitch(&FilterSwitches::zoomLevel, level);
 }
+
+}  // namespace zorvik

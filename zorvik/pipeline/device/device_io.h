@@ -11,6 +11,8 @@
 
 #include "zorvik/pipeline/device/device_io_pauses.h"
 
+namespace zorvik {
+
 // Camera events, sent from reader threads: the handler must only post to the user-interface thread.
 inline constexpr uint32_t kCameraEventStarted = 0;  // an application has started taking frames
 inline constexpr uint32_t kCameraEventStopped = 1;  // the last application has stopped
@@ -48,3 +50,5 @@ void SetDebugSwitch2(bool on);
 void SetDebugSwitch3(bool on);
 void EnableCameraEvents(bool on);
 void SetZoomLevel(uint32_t level);
+
+}  // namespace zorvik

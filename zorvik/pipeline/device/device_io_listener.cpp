@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
+namespace zorvik {
+
 CDeviceIOListener::CDeviceIOListener(const DeviceIOPauses& pauses) : m_pauses(pauses) {}
 
 void CDeviceIOListener::SetUp() {
@@ -18,7 +20,7 @@ void CDeviceIOListener::SetUp() {
 }
 
 bool CDeviceIOListener::IsProcessingActive() const {
-    return ::IsProcessingActive(*m_switches);
+    return zorvik::IsProcessingActive(*m_switches);
 }
 
 bool CDeviceIOListener::OpenDevice() {
@@ -167,7 +169,7 @@ void CDeviceIOListener::StartReader(const DeviceHeader& offer) {
     // and reports the last application gone.
     m_readers.Push(&reader->ListNode());
     try {
-        reader->_Start();
+        reader->Start();
     } catch (...) {
         m_readers.Remove(&reader->ListNode());
         throw;
@@ -179,3 +181,5 @@ void CDeviceIOListener::CloseHandles() {
     std::lock_guard lock(m_controlLock);
     m_controlHandle.Close();
 }
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "zorvik/pipeline/device/device_io_pauses.h"
 #include "zorvik/pipeline/filter_switches.h"
 
+namespace zorvik {
+
 class CDeviceIOListener : public CThread {
 public:
     explicit CDeviceIOListener(const DeviceIOPauses& pauses = {});
@@ -81,3 +83,5 @@ private:
     // The wait request, kept between offers: it carries the answer to the previous offer.
     velmora::DeviceHeader m_request{};
 };
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace zorvik {
+
 struct DeviceIOPauses {
     // The listener's pause after the device could not be opened or a wait failed, before it opens
     // the device afresh.
@@ -13,3 +15,5 @@ struct DeviceIOPauses {
     // How long a reader that failed waits before it ends.
     std::chrono::milliseconds readerFailure{10000};
 };
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
+namespace zorvik {
+
 CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, uint32_t clientProcessId,
                                  uint32_t clientKey, uint32_t offerTag,
                                  std::chrono::milliseconds failurePause)
@@ -130,3 +132,5 @@ void CDeviceIOReader::Exchange() {
     }
     m_receive->SetLength(bytesReturned);
 }
+
+}  // namespace zorvik

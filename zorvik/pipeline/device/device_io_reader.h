@@ -14,6 +14,8 @@
 #include "zorvik/pipeline/filter_switches.h"
 #include "zorvik/pipeline/frame_processor.h"
 
+namespace zorvik {
+
 class CDeviceIOReader : public CThread {
 public:
     // `failurePause`: how long the reader waits after a failure before it ends.
@@ -59,3 +61,5 @@ private:
 
     static constexpr uint32_t kCountdownStart = 10;
 };
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include "common/exceptions.h"
 #include "zorvik/pipeline/engine_link.h"
 
+namespace zorvik {
+
 DeviceHeader MakeControlHeader(uint32_t sessionId, uint32_t payloadLength) {
     DeviceHeader header{};
     header.headerSize = kHeaderSize;
@@ -47,3 +49,5 @@ bool IsProcessingActive(const FilterSwitches& switches) {
     return switches.faceTracking || switches.noiseFilter || switches.solarize || switches.inverse ||
            switches.edgeDetection || IsEngineActive();
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/filter_switches.h"
 
+namespace zorvik {
+
 static_assert(std::endian::native == std::endian::little, "the header words are little-endian");
 
 using velmora::DeviceHeader;
@@ -41,3 +43,5 @@ uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received);
 // True when one of the switches that make the program process frames is set, or the engine has
 // active scripts.
 bool IsProcessingActive(const FilterSwitches& switches);
+
+}  // namespace zorvik

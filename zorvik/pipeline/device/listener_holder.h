@@ -3,9 +3,13 @@
 
 #include "zorvik/pipeline/device/device_io_pauses.h"
 
+namespace zorvik {
+
 class CDeviceIOListener;
 
 // Creates (with `pauses`) and starts the listener unless it exists.
 void CreateListener(const DeviceIOPauses& pauses);
 // The listener, or null while none was created.
 CDeviceIOListener* Listener();
+
+}  // namespace zorvik

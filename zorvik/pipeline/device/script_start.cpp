@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/device/device_io_listener.h"
 #include "zorvik/pipeline/device/listener_holder.h"
 
+namespace zorvik {
+
 namespace {
 
 // Counts the running script threads, so that their end can be awaited.
@@ -76,9 +78,11 @@ private:
 
 void StartScriptThread(std::string path, bool start) {
     CRefPtr<CScriptStartThread> thread = MakeRef<CScriptStartThread>(std::move(path), start);
-    thread->_Start();
+    thread->Start();
 }
 
 bool WaitForScriptThreads(uint32_t timeoutMs) {
     return ScriptThreads().WaitIdle(timeoutMs);
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 // The kernel's value for "no login session recorded".
 constexpr uint32_t kUnsetSession = 0xFFFFFFFF;
@@ -45,3 +47,5 @@ uint32_t CurrentSessionId() {
     }
     return static_cast<uint32_t>(getuid());
 }
+
+}  // namespace zorvik

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 // The session of the program's own process.
 uint32_t CurrentSessionId();
 
 // The session of `processId`; false (and `*sessionId` untouched) when the process does not exist
 // or cannot be inspected.
 bool ProcessIdToSessionId(uint32_t processId, uint32_t* sessionId);
+
+}  // namespace zorvik

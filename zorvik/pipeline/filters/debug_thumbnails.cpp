@@ -4,6 +4,8 @@
 
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 uint8_t Stretch(uint8_t v) {
     if (v < 8) {
@@ -28,3 +30,5 @@ void DrawDebugThumbnails(FrameView out, ConstFrameView map, ConstFrameView refer
     }
     DrawMap(out, 0, reference.Height() % out.Height(), AsConst(thumbnail));
 }
+
+}  // namespace zorvik

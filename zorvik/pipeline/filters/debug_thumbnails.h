@@ -6,6 +6,10 @@
 
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 // `reference` may have no data (no reference yet). `scratch` keeps its capacity between frames.
 void DrawDebugThumbnails(FrameView out, ConstFrameView map, ConstFrameView reference,
                          std::vector<uint8_t>& scratch);
+
+}  // namespace zorvik

@@ -7,6 +7,8 @@
 #include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 
 // The fast form works in place one row at a time: the original of the row above and of the
@@ -136,3 +138,5 @@ void EdgeDetectReference(FrameView image) {
     }
     std::memcpy(image.data, scratch.data(), length);
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 // Row copies kept between frames.
 struct EdgeDetectState {
     std::vector<uint8_t> rows;
@@ -22,3 +24,5 @@ void EdgeDetectReference(FrameView image);
 
 // The variants of EdgeDetect and the one in force.
 KernelDescription EdgeDetectKernel();
+
+}  // namespace zorvik

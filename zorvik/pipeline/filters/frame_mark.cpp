@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace zorvik {
+
 namespace {
 uint32_t MarkedWords(uint32_t length) {
     return std::min<uint32_t>(length / 4, 32);
@@ -30,3 +32,5 @@ bool IsMarkedFrame(const uint8_t* data, uint32_t length) {
     }
     return true;
 }
+
+}  // namespace zorvik

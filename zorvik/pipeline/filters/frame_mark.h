@@ -5,5 +5,9 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 void MarkFrame(uint8_t* data, uint32_t length);
 bool IsMarkedFrame(const uint8_t* data, uint32_t length);
+
+}  // namespace zorvik

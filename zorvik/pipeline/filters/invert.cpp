@@ -2,6 +2,8 @@
 
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 namespace {
 
 ZORVIK_KERNEL_BODY void InvertBytes(uint8_t* __restrict bytes, size_t count) {
@@ -45,3 +47,5 @@ void InvertReference(FrameView image) {
 KernelDescription InvertKernel() {
     return kInvert.Describe();
 }
+
+}  // namespace zorvik

@@ -4,6 +4,8 @@
 #include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 void Invert(FrameView image);
 
 // The plain form, byte by byte: the reference every variant must match byte for byte.
@@ -11,3 +13,5 @@ void InvertReference(FrameView image);
 
 // The variants of Invert and the one in force.
 KernelDescription InvertKernel();
+
+}  // namespace zorvik

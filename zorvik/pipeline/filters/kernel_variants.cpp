@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace zorvik {
+
 namespace {
 
 constexpr CpuFeatureName kFeatureNames[] = {
@@ -104,3 +106,5 @@ size_t ChooseKernelVariant(std::span<const KernelVariantInfo> variants, uint32_t
     }
     return 0;
 }
+
+}  // namespace zorvik

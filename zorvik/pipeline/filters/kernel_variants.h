@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik {
+
 enum CpuFeature : uint32_t {
     kCpuAvx2 = 1u << 0,
     kCpuAvx512Vbmi = 1u << 1,  // AVX-512 F, BW and VBMI together
@@ -151,3 +153,5 @@ constexpr CKernelTable<Fn, 2> BaselineAndAvx2(const char* kernel) {
     return CKernelTable<Fn, 2>(kernel, {{{kBaselineVariant, &CompiledFor<Body>::Baseline},
                                          {kAvx2Variant, &CompiledFor<Body>::Avx2}}});
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 
 #include "zorvik/pipeline/filters/kernel_variants.h"
 
+namespace zorvik {
+
 namespace {
 
 // The state restarts from `in` at the first frame and at every change of format.
@@ -290,3 +292,5 @@ void NoiseFilterReference(uint8_t* out, ConstFrameView in, NoiseState& state, bo
 KernelDescription NoiseFilterKernel() {
     return kNoiseFilter.Describe();
 }
+
+}  // namespace zorvik

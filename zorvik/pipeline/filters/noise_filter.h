@@ -10,6 +10,8 @@
 #include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 struct NoiseState {
     CRefPtr<CByteBuffer> accumulated;  // the filtered frame, frame length bytes
     CRefPtr<CByteBuffer> average;      // last brightness per element, width x height bytes
@@ -30,3 +32,5 @@ void NoiseFilterReference(uint8_t* out, ConstFrameView in, NoiseState& state, bo
 
 // The variants of NoiseFilter and the one in force.
 KernelDescription NoiseFilterKernel();
+
+}  // namespace zorvik

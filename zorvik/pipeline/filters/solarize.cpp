@@ -11,6 +11,8 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 constexpr std::array<uint8_t, 256> kCurve = {
     229, 224, 221, 216, 209, 208, 198, 195, 192, 188, 184, 180, 176, 171, 166, 160,  //
@@ -215,3 +217,5 @@ void SolarizeReference(FrameView image) {
         SolarizePlanarReference(image);
     }
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 const std::array<uint8_t, 256>& SolarizeCurve();
 
 void Solarize(FrameView image);
@@ -18,3 +20,5 @@ void SolarizeReference(FrameView image);
 
 // The variants of Solarize (the AVX-512 VBMI one looks up 64 bytes at once) and the one in force.
 KernelDescription SolarizeKernel();
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+namespace zorvik {
+
 namespace {
 
 // The source's picture into a packed destination.
@@ -334,3 +336,5 @@ void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD&
 KernelDescription ZoomCropKernel() {
     return kZoomCrop.Describe();
 }
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "zorvik/pipeline/frame_view.h"
 #include "zorvik/pipeline/tracker/tracker_rects.h"
 
+namespace zorvik {
+
 // The horizontal taps of one plane: per output sample its two source samples and the 20-bit
 // fraction, and per group of eight outputs the first source and byte-shuffle masks.
 struct ZoomColumnTable {
@@ -36,3 +38,5 @@ void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD&
 // The variants of ZoomCrop (the AVX2 one takes its horizontal pass through byte shuffles) and the
 // one in force.
 KernelDescription ZoomCropKernel();
+
+}  // namespace zorvik

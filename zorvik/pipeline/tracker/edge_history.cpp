@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace zorvik {
+
 void CEdgeHistory::Prune(uint32_t nowMs) {
     // The age (not the tick itself) is compared, so the 32-bit wrap of the clock does no harm.
     while (m_count > 0 && nowMs - m_entries[m_head].tick > kWindowMs) {
@@ -46,3 +48,5 @@ uint32_t RobustEdge(const CEdgeHistory& history, uint32_t range) {
     }
     return total == 0 ? 0 : static_cast<uint32_t>(weighted * binWidth / total);
 }
+
+}  // namespace zorvik

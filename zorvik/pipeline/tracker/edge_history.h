@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace zorvik {
+
 class CEdgeHistory {
 public:
     static constexpr uint32_t kSlots = 300;
@@ -34,3 +36,5 @@ private:
 // The mean of the middle third of the values (each within 0..range), quantised to range / 96;
 // 0 when there is nothing to average (an empty history, or one of exactly two entries).
 uint32_t RobustEdge(const CEdgeHistory& history, uint32_t range);
+
+}  // namespace zorvik

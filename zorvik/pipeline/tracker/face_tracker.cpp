@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace zorvik {
+
 namespace {
 constexpr uint32_t kResetAfterDisturbedMs = 3000;  // a disturbed period this long restarts the maps
 constexpr uint32_t kQuietAfterDisturbedMs = 1000;  // no measurement this soon after a disturbance
@@ -259,3 +261,5 @@ ConstFrameView CFaceTracker::PreviousReferenceMap() const {
     return ConstFrameView{m_previousReference ? m_previousReference->Data() : nullptr,
                           m_referenceFormat};
 }
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "zorvik/pipeline/tracker/tick_source.h"
 #include "zorvik/pipeline/tracker/tracker_rects.h"
 
+namespace zorvik {
+
 // What one tracked frame yields.
 struct TrackerResult {
     ConstFrameView map;  // the difference map (valid until the next frame)
@@ -77,3 +79,5 @@ private:
     std::vector<uint8_t> m_diffPrevious;
     BrightnessScratch m_scratch;
 };
+
+}  // namespace zorvik

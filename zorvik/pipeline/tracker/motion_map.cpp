@@ -6,6 +6,8 @@
 #include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/pixel.h"
 
+namespace zorvik {
+
 namespace {
 constexpr uint8_t kActive = 4;
 
@@ -158,3 +160,5 @@ bool IsDisturbedMap(ConstFrameView map) {
     }
     return top > 0.667 * cols || left > 0.667 * rows || right > 0.667 * rows;
 }
+
+}  // namespace zorvik

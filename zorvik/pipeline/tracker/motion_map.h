@@ -7,6 +7,8 @@
 #include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/frame_view.h"
 
+namespace zorvik {
+
 // Side of a map cell in pixels for a frame: width / 40.
 uint32_t MapCellSize(const FrameFormat& frame);
 
@@ -34,3 +36,5 @@ double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows);
 // Whether more than two thirds of the top row, the leftmost column or the rightmost column are
 // active (4 or more): the camera moved or the light changed.
 bool IsDisturbedMap(ConstFrameView map);
+
+}  // namespace zorvik

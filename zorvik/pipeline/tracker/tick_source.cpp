@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+namespace zorvik {
+
 uint32_t CSystemTickSource::NowMs() const {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -12,3 +14,5 @@ uint32_t CSystemTickSource::NowMs() const {
 std::shared_ptr<ITickSource> MakeSystemTickSource() {
     return std::make_shared<CSystemTickSource>();
 }
+
+}  // namespace zorvik

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace zorvik {
+
 class ITickSource {
 public:
     virtual ~ITickSource() = default;
@@ -31,3 +33,5 @@ private:
 };
 
 std::shared_ptr<ITickSource> MakeSystemTickSource();
+
+}  // namespace zorvik

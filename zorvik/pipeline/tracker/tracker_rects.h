@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 struct RectU {
     uint32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const RectU&) const = default;
@@ -13,3 +15,5 @@ struct RectD {
     double left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const RectD&) const = default;
 };
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/open_address.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kList = 1062;
@@ -260,3 +262,5 @@ int PickerCategory() {
 void SetPickerCategory(int category) {
     g_selectedCategory = (category >= 0 && category < kCategoryCount) ? category : 0;
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace zorvik {
+
 // Returns the index of the chosen animation in `list`, or -1. The list is read again (and
 // replaced) when a folder appears in the user's scripts folder.
 int PickAnimation(QWidget* owner, std::vector<ScriptEntry>& list);
@@ -17,3 +19,5 @@ int PickAnimation(QWidget* owner, std::vector<ScriptEntry>& list);
 // The category the picker shows at its next opening (kept for the whole run).
 int PickerCategory();
 void SetPickerCategory(int category);
+
+}  // namespace zorvik

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+namespace zorvik {
+
 class CModalGuard {
 public:
     explicit CModalGuard(std::atomic<int>& counter)
@@ -17,3 +19,5 @@ private:
     std::atomic<int>& m_counter;
     bool m_first;
 };
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "zorvik/ui/dialogs/template_dialog.h"
 #include "zorvik/ui/open_address.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kPictureControl = 1053;
@@ -90,3 +92,5 @@ void ShowMirrorHint(QWidget* owner) {
     }
     dialog.exec();
 }
+
+}  // namespace zorvik

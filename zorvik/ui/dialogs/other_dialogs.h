@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace zorvik {
+
 // About box (template 145).
 void ShowAbout(QWidget* owner);
 
@@ -19,3 +21,5 @@ void ShowMirrorHint(QWidget* owner);
 
 // The string ids of the four tips, in tip order.
 inline constexpr unsigned kTipStrings[4] = {145, 166, 149, 167};
+
+}  // namespace zorvik

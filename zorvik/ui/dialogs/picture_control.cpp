@@ -7,6 +7,8 @@
 #include "common/app_paths.h"
 #include "zorvik/engine/draw/bicubic.h"
 
+namespace zorvik {
+
 CPictureControl* CPictureControl::Attach(QWidget* control, QImage picture) {
     return new CPictureControl(control, std::move(picture));
 }
@@ -40,3 +42,5 @@ QImage LoadApplicationPicture(const char* relativePath) {
     }
     return QImage(QString::fromStdU16String(*path));
 }
+
+}  // namespace zorvik

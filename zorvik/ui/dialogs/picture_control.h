@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace zorvik {
+
 class CPictureControl : public QObject {
 public:
     // Draws `picture` on `control` (nothing when the picture is null); the object is a child of
@@ -25,3 +27,5 @@ private:
 // A picture file below the application folder ("art/tip.png"); a null image when the path cannot
 // be built or the file cannot be read.
 QImage LoadApplicationPicture(const char* relativePath);
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 class CTemplateDialog : public QDialog {
 public:
     // The dialog belongs to `owner`'s window (it stays above it and blocks it) but does not take
@@ -42,3 +44,5 @@ protected:
     // Commands 1 and 2; ends the dialog with the id unless a dialog decides otherwise.
     virtual void OnCommand(int id) { done(id); }
 };
+
+}  // namespace zorvik

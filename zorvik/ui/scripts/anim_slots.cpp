@@ -1,5 +1,7 @@
 #include "zorvik/ui/scripts/anim_slots.h"
 
+namespace zorvik {
+
 CAnimSlots::CAnimSlots() {
     for (int i = 0; i < kSlotCount; ++i) {
         m_slots[i].age = static_cast<uint32_t>(i);
@@ -111,3 +113,5 @@ bool CAnimSlots::Toggle(int i) {
     }
     return m_slots[i].active;
 }
+
+}  // namespace zorvik

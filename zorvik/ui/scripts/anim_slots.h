@@ -9,6 +9,8 @@
 #include "common/settings.h"
 #include "zorvik/ui/scripts/script_entry.h"
 
+namespace zorvik {
+
 inline constexpr int kSlotCount = 6;
 inline constexpr int kSlotButton0 = 1044;    // animation buttons 1044 .. 1049
 inline constexpr int kSlotCheckBox0 = 1054;  // their check boxes 1054 .. 1059
@@ -81,3 +83,5 @@ int CAnimSlots::PlacePicked(const ScriptEntry& picked, Stop&& stop, Start&& star
     start(slot);
     return slot;
 }
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 #include "common/text_convert.h"
 #include "common/user_folders.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr size_t kMaxValue = 249;
@@ -120,3 +122,5 @@ int CategoryNumber(const std::string& category) {
     }
     return kCategoryOther;
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 struct ScriptEntry {
     std::string folder;  // UTF-8, full path of the animation's folder, no trailing separator
     std::string script;
@@ -45,3 +47,5 @@ inline constexpr int kCategoryOther = 12;
 const ScriptCategory& CategoryAt(int index);
 // The row whose name equals the value exactly; "Other" when none does.
 int CategoryNumber(const std::string& category);
+
+}  // namespace zorvik

@@ -8,6 +8,8 @@
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/skin/skin.h"
 
+namespace zorvik {
+
 CSlotController::CSlotController(ScriptRequest request, TreeReader reader, Picker picker)
     : m_request(std::move(request)), m_reader(std::move(reader)), m_picker(std::move(picker)) {}
 
@@ -98,3 +100,5 @@ void CSlotController::PickForSixthButton(QWidget& mainDialog, CSkin* skin) {
         }
     }
 }
+
+}  // namespace zorvik

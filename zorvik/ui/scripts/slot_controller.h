@@ -11,8 +11,11 @@
 #include "zorvik/ui/scripts/anim_slots.h"
 #include "zorvik/ui/scripts/script_entry.h"
 
-class CSkin;
 class QWidget;
+
+namespace zorvik {
+
+class CSkin;
 
 class CSlotController {
 public:
@@ -52,3 +55,5 @@ private:
     std::vector<ScriptEntry> m_list;
     std::vector<SettingsScript> m_saved;
 };
+
+}  // namespace zorvik

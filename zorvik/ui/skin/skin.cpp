@@ -15,6 +15,8 @@
 #include "zorvik/ui/messages.h"
 #include "zorvik/ui/skin/skin_events.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kElementCount = 12;
@@ -299,3 +301,5 @@ bool CSkin::HandleMessage(QWidget* window, QEvent* event) {
     }
     return false;
 }
+
+}  // namespace zorvik

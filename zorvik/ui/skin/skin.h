@@ -17,6 +17,8 @@ class QEvent;
 class QPainter;
 class QWidget;
 
+namespace zorvik {
+
 inline constexpr int kCmdClose = 1029;
 inline constexpr int kCmdRedPage = 1030;
 inline constexpr int kCmdGreenPage = 1031;
@@ -79,3 +81,5 @@ private:
     CSkinElement* m_hot = nullptr;
     CSkinElement* m_pressed = nullptr;
 };
+
+}  // namespace zorvik

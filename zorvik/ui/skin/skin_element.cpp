@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace zorvik {
+
 CSkinElement::CSkinElement(int commandId, std::optional<int> tooltipId,
                            std::array<std::string, 3> names)
     : m_commandId(commandId), m_tooltipId(tooltipId) {
@@ -59,3 +61,5 @@ QRect CSkinElement::ToolRect() const {
     const int right = static_cast<int>(m_x + m_width), bottom = static_cast<int>(m_y + m_height);
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
+
+}  // namespace zorvik

@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace zorvik {
+
 enum SkinButtonState { kStateIdle = 0, kStateHighlighted = 1, kStatePressed = 2 };
 
 class CSkinElement {
@@ -54,3 +56,5 @@ private:
     double m_width = 0, m_height = 0, m_x = 0, m_y = 0;
     int m_state = kStateIdle;
 };
+
+}  // namespace zorvik

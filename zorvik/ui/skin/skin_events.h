@@ -3,6 +3,8 @@
 
 #include <QEvent>
 
+namespace zorvik {
+
 // A button click: the counterpart of WM_COMMAND with the button's command id. Sent, not posted.
 class CommandEvent : public QEvent {
 public:
@@ -17,3 +19,5 @@ public:
 private:
     int m_commandId;
 };
+
+}  // namespace zorvik

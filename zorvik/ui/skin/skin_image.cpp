@@ -10,6 +10,8 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/bicubic.h"
 
+namespace zorvik {
+
 namespace {
 constexpr size_t kMaxNameLength = 249;
 
@@ -152,3 +154,5 @@ bool SkinImage::HitTest(int px, int py) const {
     }
     return qAlpha(bitmap.pixel(bx, by)) == 255;
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 #include <QRegion>
 #include <string>
 
+namespace zorvik {
+
 struct SkinImage {
     std::string name;      // element name looked up in skin.cfg
     std::string filePath;  // UTF-8: the skins folder followed by the entry's file name
@@ -38,3 +40,5 @@ QRegion OpaqueRegion(const QImage& image, QSize area);
 // A premultiplied ARGB32 picture of ceil(width) x ceil(height) pixels holding `source` drawn into
 // (0, 0, width, height) with bicubic resampling and source-copy compositing.
 QImage RescalePicture(const QImage& source, double width, double height);
+
+}  // namespace zorvik
