@@ -25,10 +25,10 @@
 
 #include "driver/client/velmora_device.h"
 #include "driver/client/velmora_wire.h"
+#include "frame/y4m.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
 #include "zorvik/pipeline/engine_link.h"
-#include "zorvik/pipeline/y4m.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/daemon/pipewire_frames.h"
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "frame/kernel_variants.h"
+#include "frame/layout_convert.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/invert.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/frame_processor.h"
-#include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
 #include "zorvik/pipeline/tracker/motion_map.h"
 

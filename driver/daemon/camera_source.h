@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/daemon/frame_bytes.h"
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik::velmora {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

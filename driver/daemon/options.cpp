@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/client/velmora_device.h"
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik::velmora {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

@@ -31,7 +31,7 @@
 #include "driver/daemon/broker.h"
 #include "driver/daemon/daemon_server.h"
 #include "driver/daemon/pipewire_handles.h"
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik::velmora {
 

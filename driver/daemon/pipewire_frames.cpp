@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik::velmora {
 

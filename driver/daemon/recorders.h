@@ -15,7 +15,7 @@
 #include "common/output_file.h"
 #include "driver/client/unique_fd.h"
 #include "driver/daemon/application.h"
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik::velmora {
 

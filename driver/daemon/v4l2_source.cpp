@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "driver/client/unique_fd.h"
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

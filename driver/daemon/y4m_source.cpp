@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

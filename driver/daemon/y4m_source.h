@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/daemon/camera_source.h"
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik::velmora {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "zorvik/pipeline/frame_format.h"
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/frame_format.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

@@ -12,8 +12,8 @@
 #include "driver/client/velmora_device.h"
 #include "driver/client/velmora_wire.h"
 #include "driver/view/frame_image.h"
-#include "zorvik/pipeline/frame_format.h"
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/frame_format.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik::velmora {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik {
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
+#include "frame/kernel_variants.h"
 #include "zorvik/engine/draw/bicubic.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
 
 namespace zorvik {
 

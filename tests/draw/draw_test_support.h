@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/frame_format.h"
 #include "zorvik/engine/draw/frame_canvas.h"
-#include "zorvik/pipeline/frame_format.h"
 
 namespace zorvik {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/exceptions.h"
+#include "frame/layout_convert.h"
 #include "tests/draw/draw_test_support.h"
-#include "zorvik/pipeline/layout_convert.h"
 
 namespace zorvik {
 

@@ -16,7 +16,7 @@
 #include "daemon_fixture.h"
 #include "driver/client/velmora_transport.h"
 #include "driver/client/velmora_wire.h"
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik::velmora::testing {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "daemon_fixture.h"
 #include "driver/client/unique_fd.h"
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik::velmora::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "driver/daemon/pattern_source.h"
+#include "frame/layout_convert.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
-#include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
 
 namespace zorvik::velmora {

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "daemon_fixture.h"
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/y4m.h"
+#include "frame/layout_convert.h"
+#include "frame/y4m.h"
 
 namespace zorvik::velmora::testing {
 namespace {

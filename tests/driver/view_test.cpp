@@ -14,7 +14,7 @@
 #include "daemon_fixture.h"
 #include "driver/view/frame_image.h"
 #include "driver/view/view_window.h"
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik::velmora::testing {
 namespace {

@@ -22,10 +22,10 @@
 
 #include "driver/client/velmora_device.h"
 #include "driver/client/velmora_wire.h"
+#include "frame/layout_convert.h"
+#include "frame/y4m.h"
 #include "tests/app/child_process.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/y4m.h"
 
 namespace zorvik {
 

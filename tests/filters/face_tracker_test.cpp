@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/pixel.h"
 #include "tests/filters/test_support.h"
-#include "zorvik/pipeline/pixel.h"
 
 namespace zorvik {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frame/pixel.h"
 #include "tests/filters/test_support.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
@@ -12,7 +13,6 @@
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
-#include "zorvik/pipeline/pixel.h"
 
 namespace zorvik {
 

@@ -8,13 +8,13 @@
 
 #include "common/exceptions.h"
 
+#include "frame/pixel.h"
 #include "tests/filters/test_support.h"
 #include "zorvik/pipeline/engine_link.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
 #include "zorvik/pipeline/filters/invert.h"
 #include "zorvik/pipeline/filters/solarize.h"
-#include "zorvik/pipeline/pixel.h"
 
 namespace zorvik {
 

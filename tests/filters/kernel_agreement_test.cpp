@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "frame/kernel_variants.h"
+#include "frame/layout_convert.h"
 #include "tests/filters/test_support.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/invert.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/solarize.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
-#include "zorvik/pipeline/layout_convert.h"
 #include "zorvik/pipeline/tracker/motion_map.h"
 
 namespace zorvik {

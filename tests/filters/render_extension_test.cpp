@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "frame/y4m.h"
 #include "tests/filters/test_support.h"
 #include "tools/zorvik_render/render_options.h"
 #include "tools/zorvik_render/render_session.h"
 #include "zorvik/pipeline/engine_link.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
-#include "zorvik/pipeline/y4m.h"
 
 namespace zorvik {
 

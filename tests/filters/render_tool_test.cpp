@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frame/layout_convert.h"
+#include "frame/pixel.h"
+#include "frame/y4m.h"
 #include "tests/filters/test_support.h"
 #include "zorvik/pipeline/frame_processor.h"
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/pixel.h"
-#include "zorvik/pipeline/y4m.h"
 
 namespace zorvik {
 

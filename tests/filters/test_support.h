@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik {
 

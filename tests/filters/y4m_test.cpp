@@ -1,4 +1,4 @@
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 #include <gtest/gtest.h>
 

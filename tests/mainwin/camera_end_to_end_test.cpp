@@ -17,11 +17,11 @@
 #include <numeric>
 
 #include "common/user_folders.h"
+#include "frame/y4m.h"
 #include "resources/resource_dll.h"
 #include "tests/app/child_process.h"
 #include "tests/mainwin/test_app.h"
 #include "zorvik/pipeline/device/device_io.h"
-#include "zorvik/pipeline/y4m.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/ui_callbacks.h"

@@ -19,9 +19,9 @@
 #include <sstream>
 #include <thread>
 
+#include "frame/layout_convert.h"
+#include "frame/y4m.h"
 #include "tests/pipewire/pipewire_session.h"
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/y4m.h"
 
 namespace zorvik {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/output_file.h"
-#include "zorvik/pipeline/frame_format.h"
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/frame_format.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "zorvik/pipeline/y4m.h"
+#include "frame/y4m.h"
 
 namespace zorvik {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 #include "zorvik/pipeline/tracker/tick_source.h"
 
 namespace zorvik {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/exceptions.h"
+#include "frame/layout_convert.h"
+#include "frame/y4m.h"
 #include "tools/zorvik_render/frame_file_writer.h"
 #include "zorvik/pipeline/frame_processor.h"
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/y4m.h"
 
 namespace zorvik {
 

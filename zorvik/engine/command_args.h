@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
 
 namespace zorvik {

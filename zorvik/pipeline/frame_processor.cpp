@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "common/exceptions.h"
+#include "frame/pixel.h"
 #include "zorvik/pipeline/engine_link.h"
 #include "zorvik/pipeline/filters/debug_thumbnails.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
 #include "zorvik/pipeline/filters/invert.h"
 #include "zorvik/pipeline/filters/solarize.h"
-#include "zorvik/pipeline/pixel.h"
 
 namespace zorvik {
 

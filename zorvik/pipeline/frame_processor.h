@@ -10,11 +10,11 @@
 
 #include "common/byte_buffer.h"
 #include "common/ref_object.h"
+#include "frame/frame_format.h"
 #include "zorvik/pipeline/filter_switches.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
-#include "zorvik/pipeline/frame_format.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
 #include "zorvik/pipeline/tracker/tick_source.h"
 #include "zorvik/pipeline/tracking_info.h"

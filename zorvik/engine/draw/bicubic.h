@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

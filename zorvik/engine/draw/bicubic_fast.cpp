@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/kernel_variants.h"
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/bicubic_common.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
 
 namespace zorvik {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
 
 namespace zorvik {

@@ -1,8 +1,8 @@
 #include "zorvik/engine/draw/frame_convert.h"
 
 #include "common/exceptions.h"
+#include "frame/layout_convert.h"
 #include "zorvik/engine/draw/pixel_kernels.h"
-#include "zorvik/pipeline/layout_convert.h"
 
 #include <vector>
 

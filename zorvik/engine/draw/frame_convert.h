@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik {
 

@@ -1,6 +1,6 @@
 #include "zorvik/engine/draw/pixel_kernels.h"
 
-#include "zorvik/pipeline/filters/kernel_attributes.h"
+#include "frame/kernel_attributes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zorvik/pipeline/pixel.h"
+#include "frame/pixel.h"
 
 namespace zorvik {
 

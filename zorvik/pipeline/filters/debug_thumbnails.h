@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "zorvik/pipeline/frame_view.h"
+#include "frame/frame_view.h"
 
 namespace zorvik {
 

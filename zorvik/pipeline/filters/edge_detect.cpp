@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
-#include "zorvik/pipeline/pixel.h"
+#include "frame/kernel_variants.h"
+#include "frame/pixel.h"
 
 namespace zorvik {
 

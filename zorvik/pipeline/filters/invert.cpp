@@ -1,6 +1,6 @@
 #include "zorvik/pipeline/filters/invert.h"
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

@@ -1,8 +1,8 @@
 // Invert: every byte of the frame (all layouts, all planes) becomes 255 - byte.
 #pragma once
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
-#include "zorvik/pipeline/frame_view.h"
+#include "frame/frame_view.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

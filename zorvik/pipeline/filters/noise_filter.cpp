@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

@@ -7,8 +7,8 @@
 
 #include "common/byte_buffer.h"
 #include "common/ref_object.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
-#include "zorvik/pipeline/frame_view.h"
+#include "frame/frame_view.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

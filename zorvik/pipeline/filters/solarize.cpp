@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/kernel_variants.h"
 
 #if ZORVIK_HAVE_X86_VARIANTS
 #include <immintrin.h>
 #endif
 
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/pixel.h"
+#include "frame/layout_convert.h"
+#include "frame/pixel.h"
 
 namespace zorvik {
 

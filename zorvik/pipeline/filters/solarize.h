@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
-#include "zorvik/pipeline/frame_view.h"
+#include "frame/frame_view.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "zorvik/pipeline/bgr_planes.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/bgr_planes.h"
+#include "frame/kernel_variants.h"
 
 #if ZORVIK_HAVE_X86_VARIANTS
 #include <immintrin.h>

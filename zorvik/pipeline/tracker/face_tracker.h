@@ -11,7 +11,7 @@
 
 #include "common/byte_buffer.h"
 #include "common/ref_object.h"
-#include "zorvik/pipeline/frame_view.h"
+#include "frame/frame_view.h"
 #include "zorvik/pipeline/tracker/edge_history.h"
 #include "zorvik/pipeline/tracker/motion_map.h"
 #include "zorvik/pipeline/tracker/tick_source.h"

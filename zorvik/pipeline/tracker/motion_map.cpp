@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
-#include "zorvik/pipeline/layout_convert.h"
-#include "zorvik/pipeline/pixel.h"
+#include "frame/kernel_variants.h"
+#include "frame/layout_convert.h"
+#include "frame/pixel.h"
 
 namespace zorvik {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 namespace zorvik {
 

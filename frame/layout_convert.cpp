@@ -1,10 +1,10 @@
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 #include <algorithm>
 #include <array>
 
-#include "zorvik/pipeline/bgr_planes.h"
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/bgr_planes.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

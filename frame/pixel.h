@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "zorvik/pipeline/frame_view.h"
+#include "frame/frame_view.h"
 
 namespace zorvik {
 

@@ -1,4 +1,4 @@
-#include "zorvik/pipeline/frame_format.h"
+#include "frame/frame_format.h"
 
 #include <array>
 

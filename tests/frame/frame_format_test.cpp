@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "zorvik/pipeline/frame_format.h"
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/frame_format.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik {
 

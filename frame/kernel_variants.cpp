@@ -1,4 +1,4 @@
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/kernel_variants.h"
 
 #include <cstdlib>
 

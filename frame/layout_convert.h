@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zorvik/pipeline/filters/kernel_variants.h"
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 

@@ -1,8 +1,8 @@
-#include "zorvik/pipeline/pixel.h"
+#include "frame/pixel.h"
 
 #include <algorithm>
 
-#include "zorvik/pipeline/layout_convert.h"
+#include "frame/layout_convert.h"
 
 namespace zorvik {
 
