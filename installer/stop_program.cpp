@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "zorvik/pipeline/device/session_id.h"
+#include "common/session_id.h"
 
 namespace zorvik {
 

@@ -13,11 +13,11 @@
 #include <set>
 #include <thread>
 
+#include "common/session_id.h"
 #include "device_test_support.h"
 #include "scripted_driver.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
-#include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/frame_processor.h"
 
 namespace zorvik {

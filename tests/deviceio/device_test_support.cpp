@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/session_id.h"
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
-#include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
 extern char** environ;

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <thread>
 
+#include "common/session_id.h"
 #include "installer/delete_program_files.h"
 #include "installer/stop_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/packs/pack_test_support.h"
-#include "zorvik/pipeline/device/session_id.h"
 
 namespace zorvik {
 

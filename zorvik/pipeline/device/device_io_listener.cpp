@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "common/exceptions.h"
+#include "common/session_id.h"
 #include "zorvik/pipeline/device/device_io_reader.h"
 #include "zorvik/pipeline/device/driver_link.h"
-#include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {

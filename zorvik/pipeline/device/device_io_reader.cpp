@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "common/exceptions.h"
+#include "common/session_id.h"
 #include "zorvik/pipeline/device/camera_events.h"
 #include "zorvik/pipeline/device/driver_link.h"
-#include "zorvik/pipeline/device/session_id.h"
 #include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {

@@ -1,4 +1,4 @@
-#include "zorvik/pipeline/device/session_id.h"
+#include "common/session_id.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
