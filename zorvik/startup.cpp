@@ -24,9 +24,9 @@ void CZorvikRun::Startup() {
     // 7. Engine (zorvik/engine): callbacks for the script dialogs and the engine, then the
     //    engine object, whose creation starts the engine thread.
     InitEngine(MainWindowEngineCallbacks(), &MakePythonWorld);
-    // 8. Device I/O (zorvik/pipeline/device): the camera-event handler, then the listener and
-    //    its thread.
-    StartDeviceIO(&OnCameraEvent);
+    // 8. Device I/O (zorvik/pipeline/device): the camera-event handler, then the listener, which
+    //    reaches the engine through its pipeline side, and its thread.
+    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
     // 9. The user interface: reads the settings and sets up the main window.
     m_userInterface = std::make_unique<CUserInterface>(*m_mainWindow);
     m_userInterface->Initialise();

@@ -28,7 +28,7 @@
 #include "frame/y4m.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
-#include "zorvik/pipeline/engine_link.h"
+#include "zorvik/pipeline/frame_engine.h"
 
 extern char** environ;
 
@@ -37,20 +37,22 @@ namespace zorvik {
 namespace {
 
 // An engine with a script running that draws nothing: the picture goes back as it came.
-std::atomic<bool> g_scriptRunning{false};
-bool ScriptRunning() {
-    return g_scriptRunning.load(std::memory_order_relaxed);
-}
-void DrawNothing(uint32_t, const TrackingInfo&, uint8_t* picture, uint8_t* output,
-                 const FrameFormat& format) {
-    std::memcpy(output, picture, format.length);
-}
-void LoadScript(const char*) {
-    g_scriptRunning = true;
-}
-void ShutdownScript(const char*) {
-    g_scriptRunning = false;
-}
+class CPassThroughEngine final : public IFrameEngine {
+public:
+    bool IsActive() override { return m_scriptRunning.load(std::memory_order_relaxed); }
+    void DrawFrame(uint32_t, const TrackingInfo&, uint8_t* picture, uint8_t* output,
+                   const FrameFormat& format) override {
+        std::memcpy(output, picture, format.length);
+    }
+    uint32_t AddReader() override { return 0; }
+    void RemoveReader(uint32_t) override {}
+    void LoadScript(const std::string&) override { m_scriptRunning = true; }
+    void ShutdownScript(const std::string&) override { m_scriptRunning = false; }
+
+private:
+    std::atomic<bool> m_scriptRunning{false};
+};
+CPassThroughEngine g_engine;
 
 // A short looped video of `width` x `height` in the benchmark's folder: a file camera costs
 // the daemon one read per frame, far less than either path measured (the synthetic camera draws
@@ -161,7 +163,7 @@ private:
 std::map<std::string, double> g_offSecondsPerFrame;
 
 void SetProcessing(bool on) {
-    if (ScriptRunning() != on) {
+    if (g_engine.IsActive() != on) {
         StartScriptAsync("benchmark", on);
         WaitForScriptThreads(60000);
     }
@@ -234,13 +236,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("VELMORAD_SOCKET", (runtime + "/velmorad").c_str(), 1);
 
-    EngineLink link;
-    link.isActive = &ScriptRunning;
-    link.drawFrame = &DrawNothing;
-    link.loadScript = &LoadScript;
-    link.shutdownScript = &ShutdownScript;
-    SetEngineLink(link);
-    StartDeviceIO(nullptr);
+    StartDeviceIO(nullptr, g_engine);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -248,7 +244,6 @@ int main(int argc, char** argv) {
 
     StopDeviceIO();
     g_daemon.Stop();
-    ClearEngineLink();
     std::filesystem::remove_all(runtime);
     return 0;
 }

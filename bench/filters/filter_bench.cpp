@@ -402,7 +402,7 @@ void BM_ProcessFrameAllSwitches(benchmark::State& state) {
     switches->solarize = switches->inverse = switches->edgeDetection = true;
     switches->zoomLevel = 1;
     auto clock = std::make_shared<CManualTickSource>(1000000);
-    CFrameProcessor processor(switches, clock);
+    CFrameProcessor processor(switches, NoFrameEngine(), clock);
     std::vector<uint8_t> in(f.length), out(f.length);
     bool odd = false;
     for (auto _ : state) {

@@ -25,7 +25,6 @@ protected:
         fake_engine::ReleaseScriptCommand();  // a test that failed while holding one
         WaitForScriptThreads(60000);
         StopDeviceIO();
-        fake_engine::Unregister();
     }
 
     std::unique_ptr<ChildProcess> StartApplication(const std::string& log,
@@ -50,8 +49,7 @@ protected:
 };
 
 TEST_F(DaemonDeviceIO, TwoApplicationsAtOnceEachGetTheProgramsFrames) {
-    fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     EnableCameraEvents(true);
     SetInverse(true);
     auto first = StartApplication("first.log");
@@ -84,7 +82,7 @@ TEST_F(DaemonDeviceIO, TwoApplicationsAtOnceEachGetTheProgramsFrames) {
 }
 
 TEST_F(DaemonDeviceIO, ProcessingOffHandsTheCameraFramesThrough) {
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, NoFrameEngine(), kShortPauses);
     auto app = StartApplication("app.log");
     ASSERT_TRUE(
         Eventually([&] { return ReadDeliveredFrames(runtime.File("app.log")).size() >= 30; }));
@@ -94,7 +92,7 @@ TEST_F(DaemonDeviceIO, ProcessingOffHandsTheCameraFramesThrough) {
 }
 
 TEST_F(DaemonDeviceIO, ListenerReconnectsAfterTheDaemonRestarts) {
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, NoFrameEngine(), kShortPauses);
     SetInverse(true);
     auto before = StartApplication("before.log");
     ASSERT_TRUE(ProgramFramesArrive("before.log", 10));
@@ -104,7 +102,7 @@ TEST_F(DaemonDeviceIO, ListenerReconnectsAfterTheDaemonRestarts) {
 }
 
 TEST_F(DaemonDeviceIO, TheDriverStateFollowsTheDaemonGoingAndComingBack) {
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, NoFrameEngine(), kShortPauses);
     EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Running; }));
     daemon.Kill();
     EXPECT_TRUE(Eventually([] { return GetDriverState() == DriverState::Absent; }));
@@ -125,8 +123,7 @@ TEST_F(DaemonDeviceIO, ApplicationKeepsGettingFramesWhenTheProgramIsKilled) {
 }
 
 TEST_F(DaemonDeviceIO, ApplicationVanishingMidExchangeEndsItsReaderWithEventOne) {
-    fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     SetInverse(true);
     auto app = StartApplication("app.log");
     ASSERT_TRUE(ProgramFramesArrive("app.log", 3));
@@ -153,8 +150,7 @@ std::multiset<std::string> ThreadNames() {
 }
 
 TEST_F(DaemonDeviceIO, DeviceThreadsCarryTheirNames) {
-    fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     SetInverse(true);
     auto app = StartApplication("app.log");
     ASSERT_TRUE(ProgramFramesArrive("app.log", 1));
@@ -170,8 +166,7 @@ TEST_F(DaemonDeviceIO, DeviceThreadsCarryTheirNames) {
 }
 
 TEST_F(DaemonDeviceIO, ApplicationOfAnotherSessionIsDeclined) {
-    fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     SetInverse(true);
     auto app = StartApplication("other.log", /*otherSession=*/true);
     int status = 0;
@@ -194,8 +189,7 @@ class DaemonProcessingRace : public DaemonDeviceIO,
 
 TEST_P(DaemonProcessingRace, TheDriverEndsInTheStateThatHolds) {
     const ProcessingRace& race = GetParam();
-    fake_engine::Register();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     auto app = StartApplication("app.log");
     const auto frames = [&] { return ReadDeliveredFrames(runtime.File("app.log")); };
     ASSERT_TRUE(Eventually([&] { return frames().size() >= 5; }));

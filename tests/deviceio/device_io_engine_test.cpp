@@ -26,7 +26,7 @@ TEST(DeviceIOWithEngine, ScriptStartedAsyncDrawsOnTheApplicationsFrames) {
     TestWorldScript world;
     UseTestWorld(&world);
     InitEngine(EngineCallbacks{}, &MakeTestWorld);
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, EngineForPipeline(), kShortPauses);
 
     ChildProcess app({DEVICEIO_HELPER, "app", runtime.File("app.log")});
     const auto frames = [&] { return ReadDeliveredFrames(runtime.File("app.log")); };

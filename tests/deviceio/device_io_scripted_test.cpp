@@ -85,7 +85,6 @@ protected:
         StopDeviceIO();
         driver.reset();
         WaitForScriptThreads(60000);
-        fake_engine::Unregister();
     }
 
     ScriptedReply Answer(const ScriptedRequest& request) {
@@ -147,9 +146,8 @@ protected:
 };
 
 TEST_F(ScriptedDeviceIO, DriverHearsOfEveryChangeOfTheProcessingState) {
-    fake_engine::Register();
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     auto log = driver->WaitUntil([](const auto& l) { return ControlCodes(l).size() >= 2; });
     ASSERT_EQ(ControlCodes(log),
               (std::vector<uint32_t>{velmora::IOCTL_ATTACH, velmora::IOCTL_PROCESSING_OFF}));
@@ -219,9 +217,8 @@ class ScriptedProcessingRace : public ScriptedDeviceIO,
 
 TEST_P(ScriptedProcessingRace, EachChangeIsSentOnceAndTheLastOneHolds) {
     const ProcessingRace& race = GetParam();
-    fake_engine::Register();
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     driver->WaitUntil([](const auto& l) { return ControlCodes(l).size() >= 2; });
     PrepareProcessingRace(race);
     const size_t seen = ControlCodes(driver->Log()).size();
@@ -253,12 +250,11 @@ TEST_F(ScriptedDeviceIO, OffersAreAnsweredWithTheNextWaitRequest) {
     if (other < 0) {
         GTEST_SKIP() << why;
     }
-    fake_engine::Register();
     OfferInTurn({Error(velmora::kErrorSemTimeout), OfferReply(other, 0xA1, 0x71),
                  OfferReply(OwnPid(), 0xB2, 0x72)});
     offersReady = true;
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     const auto log = driver->WaitUntil([](const auto& l) {
         return WithCode(l, velmora::IOCTL_WAIT_FOR_CLIENT).size() >= 5 &&
                !WithCode(l, velmora::IOCTL_EXCHANGE_FRAME).empty();
@@ -347,7 +343,7 @@ TEST_P(BufferSizing, BuffersFollowTheDriversReplies) {
         return FrameReply(reply, row.replyLength - 36);
     };
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, NoFrameEngine(), kShortPauses);
     SetInverse(c.processing);
     offersReady = true;
     camera_events::WaitUntil(
@@ -358,7 +354,7 @@ TEST_P(BufferSizing, BuffersFollowTheDriversReplies) {
     // The frames the reader returned are its frame processor's output for what it received.
     auto switches = MakeRef<FilterSwitches>();
     switches->inverse = true;
-    CFrameProcessor reference(switches);
+    CFrameProcessor reference(switches, NoFrameEngine());
     for (size_t i = 0; i < c.rows.size(); ++i) {
         const ExchangeRow& row = c.rows[i];
         const ScriptedRequest& r = requests[i];
@@ -398,7 +394,6 @@ INSTANTIATE_TEST_SUITE_P(Counts, Countdown,
 TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
     const CountdownCase& c = GetParam();
     const int lastExchange = c.exchanges;
-    fake_engine::Register();
     OfferInTurn({OfferReply(OwnPid(), 1, 2)});
     std::mutex mutex;
     std::vector<size_t> eventsAtRequest(lastExchange + 2);
@@ -415,7 +410,7 @@ TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
         return FrameReply(reply, 0);
     };
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     EnableCameraEvents(c.eventsEnabled);
     offersReady = true;
     const auto events = camera_events::WaitUntil(
@@ -446,7 +441,6 @@ TEST_P(Countdown, CameraEventZeroAtTheExchangeWhereTheCountdownReachesZero) {
 }
 
 TEST_F(ScriptedDeviceIO, CameraEventOneOnlyWhenTheLastOfTwoApplicationsEnds) {
-    fake_engine::Register();
     OfferInTurn({OfferReply(OwnPid(), 1, 11), OfferReply(OwnPid(), 2, 12)});
     std::atomic<bool> endFirst{false}, endSecond{false};
     onExchange = [&](const ScriptedRequest& r, int) {
@@ -459,7 +453,7 @@ TEST_F(ScriptedDeviceIO, CameraEventOneOnlyWhenTheLastOfTwoApplicationsEnds) {
     };
     offersReady = true;
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     driver->WaitUntil([](const auto& l) {
         std::set<uint32_t> tags;
         for (const auto& r : WithCode(l, velmora::IOCTL_EXCHANGE_FRAME)) {
@@ -478,11 +472,10 @@ TEST_F(ScriptedDeviceIO, CameraEventOneOnlyWhenTheLastOfTwoApplicationsEnds) {
 }
 
 TEST_F(ScriptedDeviceIO, ReaderStoppedByStopDeviceIOSendsNoCameraEvent) {
-    fake_engine::Register();
     abortExchangesOnDetach = false;
     OfferInTurn({OfferReply(OwnPid(), 1, 2)});
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     EnableCameraEvents(true);
     offersReady = true;
     driver->WaitUntil(
@@ -493,7 +486,6 @@ TEST_F(ScriptedDeviceIO, ReaderStoppedByStopDeviceIOSendsNoCameraEvent) {
 }
 
 TEST_F(ScriptedDeviceIO, FrameTheFiltersRefuseEndsTheReader) {
-    fake_engine::Register();
     OfferInTurn({OfferReply(OwnPid(), 1, 2)});
     onExchange = [](const ScriptedRequest&, int index) {
         DeviceHeader reply{};
@@ -501,7 +493,7 @@ TEST_F(ScriptedDeviceIO, FrameTheFiltersRefuseEndsTheReader) {
         return index == 1 ? FrameReply(reply, 0) : FrameReply(reply, kNoFormat);
     };
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, kShortPauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), kShortPauses);
     SetNoiseFilter(true);
     offersReady = true;
     const auto events = camera_events::WaitUntil([](const auto& e) { return !e.empty(); });
@@ -549,7 +541,6 @@ TEST_P(Pauses, TheThreadsPauseAsLongAsTheyAreGiven) {
     const PauseCase& c = GetParam();
     constexpr std::chrono::seconds kRoundsAtTheProgramsPauses{150};
     const DeviceIOPauses programs;
-    fake_engine::Register();
     std::function<int()> rounds;
     int needed = 0;
     switch (c.round) {
@@ -590,7 +581,7 @@ TEST_P(Pauses, TheThreadsPauseAsLongAsTheyAreGiven) {
             break;
     }
     StartDriver();
-    StartDeviceIO(&camera_events::Handler, c.pauses);
+    StartDeviceIO(&camera_events::Handler, fake_engine::Engine(), c.pauses);
     if (c.round == Round::kReader) {
         SetNoiseFilter(true);
     }
@@ -603,7 +594,7 @@ TEST_P(Pauses, TheThreadsPauseAsLongAsTheyAreGiven) {
 
 TEST(DeviceIOWithoutDriver, StopEndsWithinOnePause) {
     PrivateRuntimeDir runtime;                                    // no daemon listens there
-    StartDeviceIO(&camera_events::Handler);                       // the program's own pauses
+    StartDeviceIO(&camera_events::Handler, NoFrameEngine());      // the program's own pauses
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the first open fail
     const auto start = std::chrono::steady_clock::now();
     StopDeviceIO();
@@ -612,14 +603,11 @@ TEST(DeviceIOWithoutDriver, StopEndsWithinOnePause) {
 }
 
 TEST(DeviceIOWithoutListener, FacadesDoNothing) {
-    fake_engine::Register();
     StartScriptAsync("scripts/a.py", true);
     EXPECT_TRUE(WaitForScriptThreads(60000));
     SetSolarize(true);
     EXPECT_FALSE(IsProcessingActive());
     StopDeviceIO();
-    EXPECT_TRUE(fake_engine::Calls().empty());
-    fake_engine::Unregister();
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
-#include "zorvik/pipeline/engine_link.h"
 
 extern char** environ;
 
@@ -103,54 +102,48 @@ void Record(std::string call) {
     g_engineCalls.push_back(std::move(call));
 }
 
-bool FakeIsActive() {
-    std::lock_guard lock(g_engineMutex);
-    return g_activeScripts > 0;
-}
-uint32_t FakeAddReader() {
-    uint32_t id;
-    {
+class CFakeEngine final : public IFrameEngine {
+public:
+    bool IsActive() override {
         std::lock_guard lock(g_engineMutex);
-        id = g_nextReaderId++;
+        return g_activeScripts > 0;
     }
-    Record("add " + std::to_string(id));
-    return id;
-}
-void FakeRemoveReader(uint32_t id) {
-    Record("remove " + std::to_string(id));
-}
-void FakeLoadScript(const char* path) {
-    {
-        std::unique_lock lock(g_engineMutex);
-        PassHold(lock);
-        ++g_activeScripts;
+    void DrawFrame(uint32_t, const TrackingInfo&, uint8_t*, uint8_t*, const FrameFormat&) override {
     }
-    Record(std::string("load ") + path);
-}
-void FakeShutdownScript(const char* path) {
-    {
-        std::unique_lock lock(g_engineMutex);
-        PassHold(lock);
-        if (g_activeScripts) {
-            --g_activeScripts;
+    uint32_t AddReader() override {
+        uint32_t id;
+        {
+            std::lock_guard lock(g_engineMutex);
+            id = g_nextReaderId++;
         }
+        Record("add " + std::to_string(id));
+        return id;
     }
-    Record(std::string("shutdown ") + path);
-}
+    void RemoveReader(uint32_t id) override { Record("remove " + std::to_string(id)); }
+    void LoadScript(const std::string& path) override {
+        {
+            std::unique_lock lock(g_engineMutex);
+            PassHold(lock);
+            ++g_activeScripts;
+        }
+        Record("load " + path);
+    }
+    void ShutdownScript(const std::string& path) override {
+        {
+            std::unique_lock lock(g_engineMutex);
+            PassHold(lock);
+            if (g_activeScripts) {
+                --g_activeScripts;
+            }
+        }
+        Record("shutdown " + path);
+    }
+};
 }  // namespace
 
-void fake_engine::Register() {
-    EngineLink link;
-    link.isActive = &FakeIsActive;
-    link.addReader = &FakeAddReader;
-    link.removeReader = &FakeRemoveReader;
-    link.loadScript = &FakeLoadScript;
-    link.shutdownScript = &FakeShutdownScript;
-    SetEngineLink(link);
-}
-
-void fake_engine::Unregister() {
-    ClearEngineLink();
+IFrameEngine& fake_engine::Engine() {
+    static CFakeEngine engine;
+    return engine;
 }
 
 std::vector<std::string> fake_engine::Calls() {

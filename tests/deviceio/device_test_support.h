@@ -1,5 +1,5 @@
 // Helpers of the device I/O tests: a private runtime folder, the camera events received, and a
-// stand-in engine behind the pipeline's engine link.
+// stand-in engine to hand the device I/O.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zorvik/pipeline/device/device_io_pauses.h"
+#include "zorvik/pipeline/frame_engine.h"
 
 namespace zorvik {
 
@@ -53,11 +54,10 @@ std::vector<CameraEvent> WaitUntil(
 bool Contains(const std::vector<CameraEvent>& events, uint32_t code);
 }  // namespace camera_events
 
-// An engine stand-in registered through the engine link: scripts make it active, readers get ids
-// from 1 on; every call is recorded ("add 1", "remove 1", "load PATH", "shutdown PATH").
+// An engine stand-in to hand the device I/O: scripts make it active, readers get ids from 1 on;
+// every call is recorded ("add 1", "remove 1", "load PATH", "shutdown PATH").
 namespace fake_engine {
-void Register();
-void Unregister();
+IFrameEngine& Engine();
 std::vector<std::string> Calls();
 // Makes the next script command (load or shutdown) wait inside the engine, before it takes
 // effect, until ReleaseScriptCommand: a test then acts while a script thread is in the engine.

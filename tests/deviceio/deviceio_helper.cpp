@@ -78,7 +78,7 @@ int RunProgram() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    StartDeviceIO(nullptr);
+    StartDeviceIO(nullptr, NoFrameEngine());
     SetInverse(true);
     int received = 0;
     sigwait(&signals, &received);

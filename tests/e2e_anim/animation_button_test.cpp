@@ -148,7 +148,7 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
     LoadResourceDLL();
     auto window = CreateMainDialog();
     InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
-    StartDeviceIO(&OnCameraEvent);
+    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
     auto ui = std::make_unique<CUserInterface>(*window);
     ui->Initialise();
     ui->ShowMain();

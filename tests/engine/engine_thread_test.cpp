@@ -11,7 +11,6 @@
 #include "test_frame.h"
 #include "test_world.h"
 #include "zorvik/engine/engine.h"
-#include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {
 
@@ -161,12 +160,14 @@ TEST_F(EngineThread, ConcurrentCallersEachGetTheirOwnReaderId) {
 
 void InstallFlashForTest() {}
 
-// The process-wide engine: created once by InitEngine, reached through the facades and the
-// pipeline's link, stopped by StopEngine. It stays (stopped) until the program exits.
-TEST(EngineFacade, InitEngineLinksTheEngineToThePipelineUntilStopEngine) {
+// The process-wide engine: created once by InitEngine, reached through the facades and its
+// pipeline side, stopped by StopEngine. It stays (stopped) until the program exits.
+TEST(EngineFacade, InitEngineGivesThePipelineTheEngineUntilStopEngine) {
+    IFrameEngine& pipelineSide = EngineForPipeline();
     EXPECT_EQ(GetEngine(), nullptr);
     EXPECT_EQ(AddReader(), 0u);  // no engine yet: nothing happens
-    EXPECT_FALSE(IsEngineActive());
+    EXPECT_EQ(pipelineSide.AddReader(), 0u);
+    EXPECT_FALSE(pipelineSide.IsActive());
 
     TestWorldScript script;
     UseTestWorld(&script);
@@ -179,16 +180,16 @@ TEST(EngineFacade, InitEngineLinksTheEngineToThePipelineUntilStopEngine) {
     InitEngine(callbacks, &MakeTestWorld);
     EXPECT_EQ(GetEngine(), first);  // created once
 
-    EXPECT_FALSE(IsEngineActive());
-    EngineLoadScript("a.py");
-    EXPECT_TRUE(IsEngineActive());
-    const uint32_t id = EngineAddReader();
+    EXPECT_FALSE(pipelineSide.IsActive());
+    pipelineSide.LoadScript("a.py");
+    EXPECT_TRUE(pipelineSide.IsActive());
+    const uint32_t id = pipelineSide.AddReader();
     TestFrame frame;
-    DrawFrame(id, frame.info, frame.picture.data(), frame.output.data(), frame.format);
+    pipelineSide.DrawFrame(id, frame.info, frame.picture.data(), frame.output.data(), frame.format);
     EXPECT_EQ(frame.PixelAt(frame.output, 1, 1), 0xFF0000u);
-    EngineShutdownScript("a.py");
-    EngineRemoveReader(id);
-    EXPECT_FALSE(IsEngineActive());
+    pipelineSide.ShutdownScript("a.py");
+    pipelineSide.RemoveReader(id);
+    EXPECT_FALSE(pipelineSide.IsActive());
 
     StopEngine();
     EXPECT_EQ(script.Calls(),

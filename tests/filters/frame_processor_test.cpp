@@ -10,7 +10,6 @@
 
 #include "frame/pixel.h"
 #include "tests/filters/test_support.h"
-#include "zorvik/pipeline/engine_link.h"
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
 #include "zorvik/pipeline/filters/invert.h"
@@ -22,12 +21,36 @@ namespace {
 
 constexpr uint32_t kStartMs = 1000000;
 
+// An engine that records what it is handed and paints its output 0x42; inactive until told.
+class ProbeEngine final : public IFrameEngine {
+public:
+    bool IsActive() override { return active; }
+    void DrawFrame(uint32_t reader, const TrackingInfo& frameInfo, uint8_t* frame, uint8_t* output,
+                   const FrameFormat& format) override {
+        ++calls;
+        readerId = reader;
+        info = frameInfo;
+        picture.assign(frame, frame + format.length);
+        std::memset(output, 0x42, format.length);
+    }
+    uint32_t AddReader() override { return 0; }
+    void RemoveReader(uint32_t) override {}
+    void LoadScript(const std::string&) override {}
+    void ShutdownScript(const std::string&) override {}
+
+    bool active = false;
+    int calls = 0;
+    uint32_t readerId = 0;
+    TrackingInfo info;
+    std::vector<uint8_t> picture;
+};
+
 class FrameProcessorTest : public ::testing::TestWithParam<uint32_t> {
 protected:
     FrameProcessorTest()
         : switches(MakeRef<FilterSwitches>()),
           ticks(std::make_shared<CManualTickSource>(kStartMs)),
-          processor(switches, ticks) {}
+          processor(switches, engine, ticks) {}
 
     FrameFormat Format(uint32_t w = 160, uint32_t h = 120) const {
         return FormatOf(w, h, GetParam());
@@ -45,6 +68,7 @@ protected:
 
     CRefPtr<FilterSwitches> switches;
     std::shared_ptr<CManualTickSource> ticks;
+    ProbeEngine engine;
     CFrameProcessor processor;
 };
 
@@ -159,45 +183,23 @@ TEST_P(FrameProcessorTest, ShowFaceLocationAndDebugSwitchesDrawIntoTheFrame) {
 }
 
 // A stand-in engine: records what it was handed and paints the output.
-struct EngineProbe {
-    static inline bool active = false;
-    static inline int calls = 0;
-    static inline uint32_t readerId = 0;
-    static inline TrackingInfo info;
-    static inline std::vector<uint8_t> picture;
-};
-
 TEST_P(FrameProcessorTest, AnActiveEngineReceivesThePictureAndWritesTheOutput) {
-    EngineLink link;
-    link.isActive = [] { return EngineProbe::active; };
-    link.drawFrame = [](uint32_t readerId, const TrackingInfo& info, uint8_t* picture,
-                        uint8_t* output, const FrameFormat& format) {
-        ++EngineProbe::calls;
-        EngineProbe::readerId = readerId;
-        EngineProbe::info = info;
-        EngineProbe::picture.assign(picture, picture + format.length);
-        std::memset(output, 0x42, format.length);
-    };
-    SetEngineLink(link);
-    EngineProbe::calls = 0;
-    EngineProbe::active = false;
     const FrameFormat format = Format();
     const auto in = SyntheticFrame(format);
     EXPECT_EQ(Process(in), Marked(in)) << "an inactive engine is not called";
-    EXPECT_EQ(EngineProbe::calls, 0);
+    EXPECT_EQ(engine.calls, 0);
 
-    EngineProbe::active = true;
+    engine.active = true;
     switches->inverse = true;
     switches->faceTracking = true;
     const auto out = Process(in);
-    ClearEngineLink();
-    ASSERT_EQ(EngineProbe::calls, 1);
-    EXPECT_EQ(EngineProbe::readerId, 7u);
+    ASSERT_EQ(engine.calls, 1);
+    EXPECT_EQ(engine.readerId, 7u);
     auto inverted = in;
     Invert(FrameView{inverted.data(), format});
-    EXPECT_EQ(EngineProbe::picture, inverted);
-    EXPECT_EQ(EngineProbe::info.active, 1u);
-    EXPECT_EQ(EngineProbe::info.bufferRect.height, 120.f);
+    EXPECT_EQ(engine.picture, inverted);
+    EXPECT_EQ(engine.info.active, 1u);
+    EXPECT_EQ(engine.info.bufferRect.height, 120.f);
     EXPECT_EQ(out, Marked(std::vector<uint8_t>(format.length, 0x42)));
 }
 
@@ -250,7 +252,7 @@ TEST_P(FrameProcessorTest, GoldenChecksumsPerFilter) {
         auto s = MakeRef<FilterSwitches>();
         golden.set(*s);
         auto clock = std::make_shared<CManualTickSource>(kStartMs);
-        CFrameProcessor p(s, clock);
+        CFrameProcessor p(s, NoFrameEngine(), clock);
         uint64_t hash = 0;
         std::vector<uint8_t> out(format.length);
         for (uint32_t frame = 0; frame < 8; ++frame) {

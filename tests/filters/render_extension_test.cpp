@@ -1,6 +1,6 @@
 // The extension hook of zorvik-render (how an engine with a script joins a run): its options,
-// its start before the first frame with the run's format and clock, its engine through the
-// engine link, and its finish however the run ends.
+// its start before the first frame with the run's format and clock, the engine it hands the run,
+// and its finish however the run ends.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "tests/filters/test_support.h"
 #include "tools/zorvik_render/render_options.h"
 #include "tools/zorvik_render/render_session.h"
-#include "zorvik/pipeline/engine_link.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
 
 namespace zorvik {
@@ -37,25 +36,37 @@ public:
         startFormat = format;
         s_clock = &clock;
         context.readerId = 5;
-        EngineLink link;
-        link.isActive = [] { return true; };
-        link.drawFrame = [](uint32_t readerId, const TrackingInfo&, uint8_t*, uint8_t* output,
-                            const FrameFormat& f) {
-            ticks.push_back(s_clock->NowMs());
-            std::memset(output, paint + readerId, f.length);
-        };
-        SetEngineLink(link);
+        context.engine = &m_engine;
     }
-    void Finish() override {
-        ClearEngineLink();
-        finished = true;
-    }
+    void Finish() override { finished = true; }
 
     bool started = false, finished = false;
     FrameFormat startFormat{};
+    int drawsAfterFinish = 0;
 
 private:
+    // Always active: paints every output with the paint value plus the reader id.
+    class PaintEngine final : public IFrameEngine {
+    public:
+        explicit PaintEngine(PaintExtension& owner) : m_owner(owner) {}
+        bool IsActive() override { return true; }
+        void DrawFrame(uint32_t readerId, const TrackingInfo&, uint8_t*, uint8_t* output,
+                       const FrameFormat& f) override {
+            m_owner.drawsAfterFinish += m_owner.finished ? 1 : 0;
+            ticks.push_back(s_clock->NowMs());
+            std::memset(output, paint + readerId, f.length);
+        }
+        uint32_t AddReader() override { return 0; }
+        void RemoveReader(uint32_t) override {}
+        void LoadScript(const std::string&) override {}
+        void ShutdownScript(const std::string&) override {}
+
+    private:
+        PaintExtension& m_owner;
+    };
+
     static inline const ITickSource* s_clock = nullptr;
+    PaintEngine m_engine{*this};
 };
 
 TEST(RenderExtension, TakesItsOptionsStartsBeforeTheFramesAndFinishesAfter) {
@@ -107,7 +118,7 @@ TEST(RenderExtension, TakesItsOptionsStartsBeforeTheFramesAndFinishesAfter) {
     EXPECT_THROW(RunRender(ParseRenderOptions(args2, more), more, nullptr), CRenderError);
     EXPECT_TRUE(again.finished);
     EXPECT_TRUE(ReadFileBytes(failedOut).empty()) << "no output from a failed run";
-    EXPECT_FALSE(IsEngineActive());
+    EXPECT_EQ(again.drawsAfterFinish, 0) << "the run's engine is not used after Finish";
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ std::string Expected(const std::string& clip, uint32_t layout, bool y4m, uint32_
     auto switches = MakeRef<FilterSwitches>();
     set(*switches);
     auto clock = std::make_shared<CManualTickSource>(kClockStartMs);
-    CFrameProcessor processor(switches, clock);
+    CFrameProcessor processor(switches, NoFrameEngine(), clock);
     std::vector<uint8_t> picture(info.FrameBytes()), in(format.length), out(format.length);
     std::string raw;
     const std::string y4mPath = dir.File("expected.y4m");

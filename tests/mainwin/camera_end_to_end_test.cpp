@@ -80,7 +80,7 @@ TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationRece
     LoadResourceDLL();
     CreateUserFolders();
     auto window = CreateMainDialog();
-    StartDeviceIO(&OnCameraEvent);
+    StartDeviceIO(&OnCameraEvent, NoFrameEngine());
     auto ui = std::make_unique<CUserInterface>(
         *window, CUserInterface::Environment{{}, [] { return true; }});
     ui->Initialise();

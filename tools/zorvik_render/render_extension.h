@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "frame/frame_format.h"
+#include "zorvik/pipeline/frame_engine.h"
 #include "zorvik/pipeline/tracker/tick_source.h"
 
 namespace zorvik {
 
 // What a started extension may change about the run.
 struct RenderContext {
-    uint32_t readerId = 0;  // the engine reader id handed to ProcessFrame
+    IFrameEngine* engine = &NoFrameEngine();  // the engine the frame processor draws with
+    uint32_t readerId = 0;                    // the engine reader id handed to ProcessFrame
 };
 
 class IRenderExtension {
@@ -30,8 +32,8 @@ public:
     virtual std::string Usage() const = 0;
 
     // Called once the input is open and its format known, before the first frame. `clock` is the
-    // clock of the run: one frame time of the input's rate per frame. May register an engine with
-    // SetEngineLink and set context.readerId.
+    // clock of the run: one frame time of the input's rate per frame. May set context.engine (to
+    // an engine that stays until Finish) and context.readerId.
     virtual void Start(const FrameFormat& format, const ITickSource& clock,
                        RenderContext& context) = 0;
     // Called after the last frame, also when the run fails.

@@ -66,7 +66,6 @@ RenderReport Render(const RenderOptions& options, std::span<IRenderExtension* co
     auto switches = MakeRef<FilterSwitches>();
     options.ApplyTo(*switches);
     auto clock = std::make_shared<CManualTickSource>(kRenderClockStartMs);
-    CFrameProcessor processor(switches, clock);
 
     std::unique_ptr<IFrameFileWriter> writer =
         options.outputKind == OutputKind::kRaw
@@ -76,6 +75,7 @@ RenderReport Render(const RenderOptions& options, std::span<IRenderExtension* co
     RenderContext context;
     CExtensionsRunning running(extensions);
     running.Start(format, *clock, context);
+    CFrameProcessor processor(switches, *context.engine, clock);
 
     std::vector<uint8_t> picture(info.FrameBytes());
     std::vector<uint8_t> in(format.length), out(format.length);

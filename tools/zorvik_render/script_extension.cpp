@@ -57,6 +57,7 @@ void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource& clock,
     // The engine thread touches the pictures only for the commands placed below.
     GetEngine()->Pictures().SetTickSource([&clock] { return clock.NowMs(); });
     m_readerId = AddReader();
+    context.engine = &EngineForPipeline();
     context.readerId = m_readerId;
     for (const std::string& script : m_scripts) {
         LoadScript(script);

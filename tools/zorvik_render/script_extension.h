@@ -16,9 +16,9 @@ class CScriptRenderExtension : public IRenderExtension {
 public:
     bool ParseOption(std::string_view name, const std::function<std::string()>& nextValue) override;
     std::string Usage() const override;
-    // With at least one script: creates the engine (its thread and the pipeline link), registers
-    // one reader for the run and starts every script on it. Throws CRenderError (after finishing)
-    // when the script world or a script cannot be started.
+    // With at least one script: creates the engine (its thread), hands its pipeline side to the
+    // run, registers one reader for the run and starts every script on it. Throws CRenderError
+    // (after finishing) when the script world or a script cannot be started.
     void Start(const FrameFormat& format, const ITickSource& clock,
                RenderContext& context) override;
     // Unregisters the reader and stops the engine thread.

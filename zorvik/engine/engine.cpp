@@ -1,28 +1,61 @@
 #include "zorvik/engine/engine.h"
 
+#include <atomic>
 #include <iostream>
 
 #include "common/exceptions.h"
 #include "common/singleton_holder.h"
-#include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {
 
 namespace {
 
 // The engine lives from InitEngine until this holder is destroyed at exit, which first takes the
-// engine off the frame pipeline and then drops it.
-class CEngineHolder {
+// engine off the frame pipeline and then drops it. The holder is the pipeline's side of the
+// engine: each call goes to the engine while it is there.
+class CEngineHolder final : public IFrameEngine {
 public:
-    ~CEngineHolder() {
-        if (m_holder.IsCreated()) {
-            ClearEngineLink();
-        }
-    }
+    ~CEngineHolder() override { m_gone.store(true, std::memory_order_release); }
     CSingletonHolder<CMovique>& Holder() { return m_holder; }
 
+    bool IsActive() override {
+        CMovique* engine = Engine();
+        return engine && engine->IsActive();
+    }
+    void DrawFrame(uint32_t readerId, const TrackingInfo& info, uint8_t* picture, uint8_t* output,
+                   const FrameFormat& format) override {
+        if (CMovique* engine = Engine()) {
+            DrawFrameArgs args;
+            args.readerId = readerId;
+            args.info = info;
+            args.picture = picture;
+            args.output = output;
+            args.format = &format;
+            engine->PlaceBlockingCmd(kCmdDrawFrame, &args);
+        }
+    }
+    uint32_t AddReader() override { return Engine() ? zorvik::AddReader() : 0; }
+    void RemoveReader(uint32_t readerId) override {
+        if (Engine()) {
+            zorvik::RemoveReader(readerId);
+        }
+    }
+    void LoadScript(const std::string& path) override {
+        if (Engine()) {
+            zorvik::LoadScript(path);
+        }
+    }
+    void ShutdownScript(const std::string& path) override {
+        if (Engine()) {
+            zorvik::ShutdownScript(path);
+        }
+    }
+
 private:
+    CMovique* Engine() { return m_gone.load(std::memory_order_acquire) ? nullptr : m_holder.Get(); }
+
     CSingletonHolder<CMovique> m_holder;
+    std::atomic<bool> m_gone{false};
 };
 
 CEngineHolder g_engine;
@@ -37,31 +70,6 @@ CMovique* CreateEngine() {
     return engine.Detach();  // the holder's reference
 }
 
-bool EngineIsActive() {
-    CMovique* engine = GetEngine();
-    return engine && engine->IsActive();
-}
-
-void EngineDrawFrame(uint32_t readerId, const TrackingInfo& info, uint8_t* picture, uint8_t* output,
-                     const FrameFormat& format) {
-    if (CMovique* engine = GetEngine()) {
-        DrawFrameArgs args;
-        args.readerId = readerId;
-        args.info = info;
-        args.picture = picture;
-        args.output = output;
-        args.format = &format;
-        engine->PlaceBlockingCmd(kCmdDrawFrame, &args);
-    }
-}
-
-void LinkLoadScript(const char* path) {
-    LoadScript(path ? path : "");
-}
-void LinkShutdownScript(const char* path) {
-    ShutdownScript(path ? path : "");
-}
-
 }  // namespace
 
 void InitEngine(const EngineCallbacks& callbacks, WorldFactory world) {
@@ -71,18 +79,14 @@ void InitEngine(const EngineCallbacks& callbacks, WorldFactory world) {
     if (!GetEngine()) {
         throw CUnInitialized("");
     }
-    EngineLink link;
-    link.isActive = &EngineIsActive;
-    link.drawFrame = &EngineDrawFrame;
-    link.addReader = &AddReader;
-    link.removeReader = &RemoveReader;
-    link.loadScript = &LinkLoadScript;
-    link.shutdownScript = &LinkShutdownScript;
-    SetEngineLink(link);
 }
 
 CMovique* GetEngine() {
     return g_engine.Holder().Get();
+}
+
+IFrameEngine& EngineForPipeline() {
+    return g_engine;
 }
 
 void LoadScript(const std::string& path) {

@@ -4,7 +4,6 @@
 
 #include "common/exceptions.h"
 #include "frame/pixel.h"
-#include "zorvik/pipeline/engine_link.h"
 #include "zorvik/pipeline/filters/debug_thumbnails.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
 #include "zorvik/pipeline/filters/invert.h"
@@ -32,17 +31,17 @@ uint32_t Cut(double value) {
 }
 }  // namespace
 
-CFrameProcessor::CFrameProcessor(CRefPtr<FilterSwitches> switches,
+CFrameProcessor::CFrameProcessor(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
                                  std::shared_ptr<ITickSource> ticks)
-    : m_switches(std::move(switches)), m_tracker(std::move(ticks)) {}
+    : m_switches(std::move(switches)), m_engine(engine), m_tracker(std::move(ticks)) {}
 
 CFrameProcessor::~CFrameProcessor() = default;
 
 CFrameProcessor::Switches CFrameProcessor::ReadSwitches() const {
     const FilterSwitches& s = *m_switches;
-    return Switches{s.faceTracking,   s.showFaceLocation, s.noiseFilter,  s.solarize,
-                    s.inverse,        s.edgeDetection,    s.debugSwitch1, s.debugSwitch2,
-                    IsEngineActive(), s.zoomLevel};
+    return Switches{s.faceTracking,      s.showFaceLocation, s.noiseFilter,  s.solarize,
+                    s.inverse,           s.edgeDetection,    s.debugSwitch1, s.debugSwitch2,
+                    m_engine.IsActive(), s.zoomLevel};
 }
 
 void CFrameProcessor::HoldCopyOf(const uint8_t* frame, uint32_t length) {
@@ -145,7 +144,7 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
 
     BuildTrackingInfo(format, switches.faceTracking);
     if (switches.engineActive) {
-        DrawFrame(readerId, m_trackingInfo, work, out, format);
+        m_engine.DrawFrame(readerId, m_trackingInfo, work, out, format);
     } else if (switches.faceTracking) {
         ZoomCrop(AsConst(workView), out, m_trackerResult.zoom, m_zoomState);
     } else {

@@ -15,6 +15,7 @@
 #include "zorvik/pipeline/filters/edge_detect.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
+#include "zorvik/pipeline/frame_engine.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
 #include "zorvik/pipeline/tracker/tick_source.h"
 #include "zorvik/pipeline/tracking_info.h"
@@ -26,9 +27,10 @@ inline constexpr uint32_t kFrameStatusHoldFrame = 0xC0000120;
 
 class CFrameProcessor {
 public:
-    // `ticks` is the face tracker's clock; null means the system clock.
-    explicit CFrameProcessor(CRefPtr<FilterSwitches> switches,
-                             std::shared_ptr<ITickSource> ticks = nullptr);
+    // `engine` draws the animations while it is active (NoFrameEngine() for none; it must outlive
+    // the processor). `ticks` is the face tracker's clock; null means the system clock.
+    CFrameProcessor(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
+                    std::shared_ptr<ITickSource> ticks = nullptr);
     ~CFrameProcessor();
     CFrameProcessor(const CFrameProcessor&) = delete;
     CFrameProcessor& operator=(const CFrameProcessor&) = delete;
@@ -62,6 +64,7 @@ private:
     void BuildTrackingInfo(const FrameFormat& format, bool tracking);
 
     CRefPtr<FilterSwitches> m_switches;
+    IFrameEngine& m_engine;
     CRefPtr<CByteBuffer> m_heldFrame;
     bool m_hold = false;
     CFaceTracker m_tracker;

@@ -12,8 +12,8 @@ namespace {
 
 CSingletonHolder<CDeviceIOListener> g_listener;
 
-CDeviceIOListener* MakeListener(const DeviceIOPauses& pauses) {
-    CRefPtr<CDeviceIOListener> listener = MakeRef<CDeviceIOListener>(pauses);
+CDeviceIOListener* MakeListener(IFrameEngine& engine, const DeviceIOPauses& pauses) {
+    CRefPtr<CDeviceIOListener> listener = MakeRef<CDeviceIOListener>(engine, pauses);
     listener->SetUp();
     listener->Start();
     // The holder's reference.
@@ -38,17 +38,17 @@ void SetSwitch(Field FilterSwitches::*field, Value value) {
 
 }  // namespace
 
-void CreateListener(const DeviceIOPauses& pauses) {
-    g_listener.Create([&pauses] { return MakeListener(pauses); });
+void CreateListener(IFrameEngine& engine, const DeviceIOPauses& pauses) {
+    g_listener.Create([&engine, &pauses] { return MakeListener(engine, pauses); });
 }
 
 CDeviceIOListener* Listener() {
     return g_listener.Get();
 }
 
-void StartDeviceIO(CameraEventHandler handler, DeviceIOPauses pauses) {
+void StartDeviceIO(CameraEventHandler handler, IFrameEngine& engine, DeviceIOPauses pauses) {
     SetCameraEventHandler(handler);
-    CreateListener(pauses);
+    CreateListener(engine, pauses);
 }
 
 void StopDeviceIO() {

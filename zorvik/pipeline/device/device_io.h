@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zorvik/pipeline/device/device_io_pauses.h"
+#include "zorvik/pipeline/frame_engine.h"
 
 namespace zorvik {
 
@@ -23,9 +24,10 @@ using CameraEventHandler = void (*)(uint32_t code, uint32_t clientProcessId);
 enum class DriverState { Unknown, Running, Absent };
 DriverState GetDriverState();
 
-// Stores the handler, then creates the listener with `pauses` and starts its thread. A second
-// call only replaces the handler.
-void StartDeviceIO(CameraEventHandler handler, DeviceIOPauses pauses = {});
+// Stores the handler, then creates the listener with the engine its readers and script threads
+// use (which must outlive it; NoFrameEngine() for none) and `pauses`, and starts its thread. A
+// second call only replaces the handler.
+void StartDeviceIO(CameraEventHandler handler, IFrameEngine& engine, DeviceIOPauses pauses = {});
 // Detaches from the driver, stops the listener and every reader and waits for their threads.
 void StopDeviceIO();
 

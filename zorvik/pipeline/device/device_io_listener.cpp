@@ -7,11 +7,11 @@
 #include "common/session_id.h"
 #include "zorvik/pipeline/device/device_io_reader.h"
 #include "zorvik/pipeline/device/driver_link.h"
-#include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {
 
-CDeviceIOListener::CDeviceIOListener(const DeviceIOPauses& pauses) : m_pauses(pauses) {}
+CDeviceIOListener::CDeviceIOListener(IFrameEngine& engine, const DeviceIOPauses& pauses)
+    : m_engine(engine), m_pauses(pauses) {}
 
 void CDeviceIOListener::SetUp() {
     m_sessionId = CurrentSessionId();
@@ -20,7 +20,7 @@ void CDeviceIOListener::SetUp() {
 }
 
 bool CDeviceIOListener::IsProcessingActive() const {
-    return zorvik::IsProcessingActive(*m_switches);
+    return zorvik::IsProcessingActive(*m_switches, m_engine);
 }
 
 bool CDeviceIOListener::OpenDevice() {
@@ -77,12 +77,12 @@ void CDeviceIOListener::UpdateProcessing() {
 }
 
 void CDeviceIOListener::StartScript(const std::string& path) {
-    EngineLoadScript(path.c_str());
+    m_engine.LoadScript(path);
     UpdateProcessing();
 }
 
 void CDeviceIOListener::StopScript(const std::string& path) {
-    EngineShutdownScript(path.c_str());
+    m_engine.ShutdownScript(path);
     UpdateProcessing();
 }
 
@@ -163,8 +163,9 @@ void CDeviceIOListener::AnswerOffer(const DeviceHeader& offer) {
 }
 
 void CDeviceIOListener::StartReader(const DeviceHeader& offer) {
-    CRefPtr<CDeviceIOReader> reader = MakeRef<CDeviceIOReader>(
-        m_switches, offer.clientProcessId, offer.clientKey, offer.offerTag, m_pauses.readerFailure);
+    CRefPtr<CDeviceIOReader> reader =
+        MakeRef<CDeviceIOReader>(m_switches, m_engine, offer.clientProcessId, offer.clientKey,
+                                 offer.offerTag, m_pauses.readerFailure);
     // Linked before it starts, so that a reader that ends at once still finds itself in the list
     // and reports the last application gone.
     m_readers.Push(&reader->ListNode());

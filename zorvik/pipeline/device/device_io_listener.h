@@ -1,6 +1,7 @@
 // CDeviceIOListener: the one thread that keeps the driver's device open, answers its offers and
 // starts a CDeviceIOReader for every video application of the program's own session. It also owns
-// the control handle through which the driver learns whether the program wants frames.
+// the control handle through which the driver learns whether the program wants frames. It, its
+// readers and the script start threads reach the engine through the IFrameEngine it is given.
 #pragma once
 
 #include <atomic>
@@ -16,12 +17,14 @@
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/device_io_pauses.h"
 #include "zorvik/pipeline/filter_switches.h"
+#include "zorvik/pipeline/frame_engine.h"
 
 namespace zorvik {
 
 class CDeviceIOListener : public CThread {
 public:
-    explicit CDeviceIOListener(const DeviceIOPauses& pauses = {});
+    // `engine` must outlive the listener and its readers.
+    explicit CDeviceIOListener(IFrameEngine& engine, const DeviceIOPauses& pauses = {});
     // Reads the program's session id and makes the switches record (zeroed).
     void SetUp();
 
@@ -66,6 +69,7 @@ private:
     }
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
+    IFrameEngine& m_engine;
     const DeviceIOPauses m_pauses;
     std::atomic<bool> m_stop{false};
     std::atomic<DriverState> m_state{DriverState::Unknown};

@@ -6,16 +6,16 @@
 #include "common/session_id.h"
 #include "zorvik/pipeline/device/camera_events.h"
 #include "zorvik/pipeline/device/driver_link.h"
-#include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {
 
-CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, uint32_t clientProcessId,
-                                 uint32_t clientKey, uint32_t offerTag,
+CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
+                                 uint32_t clientProcessId, uint32_t clientKey, uint32_t offerTag,
                                  std::chrono::milliseconds failurePause)
     : m_listNode(this),
-      m_frameProcessor(switches),
+      m_frameProcessor(switches, engine),
       m_switches(std::move(switches)),
+      m_engine(engine),
       m_clientKey(clientKey),
       m_clientProcessId(clientProcessId),
       m_sessionId(CurrentSessionId()),
@@ -31,7 +31,7 @@ uint32_t CDeviceIOReader::Run() {
     m_device.Close();
     if (m_device.Open()) {
         try {
-            m_engineReaderId = EngineAddReader();
+            m_engineReaderId = m_engine.AddReader();
             ExchangeLoop();
         } catch (const std::exception&) {
             // A failed exchange has already signalled the wake event, so this pause ends at once;
@@ -52,7 +52,7 @@ uint32_t CDeviceIOReader::Run() {
 
 void CDeviceIOReader::RemoveFromEngine() noexcept {
     try {
-        EngineRemoveReader(m_engineReaderId);
+        m_engine.RemoveReader(m_engineReaderId);
     } catch (const std::exception&) {
         // The engine is going away; it forgets its readers with it.
     }
@@ -94,7 +94,7 @@ void CDeviceIOReader::HandleReceivedFrame() {
     }
     const DeviceHeader reply = ReadHeader(*m_receive);
     CountDown(reply.frameCount);
-    if (!IsProcessingActive(*m_switches) || reply.payloadLength == 0) {
+    if (!IsProcessingActive(*m_switches, m_engine) || reply.payloadLength == 0) {
         return;
     }
     const uint32_t length = received - kHeaderSize;
@@ -103,7 +103,7 @@ void CDeviceIOReader::HandleReceivedFrame() {
     DeviceHeader header = ReadHeader(*m_return);
     header.payloadLength = length;
     // Processing turned off while the frame was being filtered: hand the camera frame through.
-    if (!IsProcessingActive(*m_switches)) {
+    if (!IsProcessingActive(*m_switches, m_engine)) {
         header.payloadLength = 0;
     }
     WriteHeader(*m_return, header);

@@ -12,15 +12,18 @@
 #include "common/thread.h"
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/filter_switches.h"
+#include "zorvik/pipeline/frame_engine.h"
 #include "zorvik/pipeline/frame_processor.h"
 
 namespace zorvik {
 
 class CDeviceIOReader : public CThread {
 public:
-    // `failurePause`: how long the reader waits after a failure before it ends.
-    CDeviceIOReader(CRefPtr<FilterSwitches> switches, uint32_t clientProcessId, uint32_t clientKey,
-                    uint32_t offerTag, std::chrono::milliseconds failurePause);
+    // `engine`: the listener's, which outlives the reader. `failurePause`: how long the reader
+    // waits after a failure before it ends.
+    CDeviceIOReader(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
+                    uint32_t clientProcessId, uint32_t clientKey, uint32_t offerTag,
+                    std::chrono::milliseconds failurePause);
 
     // Links the reader into the listener's list of running readers.
     CLockedListNode& ListNode() noexcept { return m_listNode; }
@@ -51,6 +54,7 @@ private:
     velmora::VelmoraDevice m_device;
     CFrameProcessor m_frameProcessor;
     CRefPtr<FilterSwitches> m_switches;
+    IFrameEngine& m_engine;
     uint32_t m_clientKey;
     uint32_t m_clientProcessId;
     uint32_t m_sessionId;

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "common/exceptions.h"
-#include "zorvik/pipeline/engine_link.h"
 
 namespace zorvik {
 
@@ -45,9 +44,9 @@ uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received) {
     return currentSize;
 }
 
-bool IsProcessingActive(const FilterSwitches& switches) {
+bool IsProcessingActive(const FilterSwitches& switches, IFrameEngine& engine) {
     return switches.faceTracking || switches.noiseFilter || switches.solarize || switches.inverse ||
-           switches.edgeDetection || IsEngineActive();
+           switches.edgeDetection || engine.IsActive();
 }
 
 }  // namespace zorvik

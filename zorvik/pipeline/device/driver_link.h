@@ -9,6 +9,7 @@
 #include "common/byte_buffer.h"
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/filter_switches.h"
+#include "zorvik/pipeline/frame_engine.h"
 
 namespace zorvik {
 
@@ -42,6 +43,6 @@ uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received);
 
 // True when one of the switches that make the program process frames is set, or the engine has
 // active scripts.
-bool IsProcessingActive(const FilterSwitches& switches);
+bool IsProcessingActive(const FilterSwitches& switches, IFrameEngine& engine);
 
 }  // namespace zorvik

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "zorvik/pipeline/device/device_io_pauses.h"
+#include "zorvik/pipeline/frame_engine.h"
 
 namespace zorvik {
 
 class CDeviceIOListener;
 
-// Creates (with `pauses`) and starts the listener unless it exists.
-void CreateListener(const DeviceIOPauses& pauses);
+// Creates (with `engine` and `pauses`) and starts the listener unless it exists.
+void CreateListener(IFrameEngine& engine, const DeviceIOPauses& pauses);
 // The listener, or null while none was created.
 CDeviceIOListener* Listener();
 
