@@ -133,14 +133,25 @@ private:
 #define ZORVIK_HAVE_X86_VARIANTS 0
 #endif
 
+// A variant's entry point starts on a 64-byte boundary, so its loops lie at the same offsets
+// within cache lines and fetch blocks wherever the linker places the function: a kernel's speed
+// is its code's, not its neighbours'.
+#if defined(__GNUC__)
+#define ZORVIK_KERNEL_ENTRY __attribute__((aligned(64)))
+#else
+#define ZORVIK_KERNEL_ENTRY
+#endif
+
 template <auto Body>
 struct CompiledFor;
 
 template <typename R, typename... Args, R (*Body)(Args...)>
 struct CompiledFor<Body> {
-    static R Baseline(Args... args) { return Body(args...); }
-    ZORVIK_TARGET_AVX2 static R Avx2(Args... args) { return Body(args...); }
-    ZORVIK_TARGET_AVX512VBMI static R Avx512Vbmi(Args... args) { return Body(args...); }
+    ZORVIK_KERNEL_ENTRY static R Baseline(Args... args) { return Body(args...); }
+    ZORVIK_KERNEL_ENTRY ZORVIK_TARGET_AVX2 static R Avx2(Args... args) { return Body(args...); }
+    ZORVIK_KERNEL_ENTRY ZORVIK_TARGET_AVX512VBMI static R Avx512Vbmi(Args... args) {
+        return Body(args...);
+    }
 };
 
 inline constexpr KernelVariantInfo kBaselineVariant{"baseline", 0};

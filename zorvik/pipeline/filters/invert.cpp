@@ -6,8 +6,19 @@ namespace zorvik {
 
 namespace {
 
+// Blocks of 128 bytes (several vectors per turn of the loop, whatever the variant's width), so
+// that the loop's own overhead and the place of its branch are a small share of each turn.
+constexpr size_t kBlock = 128;
+
 ZORVIK_KERNEL_BODY void InvertBytes(uint8_t* __restrict bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        uint8_t* block = bytes + i;
+        for (size_t k = 0; k < kBlock; ++k) {
+            block[k] = static_cast<uint8_t>(255 - block[k]);
+        }
+    }
+    for (; i < count; ++i) {
         bytes[i] = static_cast<uint8_t>(255 - bytes[i]);
     }
 }

@@ -42,7 +42,50 @@ __attribute__((optimize("no-tree-vectorize"))) void SolarizeBytesScalar(uint8_t*
     }
 }
 
+// How a variant looks bytes up in the curve.
+enum class Lookup { kScalar, kAvx2, kVbmi };
+
 #if ZORVIK_HAVE_X86_VARIANTS
+// The curve for the AVX2 lookup: sixteen rows of sixteen entries (row k: bytes 16k to 16k + 15),
+// each row minus the next in the same half of the curve (the last row of each half as it is).
+// With x7 a byte's low seven bits, x7 + 0x70 - 16k (saturating) stays below 0x80 exactly when x7
+// lies in row k of its half or in an earlier one, with x7's low four bits as the index, and
+// reaches 0x80 or more (where the byte shuffle gives zero) for every later row. So the shuffles
+// of the rows from x7's own to the end of the half all pick x7's column, and their differences add
+// up to x7's entry in either half; a blend on the byte's top bit takes the right half.
+constexpr std::array<uint8_t, 256> RowDifferences() {
+    std::array<uint8_t, 256> rows{};
+    for (size_t i = 0; i < 256; ++i) {
+        const bool lastOfHalf = (i / 16) % 8 == 7;
+        rows[i] = static_cast<uint8_t>(kCurve[i] - (lastOfHalf ? 0 : kCurve[i + 16]));
+    }
+    return rows;
+}
+constexpr std::array<uint8_t, 256> kRowDifferences = RowDifferences();
+
+ZORVIK_TARGET_AVX2 void SolarizeBytesAvx2(uint8_t* bytes, size_t count) {
+    const uint8_t* rows = kRowDifferences.data();
+    const __m256i low7 = _mm256_set1_epi8(0x7f);
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(bytes + i);
+        const __m256i x = _mm256_loadu_si256(at), x7 = _mm256_and_si256(x, low7);
+        __m256i lowerSum = _mm256_setzero_si256(), upperSum = _mm256_setzero_si256();
+        for (int k = 0; k < 8; ++k) {
+            const __m256i index =
+                _mm256_adds_epu8(x7, _mm256_set1_epi8(static_cast<char>(0x70 - 16 * k)));
+            const __m256i lower = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + 16 * k)));
+            const __m256i upper = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + 128 + 16 * k)));
+            lowerSum = _mm256_add_epi8(lowerSum, _mm256_shuffle_epi8(lower, index));
+            upperSum = _mm256_add_epi8(upperSum, _mm256_shuffle_epi8(upper, index));
+        }
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(lowerSum, upperSum, x));
+    }
+    SolarizeBytesScalar(bytes + i, count - i);
+}
+
 // With AVX-512 VBMI the whole curve sits in four registers: two 128-entry byte permutes and a
 // blend on the top bit look up 64 bytes at once.
 ZORVIK_TARGET_AVX512VBMI void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
@@ -59,16 +102,21 @@ ZORVIK_TARGET_AVX512VBMI void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
     SolarizeBytesScalar(bytes + i, count - i);
 }
 #else
+void SolarizeBytesAvx2(uint8_t* bytes, size_t count) {
+    SolarizeBytesScalar(bytes, count);
+}
 void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
     SolarizeBytesScalar(bytes, count);
 }
 #endif
 
-// The byte lookup of a variant: the scalar loop, or the VBMI permutes.
-template <bool kVbmi>
+// The byte lookup of a variant: the scalar loop, the AVX2 shuffles or the VBMI permutes.
+template <Lookup kLookup>
 ZORVIK_KERNEL_BODY void SolarizeBytes(uint8_t* bytes, size_t count) {
-    if constexpr (kVbmi) {
+    if constexpr (kLookup == Lookup::kVbmi) {
         SolarizeBytesVbmi(bytes, count);
+    } else if constexpr (kLookup == Lookup::kAvx2) {
+        SolarizeBytesAvx2(bytes, count);
     } else {
         SolarizeBytesScalar(bytes, count);
     }
@@ -142,7 +190,7 @@ ZORVIK_KERNEL_BODY void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restrict
     }
 }
 
-template <bool kVbmi>
+template <Lookup kLookup>
 ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image) {
     const size_t w = image.Width(), blockRows = image.Height() / 2;
     std::array<uint8_t, kRun> u, v;
@@ -160,7 +208,7 @@ ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image) {
             for (uint8_t* row : {top, bottom}) {
                 RgbPlanes(rgb.data(), row, u.data(), v.data(), count);
                 for (size_t plane = 0; plane < 3; ++plane) {
-                    SolarizeBytes<kVbmi>(rgb.data() + plane * kRun, count);
+                    SolarizeBytes<kLookup>(rgb.data() + plane * kRun, count);
                 }
                 LumaFromRgb(row, rgb.data(), count);
             }
@@ -170,26 +218,26 @@ ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image) {
 }
 
 // Layout 0: every byte, a packed frame in one run, padded rows one by one.
-template <bool kVbmi>
+template <Lookup kLookup>
 ZORVIK_KERNEL_BODY void SolarizeFast(FrameView image) {
     if (image.Layout() == kLayoutBgrBottomUp) {
         if (image.IsPacked()) {
-            SolarizeBytes<kVbmi>(image.data, image.Length());
+            SolarizeBytes<kLookup>(image.data, image.Length());
         } else {
             for (uint32_t y = 0; y < image.Height(); ++y) {
-                SolarizeBytes<kVbmi>(image.Row(y), image.RowBytes());
+                SolarizeBytes<kLookup>(image.Row(y), image.RowBytes());
             }
         }
     } else if (image.Layout() == kLayoutPlanar420) {
-        SolarizePlanar<kVbmi>(image);
+        SolarizePlanar<kLookup>(image);
     }
 }
 
 using SolarizeFn = void(FrameView);
 constinit CKernelTable<SolarizeFn, 3> kSolarize(
-    "Solarize", {{{kBaselineVariant, &CompiledFor<SolarizeFast<false>>::Baseline},
-                  {kAvx2Variant, &CompiledFor<SolarizeFast<false>>::Avx2},
-                  {kAvx512VbmiVariant, &CompiledFor<SolarizeFast<true>>::Avx512Vbmi}}});
+    "Solarize", {{{kBaselineVariant, &CompiledFor<SolarizeFast<Lookup::kScalar>>::Baseline},
+                  {kAvx2Variant, &CompiledFor<SolarizeFast<Lookup::kAvx2>>::Avx2},
+                  {kAvx512VbmiVariant, &CompiledFor<SolarizeFast<Lookup::kVbmi>>::Avx512Vbmi}}});
 
 }  // namespace
 

@@ -18,7 +18,8 @@ void Solarize(FrameView image);
 // The plain form, block by block: the reference every variant must match byte for byte.
 void SolarizeReference(FrameView image);
 
-// The variants of Solarize (the AVX-512 VBMI one looks up 64 bytes at once) and the one in force.
+// The variants of Solarize (the AVX2 one looks up 32 bytes at once through byte shuffles, the
+// AVX-512 VBMI one 64 through byte permutes) and the one in force.
 KernelDescription SolarizeKernel();
 
 }  // namespace zorvik
