@@ -16,6 +16,7 @@
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/frame_convert.h"
+#include "zorvik/engine/draw/image_scale.h"
 #include "zorvik/engine/draw/item_layers.h"
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_item.h"
@@ -225,6 +226,41 @@ void BM_FrameIn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameIn)->MeasureProcessCPUTime()->UseRealTime();
+
+// The zoom of scaleBuffer alone (the part (20, 15, 280, 210) of the frame over the whole work
+// picture, and the whole frame as it is), through ScaleImage on the calling thread and through its
+// reference form, QPainter's smooth drawImage, whose raster engine may hand rows to Qt's threads:
+// the process CPU shows what both cost.
+template <bool kReference>
+void BM_Zoom(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = width * 3 / 4;
+    const double f = width / 320.0;
+    const QRectF part = state.range(1) != 0 ? QRectF(20 * f, 15 * f, 280 * f, 210 * f)
+                                            : QRectF(0, 0, width, height);
+    QImage frame = CreateBitMapFromBuffer(Sized(width, kLayoutBgrBottomUp),
+                                          Payload(Sized(width, kLayoutBgrBottomUp)).data());
+    QImage work = MakeCanvasImage(width, height, QImage::Format_RGB32);
+    ImageScaleScratch scratch;
+    for (auto _ : state) {
+        if constexpr (kReference) {
+            ScaleImageReference(work, QRectF(0, 0, width, height), frame, part);
+        } else {
+            ScaleImage(work, QRectF(0, 0, width, height), frame, part, scratch);
+        }
+        benchmark::DoNotOptimize(work.constBits());
+    }
+}
+// Arguments: frame width, zoomed (1) or the whole frame (0).
+BENCHMARK(BM_Zoom<false>)
+    ->ArgsProduct({{640, 1280}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Zoom<true>)
+    ->ArgsProduct({{640, 1280}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 }  // namespace
 
 }  // namespace zorvik

@@ -1,11 +1,12 @@
 #include "zorvik/engine/draw/frame_canvas.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
+#include "zorvik/engine/draw/image_scale.h"
 
 namespace zorvik {
 
@@ -13,6 +14,23 @@ namespace {
 constexpr float kMinimumScale = 0.01f;
 float AtLeastMinimum(float v) {
     return std::max(v, kMinimumScale);
+}
+
+// The output picture as a copy of the top left (width x height) of the work picture.
+QImage CopyOfWork(FrameCanvas& canvas, int width, int height) {
+    const QImage& work = canvas.work;
+    if (width != work.width() || height != work.height()) {
+        return work.copy(0, 0, width, height);
+    }
+    QImage output = canvas.pictures.Take(width, height, QImage::Format_RGB32);
+    if (output.isNull()) {
+        return output;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(output.scanLine(y), work.constScanLine(y), rowBytes);
+    }
+    return output;
 }
 }  // namespace
 
@@ -28,21 +46,27 @@ bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* 
     const ScaleXY s = canvas.scriptFromFrame;
     canvas.zoomRect = {bufferRect.x * s.x, bufferRect.y * s.y, bufferRect.width * s.x,
                        bufferRect.height * s.y};
-    canvas.frame = CreateBitMapFromBuffer(format, picture);
-    canvas.work = MakeCanvasImage(static_cast<int>(format.width), static_cast<int>(format.height),
-                                  QImage::Format_RGB32);
+    const int width = static_cast<int>(format.width), height = static_cast<int>(format.height);
+    canvas.frame = canvas.pictures.Take(width, height, QImage::Format_RGB32);
+    canvas.work = canvas.pictures.Take(width, height, QImage::Format_RGB32);
     if (canvas.frame.isNull() || canvas.work.isNull()) {
         EndCanvas(canvas);
         return false;
+    }
+    try {
+        CopyBufferToBitmap(format, picture, canvas.frame, canvas.chromaTerms);
+    } catch (...) {
+        EndCanvas(canvas);
+        throw;
     }
     canvas.work.fill(0xff000000u);
     return true;
 }
 
 void EndCanvas(FrameCanvas& canvas) {
-    canvas.frame = QImage();
-    canvas.work = QImage();
-    canvas.output = QImage();
+    canvas.pictures.Give(std::move(canvas.output));
+    canvas.pictures.Give(std::move(canvas.work));
+    canvas.pictures.Give(std::move(canvas.frame));
 }
 
 void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank) {
@@ -57,25 +81,18 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
         const QRectF source(static_cast<float>(x) * f.x, static_cast<float>(y) * f.y,
                             static_cast<float>(w) * f.x, static_cast<float>(h) * f.y);
         const RectF& b = canvas.bufferRect;
-        {
-            QPainter painter(&canvas.work);
-            if (!painter.isActive()) {
-                throw CAppException("Failed DrawImage while scaling the buffer.");
-            }
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QRectF(b.x, b.y, b.width, b.height), canvas.frame, source);
-        }
+        ScaleImage(canvas.work, QRectF(b.x, b.y, b.width, b.height), canvas.frame, source,
+                   canvas.zoomScratch);
+        canvas.pictures.Give(std::move(canvas.output));
+        const int width = static_cast<int>(b.width), height = static_cast<int>(b.height);
         if (blank == 1) {
-            canvas.output = MakeCanvasImage(static_cast<int>(b.width), static_cast<int>(b.height),
-                                            QImage::Format_RGB32);
+            canvas.output = canvas.pictures.Take(width, height, QImage::Format_RGB32);
             if (canvas.output.isNull()) {
                 throw CAppException("Can't create an empty output bitmap.");
             }
             canvas.output.fill(0xff000000u);
         } else {
-            canvas.output =
-                canvas.work.copy(0, 0, static_cast<int>(b.width), static_cast<int>(b.height));
+            canvas.output = CopyOfWork(canvas, width, height);
             if (canvas.output.isNull()) {
                 throw CAppException("Can't clone the output bitmap.");
             }

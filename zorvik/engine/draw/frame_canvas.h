@@ -1,10 +1,15 @@
 // The pictures and numbers of one draw step, which the engine fills before the scripts draw and
-// every drawing operation reads. Pictures are null between frames.
+// every drawing operation reads. Pictures are null between frames; their memory stays in the
+// canvas's pool, so a step of the same frame size as the last allocates none.
 #pragma once
 
 #include <QImage>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "zorvik/engine/draw/image_scale.h"
+#include "zorvik/engine/draw/picture_pool.h"
 
 #include "frame/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
@@ -31,6 +36,10 @@ struct FrameCanvas {
     // frame begins; scaleBuffer overwrites it with the script's rectangle, and items that follow
     // the zoom read it (so getCalculatedZoom reads it from here too).
     RectF zoomRect;
+
+    CPicturePool pictures;             // the three pictures' memory between steps
+    std::vector<int32_t> chromaTerms;  // the planar layout's working row of the frame in
+    ImageScaleScratch zoomScratch;     // scaleBuffer's working rows
 };
 
 // Begins a draw step: the frame picture from the payload, an empty (black) work picture of the
@@ -40,13 +49,13 @@ struct FrameCanvas {
 bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
                  const RectF& bufferRect);
 
-// Ends a draw step: frees the three pictures (the format stays).
+// Ends a draw step: gives the three pictures back to the pool (the format stays).
 void EndCanvas(FrameCanvas& canvas);
 
 // The zoom step (basic_anim's scaleBuffer): stores (x, y, w, h) as the zoom rectangle, draws that
-// part of the frame bilinearly over the whole work picture and makes the output picture, black when
-// `blank` is exactly 1, else a copy of the work picture. Throws CAppException with the text the
-// script sees.
+// part of the frame bilinearly over the whole work picture (ScaleImage, on this thread) and makes
+// the output picture, black when `blank` is exactly 1, else a copy of the work picture. Throws
+// CAppException with the text the script sees.
 void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank);
 
 }  // namespace zorvik

@@ -21,11 +21,11 @@ void BgrBottomUpToPicture(const uint8_t* bgr, uint32_t width, uint32_t height, Q
 // The planar top row is the picture's top row (the bottom-up buffer of the 24-bit layout keeps it
 // last, the picture first).
 void PlanarToPicture(const uint8_t* planar, uint32_t length, uint32_t width, uint32_t height,
-                     QImage& picture) {
+                     QImage& picture, std::vector<int32_t>& terms) {
     const uint8_t* uPlane = planar + 4 * (length / 6);
     const uint8_t* vPlane = planar + 5 * (length / 6);
     const uint32_t halfWidth = width / 2;
-    std::vector<int32_t> terms(static_cast<size_t>(width) * 3);
+    terms.resize(static_cast<size_t>(width) * 3);
     for (uint32_t y = 0; y < height; ++y) {
         if (y % 2 == 0) {
             PlanarChromaTerms(terms.data(), uPlane + static_cast<size_t>(y / 2) * halfWidth,
@@ -81,6 +81,13 @@ void PictureToPlanar(const QImage& picture, uint32_t width, uint32_t height, uin
         }
     }
 }
+void ThrowOnUnknownEncoding(const FrameFormat& format) {
+    if (format.layout != kLayoutBgrBottomUp && format.layout != kLayoutPlanar420) {
+        throw CAppException(
+            "ERROR CreateBitMapFromBuffer() CreateBitMapFromBuffer() Unknown image encoding.");
+    }
+}
+
 }  // namespace
 
 QImage MakeCanvasImage(int width, int height, QImage::Format format) {
@@ -91,21 +98,25 @@ QImage MakeCanvasImage(int width, int height, QImage::Format format) {
 }
 
 QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels) {
-    if (format.layout != kLayoutBgrBottomUp && format.layout != kLayoutPlanar420) {
-        throw CAppException(
-            "ERROR CreateBitMapFromBuffer() CreateBitMapFromBuffer() Unknown image encoding.");
-    }
+    ThrowOnUnknownEncoding(format);
     QImage picture = MakeCanvasImage(static_cast<int>(format.width),
                                      static_cast<int>(format.height), QImage::Format_RGB32);
     if (picture.isNull()) {
         return picture;
     }
+    std::vector<int32_t> chromaTerms;
+    CopyBufferToBitmap(format, pixels, picture, chromaTerms);
+    return picture;
+}
+
+void CopyBufferToBitmap(const FrameFormat& format, const uint8_t* pixels, QImage& picture,
+                        std::vector<int32_t>& chromaTerms) {
+    ThrowOnUnknownEncoding(format);
     if (format.layout == kLayoutBgrBottomUp) {
         BgrBottomUpToPicture(pixels, format.width, format.height, picture);
     } else {
-        PlanarToPicture(pixels, format.length, format.width, format.height, picture);
+        PlanarToPicture(pixels, format.length, format.width, format.height, picture, chromaTerms);
     }
-    return picture;
 }
 
 void CopyBitmapToBuffer(const QImage& picture, const FrameFormat& format, uint8_t* pixels) {

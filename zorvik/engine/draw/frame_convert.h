@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <vector>
 
 #include "frame/frame_format.h"
 
@@ -18,6 +19,12 @@ QImage MakeCanvasImage(int width, int height, QImage::Format format);
 // CreateBitMapFromBuffer() CreateBitMapFromBuffer() Unknown image encoding.". The picture owns its
 // pixels; the payload is not touched. A null picture means the pixel memory could not be had.
 QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels);
+
+// The same conversion into `picture`, a Format_RGB32 picture of the frame's size that the caller
+// keeps between frames; `chromaTerms` is the planar layout's working row, kept by the caller too.
+// Throws like CreateBitMapFromBuffer.
+void CopyBufferToBitmap(const FrameFormat& format, const uint8_t* pixels, QImage& picture,
+                        std::vector<int32_t>& chromaTerms);
 
 // Writes `picture` (its colour; any 32-bit format) into a payload of `format`: 24-bit bottom-up for
 // layout 0, planar 4:2:0 for layout 1 (exact integer conversion, U and V from 2x2 sums). Throws

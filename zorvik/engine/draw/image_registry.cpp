@@ -1,6 +1,5 @@
 #include "zorvik/engine/draw/image_registry.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,6 +7,7 @@
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
+#include "zorvik/engine/draw/image_scale.h"
 
 namespace zorvik {
 
@@ -79,7 +79,8 @@ uint32_t CImageRegistry::createSnapAnimItem(const FrameCanvas& canvas, float x, 
                        EINVAL);
         }
         const int width = static_cast<int>(dw + 0.99f), height = static_cast<int>(dh + 0.99f);
-        QImage snapshot = MakeCanvasImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        QImage snapshot =
+            m_snapshotPictures.Take(width, height, QImage::Format_ARGB32_Premultiplied);
         if (snapshot.isNull()) {
             throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
                        ENOMEM);
@@ -88,16 +89,8 @@ uint32_t CImageRegistry::createSnapAnimItem(const FrameCanvas& canvas, float x, 
         if (source.isNull() || !std::isfinite(x * f.x) || !std::isfinite(y * f.y)) {
             throw CAppException("Failed DrawImage while drawing a snap animItem.");
         }
-        {
-            QPainter painter(&snapshot);
-            if (!painter.isActive()) {
-                throw CAppException("Failed DrawImage while drawing a snap animItem.");
-            }
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QRectF(0, 0, dw, dh), source,
-                              QRectF(x * f.x, y * f.y, w * f.x, h * f.y));
-        }
+        ScaleImage(snapshot, QRectF(0, 0, dw, dh), source,
+                   QRectF(x * f.x, y * f.y, w * f.x, h * f.y), m_snapshotScratch);
         const uint32_t handle = m_nextSnapshot++;
         m_snapshots.emplace(handle, std::move(snapshot));
         return handle;
@@ -113,6 +106,10 @@ uint32_t CImageRegistry::createSnapAnimItem(const FrameCanvas& canvas, float x, 
 
 void CImageRegistry::releaseSnapAnimItem(uint32_t handle) {
     m_layers.Forget(CItemLayers::Snapshot(handle));
+    const auto found = m_snapshots.find(handle);
+    if (found != m_snapshots.end()) {
+        m_snapshotPictures.Give(std::move(found->second));
+    }
     if (m_snapshots.erase(handle) == 0) {
         throw CAppException(
             "ERROR CMovique::remove_snapAnimItem() remove_snapAnimItem() called with wrong snap "

@@ -17,6 +17,7 @@
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/item_layers.h"
+#include "zorvik/engine/draw/picture_pool.h"
 
 namespace zorvik {
 
@@ -56,6 +57,8 @@ private:
     TickSource m_tick;
     std::map<std::string, std::unique_ptr<CBitMapContainer>> m_images;
     std::map<uint32_t, QImage> m_snapshots;
+    CPicturePool m_snapshotPictures;  // the pictures of released snapshots, for the next ones
+    ImageScaleScratch m_snapshotScratch;
     CItemLayers m_layers;  // what the items drawn with high quality keep between frames
     uint32_t m_nextSnapshot = 0;
 };
