@@ -8,7 +8,7 @@ import sys
 # (ours, OpenCV counterpart or None, goal: the most the ratio ours / OpenCV may be, or None)
 PAIRS = [
     ("Invert", "CvBitwiseNot", 1.1),
-    ("Solarize", "CvLut", 1.0),
+    ("Solarize", "CvLut", 0.5),
     ("EdgeDetect", "CvSobelGradient", 0.5),
     ("NoiseFilter", "CvBlendLinear", 1.0),
     ("NoiseFilter", "CvAccumulateWeighted", None),
