@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting of the C++ sources (scripts/format.sh --check),
-# builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, builds
-# with ThreadSanitizer and runs the threaded tests (label threads), then builds normally and runs
-# every test; the last lines are the normal build's ctest summary. The three builds treat warnings
-# as errors (ZORVIK_WERROR).
+# builds everything with AddressSanitizer (leak check on) + UndefinedBehaviorSanitizer and runs
+# every test, builds with ThreadSanitizer and runs the threaded tests (label threads), then builds
+# normally and runs every test; the last lines are the normal build's ctest summary. The three
+# builds treat warnings as errors (ZORVIK_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -25,10 +25,16 @@ if ! bash scripts/format.sh --check; then
     exit 1
 fi
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# The leak check is on. The Python runtime allocates with the system allocator here, so that
+# whatever Python still references is seen as reachable; the suppressions list only allocations
+# that other libraries keep for themselves (tests/sanitizers/lsan.supp says which and why).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+export PYTHONMALLOC=malloc
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash scripts/build.sh build-asan Asan -DZORVIK_WERROR=ON -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-asan -LE nosanitizer
+unset LSAN_OPTIONS PYTHONMALLOC
 
 # The threaded tests once more under ThreadSanitizer. Tools that run during the build use Qt's
 # uninstrumented thread pool, which ThreadSanitizer cannot follow: no reports while building.

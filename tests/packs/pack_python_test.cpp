@@ -16,6 +16,7 @@
 #include "tests/common/temp_folder.h"
 #include "tests/packs/http_server.h"
 #include "tests/python/python_test_support.h"
+#include "tests/support/leak_check_pause.h"
 
 namespace zorvik {
 
@@ -39,6 +40,7 @@ protected:
 };
 
 TEST_F(PackPythonTest, StartsAndEndsTheInterpreterForEveryRun) {
+    const LeakCheckPause unloadedInterpreter;
     for (int run = 0; run < 2; ++run) {
         ASSERT_NO_THROW(InitPackPython(StagedModules())) << "run " << run;
         EXPECT_TRUE(IsPackPythonReady());
@@ -77,6 +79,7 @@ TEST_F(PackPythonTest, RefusesAModulesFolderWithoutTheModuleOrItsFunctions) {
                          c.module);
         }
         try {
+            const LeakCheckPause unloadedInterpreter;
             InitPackPython(folder.string());
             ADD_FAILURE() << c.what << ": started";
         } catch (const CPythonErr& e) {
