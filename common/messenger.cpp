@@ -78,8 +78,8 @@ std::vector<std::u16string> MirroredVideoCallPrograms() {
     return names;
 }
 
-void MessengerCheck(uint32_t processId, MessagePoster post) {
-    if (!post) {
+void MessengerCheck(uint32_t processId, const std::function<void()>& showMirrorHint) {
+    if (!showMirrorHint) {
         return;
     }
     const std::u16string image = GetProcessImageName(processId);
@@ -89,7 +89,7 @@ void MessengerCheck(uint32_t processId, MessagePoster post) {
     const std::vector<std::u16string> programs = MirroredVideoCallPrograms();
     if (std::find(programs.begin(), programs.end(), image) != programs.end() &&
         IsMessengerMirrorOn()) {
-        post(kMirrorHintMessage);
+        showMirrorHint();
     }
 }
 

@@ -3,15 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zorvik {
-
-// Posts a message (a WM_USER-based number) to the main window.
-using MessagePoster = void (*)(uint32_t message);
-inline constexpr uint32_t kMirrorHintMessage = 0x0400 + 108;  // WM_USER+108
 
 // The messenger's own mirror switch, "mirrorimage" of the current user's
 // Software\Microsoft\MSNMessenger\Webcam key: true when the value is missing or not a 32-bit
@@ -35,7 +32,7 @@ std::vector<std::u16string> MirroredVideoCallPrograms();
 
 // For a video application that starts taking frames: when it is one of the video-call programs
 // (its image name equals one of MirroredVideoCallPrograms, ignoring case) and the messenger's
-// mirror switch is on, posts kMirrorHintMessage so that the main window shows the mirror hint.
-void MessengerCheck(uint32_t processId, MessagePoster post);
+// mirror switch is on, calls `showMirrorHint`, which posts the main window's UM_SHOW_MIRROR_HINT.
+void MessengerCheck(uint32_t processId, const std::function<void()>& showMirrorHint);
 
 }  // namespace zorvik

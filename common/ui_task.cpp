@@ -1,47 +1,55 @@
 #include "common/ui_task.h"
 
 #include <exception>
+#include <utility>
 
 namespace zorvik {
 
+// Shared by the waiting worker and the work it posted, so that a late delivery finds out that
+// the worker is gone.
+struct CUiTaskRunner::Ticket {
+    const std::function<void()>* work;  // on the worker's stack; null once it stopped waiting
+    bool running = false;
+    bool done = false;
+};
+
 void CUiTaskRunner::SetPoster(UiTaskPoster poster) {
     std::lock_guard lock(m_mutex);
-    m_poster = poster;
+    m_poster = std::move(poster);
 }
 
-void CUiTaskRunner::Run(CUiTask& task) {
+void CUiTaskRunner::Run(const std::function<void()>& work) {
     std::unique_lock lock(m_mutex);
     if (!m_poster || m_aborted) {
         return;
     }
-    UiTaskPoster poster = m_poster;
-    task.m_done = false;
-    m_waiting.insert(&task);
+    const UiTaskPoster poster = m_poster;
+    const auto ticket = std::make_shared<Ticket>(Ticket{&work});
     lock.unlock();
-    poster(&task);
+    poster([this, ticket] { Execute(*ticket); });
     lock.lock();
-    // After an abort the task may still be executing on the UI thread: it lives on this stack,
-    // so wait for that to finish, but never for a task that has not started.
-    m_changed.wait(lock, [&] { return task.m_done || (m_aborted && m_running != &task); });
-    m_waiting.erase(&task);
+    // After an abort the work may still be running on the UI thread: it lives on this stack, so
+    // wait for that to finish, but never for work that has not started.
+    m_changed.wait(lock, [&] { return ticket->done || (m_aborted && !ticket->running); });
+    ticket->work = nullptr;
 }
 
-void CUiTaskRunner::Execute(CUiTask* task) {
+void CUiTaskRunner::Execute(Ticket& ticket) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_aborted || !m_waiting.contains(task)) {
+        if (m_aborted || !ticket.work) {
             return;
         }
-        m_running = task;
+        ticket.running = true;
     }
     try {
-        task->Execute();
+        (*ticket.work)();
     } catch (...) {
-        // A task reports failure through its own fields only.
+        // A task reports failure through its own state only.
     }
     std::lock_guard lock(m_mutex);
-    m_running = nullptr;
-    task->m_done = true;
+    ticket.running = false;
+    ticket.done = true;
     m_changed.notify_all();
 }
 
@@ -60,13 +68,13 @@ CUiTaskRunner& ProgramUiTasks() {
 }  // namespace
 
 void SetUiTaskPoster(UiTaskPoster poster) {
-    ProgramUiTasks().SetPoster(poster);
+    ProgramUiTasks().SetPoster(std::move(poster));
+}
+void RunOnUiThread(const std::function<void()>& work) {
+    ProgramUiTasks().Run(work);
 }
 void RunOnUiThread(CUiTask& task) {
     ProgramUiTasks().Run(task);
-}
-void ExecuteUiTask(CUiTask* task) {
-    ProgramUiTasks().Execute(task);
 }
 void AbortUiTasks() {
     ProgramUiTasks().Abort();

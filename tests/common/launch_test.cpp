@@ -164,11 +164,6 @@ TEST_F(LaunchTest, StartupShortcutIsACopyOfTheInstalledDesktopEntry) {
     EXPECT_TRUE(SetStartupShortcut(false));  // already gone
 }
 
-std::vector<uint32_t> g_posted;
-void RecordPost(uint32_t message) {
-    g_posted.push_back(message);
-}
-
 // Waits until the watched program has ended (its descriptor readable) and returns its code.
 std::optional<int> AwaitEnd(CWatchedProcess& process) {
     pollfd ready{process.Fd(), POLLIN, 0};
@@ -286,10 +281,10 @@ TEST_F(LaunchTest, MessengerCheckPostsTheMirrorHintForAMirroredVideoCallProgram)
         }
         std::vector<uint32_t> posting;
         for (uint32_t pid : {zoom.Pid(), zoomer.Pid(), viewer.Pid(), uint32_t(getpid())}) {
-            g_posted.clear();
-            MessengerCheck(pid, &RecordPost);
-            if (!g_posted.empty()) {
-                EXPECT_EQ(g_posted, std::vector<uint32_t>{0x0400 + 108});
+            int hints = 0;
+            MessengerCheck(pid, [&] { ++hints; });
+            if (hints != 0) {
+                EXPECT_EQ(hints, 1);
                 posting.push_back(pid);
             }
         }

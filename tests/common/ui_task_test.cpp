@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -14,24 +15,24 @@ namespace zorvik {
 
 namespace {
 
-// A stand-in for the UI thread's message queue: the poster queues, the test's "UI thread"
-// delivers each message to the runner when it chooses.
+// A stand-in for the UI thread's event queue: the poster queues, the test's "UI thread" runs
+// each posted piece of work when it chooses.
 struct MessageQueue {
     std::mutex mutex;
     std::condition_variable posted;
-    std::deque<CUiTask*> messages;
+    std::deque<std::function<void()>> messages;
 
-    void Post(CUiTask* task) {
+    void Post(std::function<void()> work) {
         std::lock_guard lock(mutex);
-        messages.push_back(task);
+        messages.push_back(std::move(work));
         posted.notify_all();
     }
-    CUiTask* Take() {
+    std::function<void()> Take() {
         std::unique_lock lock(mutex);
         posted.wait(lock, [&] { return !messages.empty(); });
-        CUiTask* task = messages.front();
+        std::function<void()> work = std::move(messages.front());
         messages.pop_front();
-        return task;
+        return work;
     }
     size_t Size() {
         std::lock_guard lock(mutex);
@@ -40,8 +41,8 @@ struct MessageQueue {
 };
 
 MessageQueue* g_queue = nullptr;
-void PostToQueue(CUiTask* task) {
-    g_queue->Post(task);
+void PostToQueue(std::function<void()> work) {
+    g_queue->Post(std::move(work));
 }
 
 class RecordingTask : public CUiTask {
@@ -71,7 +72,7 @@ TEST_F(UiTaskTest, TaskRunsOnTheUiThreadAndReleasesTheWorkerEvenWhenItThrows) {
     runner.SetPoster(&PostToQueue);
     for (bool fail : {false, true}) {
         RecordingTask task(fail);
-        std::thread ui([&] { runner.Execute(queue.Take()); });
+        std::thread ui([&] { queue.Take()(); });
         runner.Run(task);
         EXPECT_EQ(task.ranOn, ui.get_id());
         ui.join();
@@ -93,17 +94,42 @@ TEST_F(UiTaskTest, AbortReleasesAWaitingWorkerAndLaterRunsReturnAtOnce) {
         runner.Run(task);  // the UI thread never gets to it
         workerDone.Set();
     });
-    CUiTask* stale = queue.Take();
+    const std::function<void()> stale = queue.Take();
     EXPECT_FALSE(workerDone.Wait(20));
     runner.Abort();
     EXPECT_TRUE(workerDone.Wait(60000));
     worker.join();
-    runner.Execute(stale);  // the late message finds its task gone and does nothing
+    stale();  // the late delivery finds its task gone and does nothing
 
     RecordingTask later;
     runner.Run(later);
     EXPECT_EQ(later.ranOn, std::thread::id());
     EXPECT_EQ(queue.Size(), 0u);
+}
+
+// The work lives on the worker's stack: an abort while the UI thread runs it keeps the worker
+// waiting until it is over, and the worker then sees what the work did.
+TEST_F(UiTaskTest, AnAbortDuringTheWorkReleasesTheWorkerOnlyWhenTheWorkIsOver) {
+    runner.SetPoster(&PostToQueue);
+    CEvent started(true), finish(true), workerDone(true);
+    std::thread worker([&] {
+        int result = 0;
+        runner.Run([&] {
+            started.Set();
+            finish.Wait(60000);
+            result = 42;
+        });
+        EXPECT_EQ(result, 42);
+        workerDone.Set();
+    });
+    std::thread ui([&] { queue.Take()(); });
+    ASSERT_TRUE(started.Wait(60000));
+    runner.Abort();
+    EXPECT_FALSE(workerDone.Wait(20)) << "released while its work still ran";
+    finish.Set();
+    EXPECT_TRUE(workerDone.Wait(60000));
+    worker.join();
+    ui.join();
 }
 
 TEST(UiTaskFacadeTest, RunOnUiThreadAfterAbortUiTasksReturnsAtOnce) {
@@ -112,7 +138,7 @@ TEST(UiTaskFacadeTest, RunOnUiThreadAfterAbortUiTasksReturnsAtOnce) {
     SetUiTaskPoster(&PostToQueue);
     {
         RecordingTask task;
-        std::thread ui([&] { ExecuteUiTask(queue.Take()); });
+        std::thread ui([&] { queue.Take()(); });
         RunOnUiThread(task);
         ui.join();
         EXPECT_NE(task.ranOn, std::thread::id());

@@ -21,7 +21,6 @@
 #include "zorvik/failure_notice.h"
 #include "zorvik/single_instance.h"
 #include "zorvik/ui/main_dialog.h"
-#include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/user_interface.h"
 
 namespace zorvik {
@@ -91,10 +90,7 @@ protected:
         m_ui = std::make_unique<CUserInterface>(*m_window);
         m_ui->Initialise();
     }
-    void Command(int id) {
-        CommandEvent command(id);
-        QCoreApplication::sendEvent(&m_window->Dialog(), &command);
-    }
+    void Command(int id) { m_window->Dialog().SendCommand(id); }
 
     CXDesktop* m_desktop = nullptr;
     std::unique_ptr<CMainWindow> m_window;

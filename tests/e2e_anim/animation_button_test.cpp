@@ -18,7 +18,6 @@
 #include "zorvik/pipeline/device/script_start.h"
 #include "zorvik/script/python_world.h"
 #include "zorvik/ui/main_dialog.h"
-#include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/user_interface.h"
 
@@ -158,8 +157,7 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
     ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
         << "camera frames arrive";
 
-    CommandEvent press(kCmdAnimButton0);
-    QCoreApplication::sendEvent(&window->Dialog(), &press);
+    window->Dialog().SendCommand(kCmdAnimButton0);
     EXPECT_TRUE(ui->Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) {
         // The square covers the middle; the corners stay the camera's.
@@ -168,8 +166,7 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
                !IsMagenta(f.pixel(5, 5));
     })) << "the animation appears on the video";
 
-    CommandEvent again(kCmdAnimButton0);
-    QCoreApplication::sendEvent(&window->Dialog(), &again);
+    window->Dialog().SendCommand(kCmdAnimButton0);
     EXPECT_FALSE(ui->Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
         << "the video is clean again";

@@ -23,7 +23,6 @@
 #include "tests/mainwin/test_app.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/main_dialog.h"
-#include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/user_interface.h"
 
@@ -87,8 +86,7 @@ TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationRece
 
     // The recorder takes frames: the automatic pop-up shows the window.
     EXPECT_TRUE(WaitFor([&] { return window->Dialog().isVisible(); }));
-    CommandEvent effects(1031);
-    QCoreApplication::sendEvent(&window->Dialog(), &effects);
+    window->Dialog().SendCommand(1031);
     QCheckBox& inverse = ui->Controls()->CheckBox(1019);
     ASSERT_TRUE(inverse.isVisible());
     // A click on its box (the left end of the control).

@@ -15,20 +15,25 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <variant>
 
 #include "common/exceptions.h"
 #include "common/ref_object.h"
 #include "common/startup_shortcut.h"
+#include "common/ui_task.h"
 #include "common/user_folders.h"
 #include "common/web_pages.h"
 #include "resources/dialog_template.h"
@@ -39,7 +44,6 @@
 #include "zorvik/ui/main_controls.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/show_message.h"
-#include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/up_down.h"
 #include "zorvik/ui/user_interface.h"
@@ -147,10 +151,7 @@ protected:
     CMainDialog& Dialog() { return m_window->Dialog(); }
     CMainControls& Controls() { return *m_ui->Controls(); }
     QCheckBox& Box(int id) { return Controls().CheckBox(id); }
-    void Command(int id) {
-        CommandEvent command(id);
-        QCoreApplication::sendEvent(&Dialog(), &command);
-    }
+    void Command(int id) { Dialog().SendCommand(id); }
     void Mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
@@ -675,15 +676,16 @@ TEST_F(MainWindowUiTest, StartWithTheSessionCreatesAndRemovesTheAutostartEntry) 
 TEST_F(MainWindowUiTest, ShowMessageBoxTakesStringIdsAndCopiedTexts) {
     Start();
     const std::string text = "Your picture could not be loaded.";
-    CShowMessageEvent* message =
-        CShowMessageEvent::Make(reinterpret_cast<const char*>(std::uintptr_t{158}), text.c_str());
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->OwnedCopies(), 1) << "the caption id is kept as it is";
-    EXPECT_NE(reinterpret_cast<const char*>(message->LParam()), text.c_str()) << "text copied";
+    std::string callers = text;
+    std::optional<um::ShowMessage> message =
+        MakeShowMessage(reinterpret_cast<const char*>(std::uintptr_t{158}), callers.c_str());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(std::get<unsigned>(message->caption), 158u) << "the caption id is kept as it is";
+    callers.assign(callers.size(), '-');  // the caller's text may change once the message is made
 
     BoxAnswer answer;
     answer.Arm(QMessageBox::Ok);
-    ASSERT_TRUE(PostToMainDialog(message));
+    ASSERT_TRUE(PostToMainDialog(std::move(*message)));
     ASSERT_TRUE(WaitFor([&] { return answer.seen; }));
     EXPECT_EQ(answer.caption, LoadString(158));
     EXPECT_EQ(answer.text, QString::fromStdString(text));
@@ -795,6 +797,38 @@ TEST_F(MainWindowUiTest, ScriptDialogCallbacksPostWithAReferenceToTheDialogObjec
     EXPECT_FALSE(EndsTheLoop([&] { callbacks.textInput(2, dialog.Get()); }))
         << "a script closing its dialog does not close the window";
     EXPECT_EQ(dialog->UseCount(), 1);
+
+    // A message still queued when the main window goes (the program ends first) gives its
+    // reference back too; without a main window nothing is posted.
+    callbacks.textInput(1, dialog.Get());
+    callbacks.fileInput(2, dialog.Get());
+    EXPECT_EQ(dialog->UseCount(), 3);
+    Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->UseCount(), 1) << "dropped with the main window";
+    callbacks.fileInput(1, dialog.Get());
+    EXPECT_EQ(dialog->UseCount(), 1);
+    EXPECT_FALSE(PostToMainDialog(um::OpenTextInput{dialog}));
+    EXPECT_EQ(dialog->UseCount(), 1);
+}
+
+// Messages and UI tasks share one queue: each is handled in the order it was posted, a task
+// behind the messages posted before it.
+TEST_F(MainWindowUiTest, MessagesAndUiTasksAreHandledInTheOrderTheyWerePosted) {
+    Start([](SettingsRecord& s) {
+        s.auto_popup = true;
+        s.tips_show = false;
+    });
+    ASSERT_FALSE(Dialog().isVisible());
+    std::atomic<bool> shownWhenRun{false}, done{false};
+    std::thread worker([&] {
+        PostToMainDialog(um::ShowMain{});
+        RunOnUiThread([&] { shownWhenRun = Dialog().isVisible(); });
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(shownWhenRun) << "the task ran after the window was shown";
 }
 
 TEST_F(MainWindowUiTest, PackCreatorAndFlashInstallationStartProgramsOfTheApplicationFolder) {
@@ -833,7 +867,7 @@ TEST_F(MainWindowUiTest, PackCreatorAndFlashInstallationStartProgramsOfTheApplic
     Command(32800);
     EXPECT_TRUE(WaitFor([&] { return startedWith("swf2zorvik") != "-"; }));
     EXPECT_EQ(startedWith("swf2zorvik"), "");
-    PostToMainDialog(new CUserMessage(UM_INSTALL_FLASH));
+    PostToMainDialog(um::InstallFlash{});
     EXPECT_TRUE(WaitFor([&] { return startedWith("Zorvik.Installer") != "-"; }));
     EXPECT_EQ(startedWith("Zorvik.Installer"), "-qz_install_flash");
 }
@@ -905,13 +939,17 @@ TEST_F(MainWindowUiTest, CameraEventsPopTheWindowUpAndHideItAgain) {
 
 TEST_F(MainWindowUiTest, TrayClicksReachTheWindowAsPostedNotifications) {
     Start([](SettingsRecord& s) { s.tips_show = false; });
+    // The icon reports its clicks as the desktop tells them.
+    QSystemTrayIcon* icon = m_ui->Tray()->Icon();
+    ASSERT_NE(icon, nullptr);
     // A double click on the icon shows the window.
-    QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDown));
-    QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmLButtonDblClk));
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(Dialog().isVisible()) << "posted: handled once the loop runs";
     ASSERT_TRUE(WaitFor([&] { return Dialog().isVisible(); }));
     EXPECT_FALSE(m_ui->Tray()->Clicks().ClickPending());
     // A right click opens the tray menu at once.
-    QCoreApplication::postEvent(&Dialog(), new CUserMessage(UM_TRAY_NOTIFY, 1, kWmRButtonDown));
+    emit icon->activated(QSystemTrayIcon::Context);
     QMenu* popup = m_ui->Tray()->Menu()->actions().first()->menu();
     ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
     popup->hide();

@@ -13,7 +13,6 @@
 #include "common/user_folders.h"
 #include "resources/resource_dll.h"
 #include "zorvik/ui/main_dialog.h"
-#include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/user_interface.h"
 
 namespace zorvik {
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
             const char* file;
         } pages[] = {{1030, "animations.png"}, {1031, "effects.png"}, {1032, "tracking.png"}};
         for (const auto& page : pages) {
-            CommandEvent command(page.page);
-            QCoreApplication::sendEvent(&window->Dialog(), &command);
+            window->Dialog().SendCommand(page.page);
             if (page.page == 1031) {
                 ui.Controls()->CheckBox(1017).click();  // solarize on, to show a ticked box
             }

@@ -5,14 +5,15 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/mainwin/test_app.h"
 #include "zorvik/ui/balloon_rule.h"
 #include "zorvik/ui/message_box.h"
-#include "zorvik/ui/messages.h"
 #include "zorvik/ui/tray_clicks.h"
 
 namespace zorvik {
@@ -31,14 +32,17 @@ struct ClickLog {
     }
 };
 
-// One step of a click sequence: a mouse message at cursor x, or the timer firing (message 0).
+// One step of a click sequence: a click on the icon at cursor x, or the timer firing (no click).
 struct Step {
-    std::intptr_t message;
+    std::optional<QSystemTrayIcon::ActivationReason> click;
     int cursorX;
 };
 constexpr Step Timer() {
-    return {0, 0};
+    return {std::nullopt, 0};
 }
+constexpr auto kLeft = QSystemTrayIcon::Trigger;
+constexpr auto kDouble = QSystemTrayIcon::DoubleClick;
+constexpr auto kRight = QSystemTrayIcon::Context;
 
 TEST(TrayClicks, SequencesOfNotificationsAndTimerExpiries) {
     MainWindowTestApp();
@@ -49,23 +53,23 @@ TEST(TrayClicks, SequencesOfNotificationsAndTimerExpiries) {
     };
     const Case cases[] = {
         {"a left click opens the menu when its second is over, where it was clicked",
-         {{kWmLButtonDown, 10}, Timer()},
+         {{kLeft, 10}, Timer()},
          {"menu@10"}},
         {"a double click within the second shows the window and no menu follows",
-         {{kWmLButtonDown, 10}, {kWmLButtonDblClk, 11}, Timer()},
+         {{kLeft, 10}, {kDouble, 11}, Timer()},
          {"show"}},
         {"a second left click within the second is swallowed: one menu, at the first click",
-         {{kWmLButtonDown, 10}, {kWmLButtonDown, 50}, Timer(), Timer()},
+         {{kLeft, 10}, {kLeft, 50}, Timer(), Timer()},
          {"menu@10"}},
         {"a right click during a pending left click opens the menu at once, once",
-         {{kWmLButtonDown, 10}, {kWmRButtonDown, 30}, Timer()},
+         {{kLeft, 10}, {kRight, 30}, Timer()},
          {"menu@30"}},
-        {"the keyboard's context menu acts as a right click", {{kWmContextMenu, 7}}, {"menu@7"}},
-        {"a double click without a pending click still shows the window",
-         {{kWmLButtonDblClk, 5}},
-         {"show"}},
+        {"a right click (or the context-menu key) alone opens the menu at once",
+         {{kRight, 7}},
+         {"menu@7"}},
+        {"a double click without a pending click still shows the window", {{kDouble, 5}}, {"show"}},
         {"after the menu a new left click starts a new second",
-         {{kWmLButtonDown, 1}, Timer(), {kWmLButtonDown, 2}, Timer()},
+         {{kLeft, 1}, Timer(), {kLeft, 2}, Timer()},
          {"menu@1", "menu@2"}},
     };
     for (const Case& c : cases) {
@@ -73,10 +77,10 @@ TEST(TrayClicks, SequencesOfNotificationsAndTimerExpiries) {
         CTrayClicks clicks(log.Actions());
         for (const Step& step : c.steps) {
             log.cursorX = step.cursorX;
-            if (step.message == 0)
+            if (!step.click)
                 EXPECT_TRUE(clicks.HandleTimer(CTrayClicks::kTimerId));
             else
-                EXPECT_TRUE(clicks.HandleNotify(step.message));
+                EXPECT_TRUE(clicks.HandleNotify(*step.click));
         }
         EXPECT_EQ(log.actions, c.expected) << c.name;
         EXPECT_FALSE(clicks.Timer().isActive() && !clicks.ClickPending()) << c.name;
@@ -87,19 +91,22 @@ TEST(TrayClicks, TheSecondIsTimer1026OfOneSecondRunningOnlyWhileAClickIsPending)
     MainWindowTestApp();
     ClickLog log;
     CTrayClicks clicks(log.Actions());
-    EXPECT_FALSE(clicks.HandleNotify(0x0200));  // a mouse move is not handled
-    EXPECT_FALSE(clicks.HandleTimer(1027));     // nor another timer
+    // Other clicks are not handled, nor another timer.
+    EXPECT_FALSE(clicks.HandleNotify(QSystemTrayIcon::MiddleClick));
+    EXPECT_FALSE(clicks.HandleNotify(QSystemTrayIcon::Unknown));
+    EXPECT_FALSE(clicks.HandleTimer(1027));
+    EXPECT_FALSE(clicks.ClickPending());
 
-    clicks.HandleNotify(kWmLButtonDown);
+    clicks.HandleNotify(kLeft);
     EXPECT_TRUE(clicks.ClickPending());
     EXPECT_TRUE(clicks.Timer().isActive());
     EXPECT_EQ(clicks.Timer().interval(), 1000);
-    clicks.HandleNotify(kWmLButtonDblClk);
+    clicks.HandleNotify(kDouble);
     EXPECT_FALSE(clicks.ClickPending());
     EXPECT_FALSE(clicks.Timer().isActive());
 
     // The real timer expires by itself and opens the menu.
-    clicks.HandleNotify(kWmLButtonDown);
+    clicks.HandleNotify(kLeft);
     QEventLoop loop;
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     QObject::connect(&clicks.Timer(), &QTimer::timeout, &loop, &QEventLoop::quit,

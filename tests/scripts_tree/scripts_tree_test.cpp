@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "common/exceptions.h"
 #include "common/text_convert.h"
@@ -12,6 +13,7 @@
 #include "zorvik/ui/scripts/anim_slots.h"
 #include "zorvik/ui/scripts/script_entry.h"
 #include "zorvik/ui/scripts/slot_controller.h"
+#include "zorvik/ui/skin/skin.h"
 
 namespace zorvik {
 
@@ -286,6 +288,28 @@ TEST_F(SlotControllerTest, SixthButtonOpensThePickerWithMoreThanSixScripts) {
     EXPECT_EQ(requests, (std::vector<Request>{{PathOf(0), false}, {PathOf(7), true}}));
     EXPECT_EQ(many.Slots().Slot(0).entry.ScriptPath(), PathOf(7));
     EXPECT_TRUE(Box(0)->isChecked());
+}
+
+// The picker runs an event loop of its own: the window can be hidden while it is open (the camera
+// going idle hides it), which releases the skin. The picked script still goes into its slot, and
+// the released skin is never touched.
+TEST_F(SlotControllerTest, AWindowHiddenWhileThePickerIsOpenLeavesNoSkinBehind) {
+    auto skin = std::make_unique<CSkin>();
+    CSlotController many(
+        [this](const std::string& p, bool s) {
+            requests.push_back({p, s});
+        },
+        [] { return Entries(8); },
+        [&](QWidget&, std::vector<ScriptEntry>&) {
+            skin.reset();
+            return 7;
+        });
+    many.AssignAtShow({});
+    many.OnAnimButton(
+        dialog, [&] { return skin.get(); }, 5);
+    EXPECT_EQ(skin, nullptr);
+    EXPECT_EQ(many.Slots().Slot(0).entry.ScriptPath(), PathOf(7));
+    EXPECT_EQ(requests.back(), (Request{PathOf(7), true}));
 }
 
 }  // namespace zorvik

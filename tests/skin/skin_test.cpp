@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "common/exceptions.h"
-#include "zorvik/ui/messages.h"
 #include "zorvik/ui/skin/skin.h"
-#include "zorvik/ui/skin/skin_events.h"
 
 namespace zorvik {
 
@@ -46,19 +44,12 @@ void WritePicture(const QString& path, int w, int h, QRgb color, bool border = t
     ASSERT_TRUE(image.save(path));
 }
 
-// Records the command ids the skin sends to the window.
+// The window the skin is drawn on; records the command ids of the skin's clicks.
 class CommandWindow : public QWidget {
 public:
     std::vector<int> commands;
-    CSkin* skin = nullptr;
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == CommandEvent::kCommandEventType) {
-            commands.push_back(static_cast<CommandEvent*>(e)->CommandId());
-            return true;
-        }
-        return QWidget::event(e);
+    void Take(CSkin& skin) {
+        skin.SetCommandSink([this](int commandId) { commands.push_back(commandId); });
     }
 };
 
@@ -81,6 +72,7 @@ protected:
     void LoadSkin(double scaleX = 1.0, double scaleY = 1.0) {
         skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
         skin.Create(nullptr, &window, scaleX, scaleY);
+        window.Take(skin);
     }
     QString Path(const char* name) const { return dir.filePath(name); }
     std::string Folder() const { return dir.path().toStdString(); }
@@ -258,6 +250,7 @@ TEST_F(SkinTest, APressIsTakenWithoutAMoveBeforeIt) {
         CommandWindow window;
         skin.ReadConfigurationFileIn(Folder(), "skin.cfg");
         skin.Create(nullptr, &window, 1.0, 1.0);
+        window.Take(skin);
         if (c.first == QEvent::Enter) {
             QEnterEvent enter(QPointF(55, 25), QPointF(55, 25), QPointF(55, 25));
             skin.HandleMessage(&window, &enter);
@@ -339,16 +332,12 @@ TEST_F(SkinTest, SetAnimImageReplacesOneStateKeepingPlaceAndSize) {
     LoadSkin();
     WritePicture(Path("script_idle.png"), 40, 32, qRgba(0, 255, 0, 255), false);
     const std::string path = Path("script_idle.png").toStdString();
-    CUserMessage set(UM_SET_ANIM_IMAGE, (uintptr_t{kCmdAnimButton0} << 16) | kStateIdle,
-                     reinterpret_cast<intptr_t>(path.c_str()));
-    EXPECT_TRUE(skin.HandleMessage(&window, &set));
+    EXPECT_TRUE(skin.SetAnimImage(kStateIdle, kCmdAnimButton0, path));
     const SkinImage& idle = skin.Element(6).Image(kStateIdle);
     EXPECT_EQ(idle.bitmap.size(), QSize(20, 16)) << "resampled to the skin picture's size";
     EXPECT_EQ(idle.x, 5);
     EXPECT_EQ(qGreen(idle.bitmap.pixel(10, 8)), 255);
-    CUserMessage other(UM_SET_ANIM_IMAGE, (uintptr_t{kCmdClose} << 16) | kStateIdle,
-                       reinterpret_cast<intptr_t>(path.c_str()));
-    EXPECT_FALSE(skin.HandleMessage(&window, &other)) << "only animation buttons";
+    EXPECT_FALSE(skin.SetAnimImage(kStateIdle, kCmdClose, path)) << "only animation buttons";
 }
 
 TEST_F(SkinTest, MissingPicturesAndEntries) {

@@ -4,10 +4,10 @@
 
 namespace zorvik {
 
-void OpenTextInputDialog(QWidget&, CRefObject&) {}
+void OpenTextInputDialog(QWidget&, CRefPtr<CRefObject>) {}
 
-void OpenFileInputDialog(QWidget&, CRefObject&) {}
+void OpenFileInputDialog(QWidget&, CRefPtr<CRefObject>) {}
 
-void CloseScriptDialog(CRefObject&) {}
+void CloseScriptDialog(CRefPtr<CRefObject>) {}
 
 }  // namespace zorvik

@@ -12,11 +12,8 @@
 #include "common/ui_task.h"
 #include "resources/resource_dll.h"
 #include "zorvik/ui/dialog_units.h"
-#include "zorvik/ui/messages.h"
 
 namespace zorvik {
-
-static_assert(UM_RUN_ON_UI == UserMessage(kUiTaskMessage - kWmUser));
 
 namespace {
 
@@ -27,8 +24,11 @@ constexpr unsigned kProgramIcon = 158;
 // The main dialog of the process, for threads that post to it.
 std::atomic<CMainDialog*> g_mainDialog{nullptr};
 
-void PostUiTask(CUiTask* task) {
-    PostToMainDialog(new CUserMessage(UM_RUN_ON_UI, reinterpret_cast<std::uintptr_t>(task)));
+// UM_RUN_ON_UI: the work runs on the main dialog's thread, queued behind the messages posted
+// before it.
+void PostUiTask(std::function<void()> work) {
+    if (CMainDialog* dialog = g_mainDialog.load())
+        QMetaObject::invokeMethod(dialog, std::move(work), Qt::QueuedConnection);
 }
 
 [[noreturn]] void ThrowCreateFailed() {
@@ -73,6 +73,26 @@ CMainDialog::CMainDialog(CSkinWindow& skinWindow)
 
 void CMainDialog::SetSkin(std::unique_ptr<CSkin> skin) {
     m_skin = std::move(skin);
+    if (m_skin)
+        m_skin->SetCommandSink([this](int commandId) { SendCommand(commandId); });
+}
+
+void CMainDialog::SendCommand(int commandId) {
+    if (m_handler)
+        m_handler->OnCommand(commandId);
+}
+
+void CMainDialog::Post(MainDialogMessage message) {
+    // Queued with the message it carries; a message never delivered is destroyed with the queue
+    // entry, which releases what it holds.
+    auto queued = std::make_shared<MainDialogMessage>(std::move(message));
+    QMetaObject::invokeMethod(
+        this, [this, queued] { Deliver(*queued); }, Qt::QueuedConnection);
+}
+
+void CMainDialog::Deliver(MainDialogMessage& message) {
+    if (m_handler)
+        m_handler->OnMessage(message);
 }
 
 void CMainDialog::SystemClose() {
@@ -83,10 +103,7 @@ void CMainDialog::SystemClose() {
 bool CMainDialog::event(QEvent* event) {
     if (m_skin && m_skin->HandleMessage(this, event))
         return true;
-    switch (static_cast<int>(event->type())) {
-        case UM_RUN_ON_UI:
-            ExecuteUiTask(reinterpret_cast<CUiTask*>(static_cast<CUserMessage*>(event)->WParam()));
-            return true;
+    switch (event->type()) {
         case QEvent::Show:
             m_shown.store(true, std::memory_order_relaxed);
             break;
@@ -209,13 +226,11 @@ std::unique_ptr<CMainWindow> CreateMainDialog() {
     return window;
 }
 
-bool PostToMainDialog(QEvent* event) {
+bool PostToMainDialog(MainDialogMessage message) {
     CMainDialog* dialog = g_mainDialog.load();
-    if (!dialog) {
-        delete event;
+    if (!dialog)
         return false;
-    }
-    QCoreApplication::postEvent(dialog, event);
+    dialog->Post(std::move(message));
     return true;
 }
 

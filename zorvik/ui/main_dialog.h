@@ -1,10 +1,11 @@
 // The two windows of the main window, created hidden at start-up: the skin window (template 130,
 // a frameless, translucent top-level window that shows the skin) and the main dialog (template
 // 129, owned by the skin window), which holds the controls and is the program's post office:
-// other threads reach the user interface only by posting messages (messages.h) to it.
+// other threads reach the user interface only by posting messages (messages.h) to it, or by UI
+// tasks (common/ui_task.h), which it runs in line with the messages.
 //
 // Every event of the main dialog goes first to its skin (while the window is shown), then to the
-// handler that the user interface installs at start-up.
+// handler that the user interface installs at start-up; so do the commands and the messages.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,7 @@
 
 #include "zorvik/ui/compositing_watch.h"
 #include "zorvik/ui/hide_requests.h"
+#include "zorvik/ui/messages.h"
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/skin_window.h"
 
@@ -25,7 +27,11 @@ namespace zorvik {
 class IMainDialogHandler {
 public:
     virtual ~IMainDialogHandler() = default;
-    // True when the event was handled.
+    // WM_COMMAND: a skin button or a tray menu item; sent, so handled before the sender goes on.
+    virtual void OnCommand(int commandId) = 0;
+    // A message of messages.h, when its turn comes on the user-interface thread.
+    virtual void OnMessage(MainDialogMessage& message) = 0;
+    // The dialog's own Qt events (show, hide, close, context menu); true when handled.
     virtual bool HandleDialogEvent(QEvent& event) = 0;
 };
 
@@ -40,6 +46,12 @@ public:
     // The skin of the shown window; null while hidden.
     CSkin* Skin() { return m_skin.get(); }
     void SetSkin(std::unique_ptr<CSkin> skin);
+
+    // The skin's buttons and the tray menu's items give their commands here (WM_COMMAND).
+    void SendCommand(int commandId);
+    // From any thread: queues the message behind those posted before it. When its turn comes on
+    // this dialog's thread it goes to the handler; without a handler it is dropped.
+    void Post(MainDialogMessage message);
 
     // Whether the user has dragged the window away from where the program put it.
     bool MovedByUser() const { return m_movedByUser; }
@@ -64,6 +76,8 @@ protected:
     void reject() override {}
 
 private:
+    void Deliver(MainDialogMessage& message);
+
     CSkinWindow& m_skinWindow;
     IMainDialogHandler* m_handler = nullptr;
     std::unique_ptr<CSkin> m_skin;
@@ -103,10 +117,11 @@ std::unique_ptr<CMainWindow> CreateMainDialog();
 // on a second monitor or below a panel at the top, moves the window with it.
 QPoint MainWindowPlacement(QRect workArea, QSize windowSize);
 
-// Posts a message to the main dialog from any thread; takes ownership of the event. Without a
-// main dialog the event is deleted and false returned. Callers on other threads stop posting
-// before the main window is destroyed (their threads end first at shut-down).
-bool PostToMainDialog(QEvent* event);
+// Posts a message to the main dialog from any thread. Without a main dialog the message is
+// dropped and false returned; so is a message still queued when the main window is destroyed.
+// Callers on other threads stop posting before the main window is destroyed (their threads end
+// first at shut-down).
+bool PostToMainDialog(MainDialogMessage message);
 
 // The main dialog of the process, or null; for the callbacks of other threads.
 CMainDialog* TheMainDialog();

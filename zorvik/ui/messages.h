@@ -1,62 +1,68 @@
-// Messages posted to the main dialog by other threads and windows. A message WM_USER + n is the
-// Qt event type QEvent::User + n; its two parameters travel in a CUserMessage.
+// The messages of the main dialog: what the engine, the device I/O, the messenger check and the
+// tray icon ask of the user interface. Each is a typed value, posted with PostToMainDialog
+// (main_dialog.h) from any thread; the user-interface thread handles them one at a time in the
+// order they were posted, in line with the UI tasks (common/ui_task.h). Each keeps the name of
+// the window message it stands for (UM_... = WM_USER + n, WM_CLOSE); no number is kept, since
+// nothing outside the program can post to its windows.
+//
+// A message owns what it carries: a script's dialog is held by a reference until the message is
+// destroyed, whether it was handled or dropped (no main dialog, or the program ends first).
 #pragma once
 
-#include <QEvent>
-#include <cstdint>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <variant>
+
+#include "common/ref_object.h"
 
 namespace zorvik {
 
-inline constexpr unsigned kWmUserNumber = 0x0400;  // WM_USER
+namespace um {
 
-constexpr QEvent::Type UserMessage(int n) {
-    return static_cast<QEvent::Type>(QEvent::User + n);
-}
-
-inline constexpr QEvent::Type UM_TRAY_NOTIFY = UserMessage(1);        // icon id / mouse message
-inline constexpr QEvent::Type UM_SHOW_MAIN = UserMessage(100);        // bring to front and show
-inline constexpr QEvent::Type UM_SET_ANIM_IMAGE = UserMessage(101);   // (state, button) / path
-inline constexpr QEvent::Type UM_OPEN_TEXT_INPUT = UserMessage(102);  // text-input object
-inline constexpr QEvent::Type UM_SCRIPTS_FOLDER_CHANGED = UserMessage(103);  // to the picker
-inline constexpr QEvent::Type UM_OPEN_FILE_INPUT = UserMessage(105);         // file-input object
-inline constexpr QEvent::Type UM_SHOW_MESSAGE = UserMessage(106);            // caption / text
-inline constexpr QEvent::Type UM_RUN_ON_UI = UserMessage(107);               // CUiTask*
-inline constexpr QEvent::Type UM_SHOW_MIRROR_HINT = UserMessage(108);
-inline constexpr QEvent::Type UM_INSTALL_FLASH = UserMessage(109);
-
-// A close request posted by another thread (WM_CLOSE); the dialog then closes as if close() had
-// been called on it. Window messages below WM_USER sit above the WM_USER + n range.
-inline constexpr QEvent::Type UM_POSTED_CLOSE =
-    static_cast<QEvent::Type>(QEvent::User + 0x4000 + 0x10);
-
-// Mouse messages carried by UM_TRAY_NOTIFY in lParam.
-inline constexpr std::intptr_t kWmLButtonDown = 0x0201;
-inline constexpr std::intptr_t kWmLButtonDblClk = 0x0203;
-inline constexpr std::intptr_t kWmRButtonDown = 0x0204;
-inline constexpr std::intptr_t kWmContextMenu = 0x007B;
-
-class CRefObject;
-
-// A posted message with its two parameters.
-class CUserMessage : public QEvent {
-public:
-    CUserMessage(QEvent::Type type, std::uintptr_t wParam = 0, std::intptr_t lParam = 0)
-        : QEvent(type), m_wParam(wParam), m_lParam(lParam) {}
-    std::uintptr_t WParam() const { return m_wParam; }
-    std::intptr_t LParam() const { return m_lParam; }
-
-private:
-    std::uintptr_t m_wParam;
-    std::intptr_t m_lParam;
+// UM_TRAY_NOTIFY: the user clicked the tray icon (CTrayClicks).
+struct TrayNotify {
+    QSystemTrayIcon::ActivationReason reason;
 };
 
-// A message whose wParam is a reference-counted object (a script's dialog): the message holds a
-// reference for as long as it exists, delivered or not.
-class CObjectMessage : public CUserMessage {
-public:
-    CObjectMessage(QEvent::Type type, CRefObject& object);
-    ~CObjectMessage() override;
-    CRefObject& Object() const { return *reinterpret_cast<CRefObject*>(WParam()); }
+// UM_SHOW_MAIN: bring the window to the front and show it.
+struct ShowMain {};
+
+// A text of UM_SHOW_MESSAGE: a string id of the resource library, or the text itself.
+using MessageText = std::variant<unsigned, QString>;
+
+// UM_SHOW_MESSAGE: a message box with the warning icon and OK (show_message.h).
+struct ShowMessage {
+    MessageText caption;
+    MessageText text;
 };
+
+// UM_OPEN_TEXT_INPUT / UM_OPEN_FILE_INPUT: open the window of a script's dialog.
+struct OpenTextInput {
+    CRefPtr<CRefObject> dialog;
+};
+struct OpenFileInput {
+    CRefPtr<CRefObject> dialog;
+};
+
+// WM_CLOSE posted to a script's dialog: the script closes it.
+struct CloseScriptDialog {
+    CRefPtr<CRefObject> dialog;
+};
+
+// WM_CLOSE posted to the main dialog: it closes as if close() had been called on it, so a close
+// that no hide request announced ends the program.
+struct Close {};
+
+// UM_SHOW_MIRROR_HINT: the mirror hint dialog.
+struct ShowMirrorHint {};
+
+// UM_INSTALL_FLASH: start the pack installer's Flash installation.
+struct InstallFlash {};
+
+}  // namespace um
+
+using MainDialogMessage = std::variant<um::TrayNotify, um::ShowMain, um::ShowMessage,
+                                       um::OpenTextInput, um::OpenFileInput, um::CloseScriptDialog,
+                                       um::Close, um::ShowMirrorHint, um::InstallFlash>;
 
 }  // namespace zorvik

@@ -1,10 +1,10 @@
 // UM_SHOW_MESSAGE: a message box for another thread. Caption and text are each a string id of
-// the resource library (a value below 0xFFFF) or a copy of the caller's text that the message
-// owns and frees, whether it is shown or dropped.
+// the resource library (a value below 0xFFFF where a text is expected) or a copy of the caller's
+// text, which the message owns.
 #pragma once
 
 #include <QString>
-#include <cstdint>
+#include <optional>
 
 #include "zorvik/ui/messages.h"
 
@@ -12,26 +12,14 @@ class QWidget;
 
 namespace zorvik {
 
-class CShowMessageEvent : public CUserMessage {
-public:
-    // Each argument is a string id or UTF-8 text, which is copied. Null when a copy cannot be
-    // made (nothing is kept then).
-    static CShowMessageEvent* Make(const char* caption, const char* text);
-    ~CShowMessageEvent() override;
+// The message for the engine's show-message callback: each argument is a string id or UTF-8
+// text, which is copied. Empty when a copy cannot be made (nothing is kept then).
+std::optional<um::ShowMessage> MakeShowMessage(const char* caption, const char* text);
 
-    QString Caption() const { return TextOf(WParam()); }
-    QString Text() const { return TextOf(static_cast<std::uintptr_t>(LParam())); }
-    // The heap copies the message owns (0, 1 or 2).
-    int OwnedCopies() const;
-
-    // A string id's text (at most 249 characters), or the text itself.
-    static QString TextOf(std::uintptr_t value);
-
-private:
-    CShowMessageEvent(std::uintptr_t caption, std::uintptr_t text);
-};
+// A string id's text (at most 249 characters), or the text itself.
+QString TextOf(const um::MessageText& text);
 
 // The box: warning icon, OK, owned by `owner`.
-void ShowMessageBox(QWidget& owner, const CShowMessageEvent& message);
+void ShowMessageBox(QWidget& owner, const um::ShowMessage& message);
 
 }  // namespace zorvik

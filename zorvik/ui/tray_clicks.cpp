@@ -1,7 +1,5 @@
 #include "zorvik/ui/tray_clicks.h"
 
-#include "zorvik/ui/messages.h"
-
 namespace zorvik {
 
 CTrayClicks::CTrayClicks(Actions actions) : m_actions(std::move(actions)) {
@@ -14,9 +12,9 @@ bool CTrayClicks::CancelPending() {
     return m_pending.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
 }
 
-bool CTrayClicks::HandleNotify(std::intptr_t mouseMessage) {
-    switch (mouseMessage) {
-        case kWmLButtonDown: {
+bool CTrayClicks::HandleNotify(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Trigger: {
             int32_t expected = 0;
             if (!m_pending.compare_exchange_strong(expected, 1, std::memory_order_relaxed))
                 return true;  // the first click's second is still running
@@ -24,13 +22,12 @@ bool CTrayClicks::HandleNotify(std::intptr_t mouseMessage) {
             m_timer.start();
             return true;
         }
-        case kWmLButtonDblClk:
+        case QSystemTrayIcon::DoubleClick:
             if (CancelPending())
                 m_timer.stop();
             m_actions.showMainWindow();
             return true;
-        case kWmRButtonDown:
-        case kWmContextMenu:
+        case QSystemTrayIcon::Context:
             if (CancelPending())
                 m_timer.stop();
             m_actions.showMenu(m_actions.cursorPosition());

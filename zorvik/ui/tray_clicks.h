@@ -1,10 +1,12 @@
-// The clicks on the tray icon, as mouse messages (messages.h): a left click opens the menu one
-// second later unless a double click follows within that second (which shows the main window);
-// a right click opens the menu at once. The second is timer 1026.
+// The clicks on the tray icon, as the icon reports them (UM_TRAY_NOTIFY): a left click opens the
+// menu one second later unless a double click follows within that second (which shows the main
+// window); a right click (or the keyboard's context menu) opens the menu at once. The second is
+// timer 1026.
 #pragma once
 
 #include <QObject>
 #include <QPoint>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
@@ -25,8 +27,9 @@ public:
     };
     explicit CTrayClicks(Actions actions);
 
-    // UM_TRAY_NOTIFY: true when the mouse message was handled.
-    bool HandleNotify(std::intptr_t mouseMessage);
+    // UM_TRAY_NOTIFY: true when the click was one of those above (Trigger: the left button
+    // went down; DoubleClick; Context: the right button or the context-menu key).
+    bool HandleNotify(QSystemTrayIcon::ActivationReason reason);
     // WM_TIMER: true for timer 1026. The timer's own expiry calls this.
     bool HandleTimer(int timerId);
 

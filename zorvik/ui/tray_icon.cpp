@@ -10,8 +10,8 @@
 #include "common/exceptions.h"
 #include "resources/menu_resource.h"
 #include "resources/resource_dll.h"
+#include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/messages.h"
-#include "zorvik/ui/skin/skin_events.h"
 
 namespace zorvik {
 
@@ -24,34 +24,17 @@ constexpr unsigned kBalloonText = 133;
 constexpr unsigned kBalloonTitle = 134;
 constexpr int kBalloonTimeoutMs = 10000;
 constexpr int kWatchIntervalMs = 2000;
-constexpr std::uintptr_t kIconId = 1;
-
-std::intptr_t MouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
-    switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            return kWmLButtonDown;
-        case QSystemTrayIcon::DoubleClick:
-            return kWmLButtonDblClk;
-        case QSystemTrayIcon::Context:
-            return kWmContextMenu;
-        default:
-            return 0;
-    }
-}
 
 }  // namespace
 
-CTrayIcon::CTrayIcon(QWidget& mainDialog, SettingsRecord& settings, CBalloonRule::TickSource ticks,
-                     std::function<bool()> available)
+CTrayIcon::CTrayIcon(CMainDialog& mainDialog, SettingsRecord& settings,
+                     CBalloonRule::TickSource ticks, std::function<bool()> available)
     : m_dialog(mainDialog),
       m_settings(settings),
       m_available(available ? std::move(available) : std::function<bool()>(&CTrayIcon::Available)),
       m_balloon(std::move(ticks)),
       m_clicks({[] { return QCursor::pos(); }, [this](QPoint p) { ShowMenu(p); },
-                [this] {
-                    CommandEvent show(kCmdShow);
-                    QCoreApplication::sendEvent(&m_dialog, &show);
-                }}) {
+                [this] { m_dialog.SendCommand(kCmdShow); }}) {
     m_watch.setInterval(kWatchIntervalMs);
     connect(&m_watch, &QTimer::timeout, this, &CTrayIcon::CheckNotificationArea);
 }
@@ -77,8 +60,11 @@ void CTrayIcon::Create() {
 void CTrayIcon::Setup(Action action) {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();
+        // The clicks come to the main dialog the way the desktop's notifications do: posted.
         connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason r) { OnActivated(r); });
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    m_dialog.Post(um::TrayNotify{reason});
+                });
     }
     m_icon->setIcon(LoadIcon(kTrayIconId));
     m_icon->setToolTip(ToolTip());
@@ -130,13 +116,6 @@ QRect CTrayIcon::IconGeometry() const {
     return Shown() ? m_icon->geometry() : QRect();
 }
 
-void CTrayIcon::OnActivated(int reason) {
-    const std::intptr_t message =
-        MouseMessageOf(static_cast<QSystemTrayIcon::ActivationReason>(reason));
-    if (message != 0)
-        QCoreApplication::postEvent(&m_dialog, new CUserMessage(UM_TRAY_NOTIFY, kIconId, message));
-}
-
 void CTrayIcon::OnCommand(QAction* action) {
     bool ok = false;
     const int id = action->data().toInt(&ok);
@@ -145,8 +124,7 @@ void CTrayIcon::OnCommand(QAction* action) {
     // A checkable item has toggled itself already; its tick follows the command's outcome.
     if (action->isCheckable())
         action->setChecked(!action->isChecked());
-    CommandEvent command(id);
-    QCoreApplication::sendEvent(&m_dialog, &command);
+    m_dialog.SendCommand(id);
 }
 
 void CTrayIcon::SetCommandChecked(int commandId, bool checked) {

@@ -1,7 +1,7 @@
 // The program's icon in the notification area: icon 158, tooltip 131, the popup menu (first
 // submenu of menu 134) and the balloon (text 133, title 134). Activations of the icon reach the
-// main dialog as posted UM_TRAY_NOTIFY messages with the matching mouse message; the menu's
-// commands reach it as sent commands (CommandEvent).
+// main dialog as posted UM_TRAY_NOTIFY messages with Qt's activation reason; the menu's commands
+// reach it as sent commands (CMainDialog::SendCommand).
 //
 // Where the desktop has no notification area the icon is not shown; Available() tells. The
 // icon is re-added when a notification area appears later (the desktop's "TaskbarCreated").
@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -20,10 +21,10 @@
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
-class QWidget;
 
 namespace zorvik {
+
+class CMainDialog;
 
 inline constexpr int kCmdShow = 32771;
 inline constexpr int kCmdExit = 32784;
@@ -41,8 +42,8 @@ public:
 
     // `ticks` is the balloon rule's clock, `available` tells whether there is a notification area
     // (both default to the real ones).
-    CTrayIcon(QWidget& mainDialog, SettingsRecord& settings, CBalloonRule::TickSource ticks = {},
-              std::function<bool()> available = {});
+    CTrayIcon(CMainDialog& mainDialog, SettingsRecord& settings,
+              CBalloonRule::TickSource ticks = {}, std::function<bool()> available = {});
     ~CTrayIcon() override;
 
     // Adds the icon, then loads menu 134. Throws CGLE "ERROR CreateTrayIcon()  Failed
@@ -54,7 +55,9 @@ public:
     void Remove();
 
     // UM_TRAY_NOTIFY and timer 1026.
-    bool HandleNotify(std::intptr_t mouseMessage) { return m_clicks.HandleNotify(mouseMessage); }
+    bool HandleNotify(QSystemTrayIcon::ActivationReason reason) {
+        return m_clicks.HandleNotify(reason);
+    }
     bool HandleTimer(int timerId) { return m_clicks.HandleTimer(timerId); }
     const CTrayClicks& Clicks() const { return m_clicks; }
 
@@ -80,6 +83,8 @@ public:
     // appeared since the last look, the icon is added again; when it has gone, NotificationAreaGone
     // is emitted (the program is then reached through its window).
     void CheckNotificationArea();
+    // The icon itself (null before Create), for the window's tests.
+    QSystemTrayIcon* Icon() const { return m_icon.get(); }
     // The texts of the last balloon (empty while none was shown), for the window's tests.
     const QString& LastBalloonTitle() const { return m_lastBalloonTitle; }
 
@@ -87,10 +92,9 @@ signals:
     void NotificationAreaGone();
 
 private:
-    void OnActivated(int reason);
     void OnCommand(QAction* action);
 
-    QWidget& m_dialog;
+    CMainDialog& m_dialog;
     SettingsRecord& m_settings;
     std::function<bool()> m_available;
     CBalloonRule m_balloon;

@@ -11,36 +11,33 @@ namespace zorvik {
 
 namespace {
 
-void PostMessage(QEvent::Type type, std::uintptr_t wParam = 0) {
-    PostToMainDialog(new CUserMessage(type, wParam));
-}
-
 void InstallFlash() {
-    PostMessage(UM_INSTALL_FLASH);
+    PostToMainDialog(um::InstallFlash{});
 }
 
-void ShowMessage(const char* caption, const char* text) {
-    if (CShowMessageEvent* message = CShowMessageEvent::Make(caption, text))
-        PostToMainDialog(message);
+void PostShowMessage(const char* caption, const char* text) {
+    if (std::optional<um::ShowMessage> message = MakeShowMessage(caption, text))
+        PostToMainDialog(std::move(*message));
 }
 
-// Action 1 opens the script's dialog, action 2 closes it.
-void ScriptDialog(QEvent::Type openMessage, int action, CRefObject* dialog) {
-    if (!dialog || (action != 1 && action != 2))
+// Action 1 opens the script's dialog, action 2 closes it; the message holds a reference to the
+// dialog object until it is handled or dropped.
+template <typename OpenMessage>
+void ScriptDialog(int action, CRefObject* dialog) {
+    if (!dialog)
         return;
-    PostToMainDialog(new CObjectMessage(action == 1 ? openMessage : UM_POSTED_CLOSE, *dialog));
+    if (action == 1)
+        PostToMainDialog(OpenMessage{CRefPtr<CRefObject>(dialog)});
+    else if (action == 2)
+        PostToMainDialog(um::CloseScriptDialog{CRefPtr<CRefObject>(dialog)});
 }
 
 void TextInput(int action, CRefObject* dialog) {
-    ScriptDialog(UM_OPEN_TEXT_INPUT, action, dialog);
+    ScriptDialog<um::OpenTextInput>(action, dialog);
 }
 
 void FileInput(int action, CRefObject* dialog) {
-    ScriptDialog(UM_OPEN_FILE_INPUT, action, dialog);
-}
-
-void PostMirrorHint(uint32_t message) {
-    PostMessage(UserMessage(static_cast<int>(message - kWmUserNumber)));
+    ScriptDialog<um::OpenFileInput>(action, dialog);
 }
 
 }  // namespace
@@ -48,7 +45,7 @@ void PostMirrorHint(uint32_t message) {
 EngineCallbacks MainWindowEngineCallbacks() {
     EngineCallbacks callbacks;
     callbacks.installFlash = &InstallFlash;
-    callbacks.showMessage = &ShowMessage;
+    callbacks.showMessage = &PostShowMessage;
     callbacks.textInput = &TextInput;
     callbacks.fileInput = &FileInput;
     return callbacks;
@@ -57,24 +54,15 @@ EngineCallbacks MainWindowEngineCallbacks() {
 void OnCameraEvent(uint32_t code, uint32_t clientProcessId) {
     CMainDialog* dialog = TheMainDialog();
     if (code == kCameraEventStarted) {
-        MessengerCheck(clientProcessId, &PostMirrorHint);
+        MessengerCheck(clientProcessId, [] { PostToMainDialog(um::ShowMirrorHint{}); });
         if (dialog && dialog->AutoPopupShared())
-            PostMessage(UM_SHOW_MAIN);
+            PostToMainDialog(um::ShowMain{});
     } else if (code == kCameraEventStopped) {
         if (dialog && dialog->AutoPopupShared() && dialog->ShownShared()) {
             dialog->HideRequests().Request();
-            PostMessage(UM_POSTED_CLOSE);
+            PostToMainDialog(um::Close{});
         }
     }
-}
-
-CObjectMessage::CObjectMessage(QEvent::Type type, CRefObject& object)
-    : CUserMessage(type, reinterpret_cast<std::uintptr_t>(&object)) {
-    object.AddRef();
-}
-
-CObjectMessage::~CObjectMessage() {
-    Object().Release();
 }
 
 }  // namespace zorvik

@@ -13,9 +13,7 @@
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/dialogs/animation_picker.h"
-#include "zorvik/ui/messages.h"
 #include "zorvik/ui/scripts/script_entry.h"
-#include "zorvik/ui/skin/skin_events.h"
 #include "zorvik/ui/zoom_levels.h"
 
 namespace zorvik {
@@ -200,12 +198,35 @@ void CUserInterface::CommitSettings() {
     WriteSettings(record);
 }
 
-bool CUserInterface::HandleDialogEvent(QEvent& event) {
+bool CUserInterface::Guarded(const std::function<bool()>& handle) {
     try {
-        switch (static_cast<int>(event.type())) {
-            case CommandEvent::kCommandEventType:
-                OnCommand(static_cast<CommandEvent&>(event).CommandId());
-                return true;
+        return handle();
+    } catch (const std::exception&) {
+        // As for a failed start: the program ends through its normal shut-down and then says why.
+        if (!m_failure)
+            m_failure = std::current_exception();
+        EndLoop();
+        return true;
+    }
+}
+
+void CUserInterface::OnCommand(int commandId) {
+    Guarded([&] {
+        RunCommand(commandId);
+        return true;
+    });
+}
+
+void CUserInterface::OnMessage(MainDialogMessage& message) {
+    Guarded([&] {
+        RunMessage(message);
+        return true;
+    });
+}
+
+bool CUserInterface::HandleDialogEvent(QEvent& event) {
+    return Guarded([&] {
+        switch (event.type()) {
             case QEvent::Close:
                 OnClose(static_cast<QCloseEvent&>(event));
                 return true;
@@ -224,20 +245,9 @@ bool CUserInterface::HandleDialogEvent(QEvent& event) {
                 m_tray->ShowMenu(QCursor::pos());
                 return true;
             default:
-                break;
+                return false;
         }
-        if (event.type() >= QEvent::User && event.type() < QEvent::User + 0x8000) {
-            OnMessage(event);
-            return event.isAccepted();
-        }
-    } catch (const std::exception&) {
-        // As for a failed start: the program ends through its normal shut-down and then says why.
-        if (!m_failure)
-            m_failure = std::current_exception();
-        EndLoop();
-        return true;
-    }
-    return false;
+    });
 }
 
 void CUserInterface::OnCheckBox(int controlId, bool checked) {
@@ -297,7 +307,7 @@ void CUserInterface::OnShow() {
         skin->SetAnimButtonCount(scripts);
         const QSize size(skin->GetWidth(), skin->GetHeight());
         m_dialog.SetSkin(std::move(skin));
-        m_slots.ApplyPictures(m_dialog);
+        m_slots.ApplyPictures(*m_dialog.Skin());
         m_window.SkinWindow().resize(size);
         m_dialog.resize(size);
         ShowSkinPicture();

@@ -46,8 +46,10 @@ public:
     // leaving the running state as it is; only when Initialise has read them.
     void CommitSettings();
 
-    // A failure inside the handling of an event ends the event loop; it is kept here for the
-    // program to report after its shut-down.
+    // The main dialog's commands, messages and events. A failure inside the handling of any of
+    // them ends the event loop; it is kept here for the program to report after its shut-down.
+    void OnCommand(int commandId) override;
+    void OnMessage(MainDialogMessage& message) override;
     bool HandleDialogEvent(QEvent& event) override;
     std::exception_ptr Failure() const { return m_failure; }
 
@@ -67,9 +69,12 @@ public:
     void ShowMain();
 
 private:
+    // Runs one handler of the dialog's; a failure ends the loop. The handler's result, or true
+    // after a failure.
+    bool Guarded(const std::function<bool()>& handle);
     void SetControlsFromSettings();
-    void OnCommand(int commandId);
-    void OnMessage(QEvent& event);
+    void RunCommand(int commandId);
+    void RunMessage(MainDialogMessage& message);
     void OnClose(QCloseEvent& event);
     void OnShow();
     void OnHide();

@@ -1,6 +1,7 @@
 // The main dialog's commands (skin buttons and tray menu) and the messages of other threads.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/app_paths.h"
@@ -12,7 +13,6 @@
 #include "zorvik/ui/dialogs/other_dialogs.h"
 #include "zorvik/ui/dialogs_hook.h"
 #include "zorvik/ui/message_box.h"
-#include "zorvik/ui/messages.h"
 #include "zorvik/ui/open_address.h"
 #include "zorvik/ui/show_message.h"
 #include "zorvik/ui/skin/skin.h"
@@ -36,48 +36,39 @@ void LaunchApplicationProgram(std::u16string_view name, std::vector<std::string>
     LaunchProcess(arguments);
 }
 
+// One handler per kind of message, for std::visit.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
 }  // namespace
 
-void CUserInterface::OnMessage(QEvent& event) {
-    auto& message = static_cast<CUserMessage&>(event);
-    switch (static_cast<int>(event.type())) {
-        case UM_TRAY_NOTIFY:
-            event.setAccepted(m_tray->HandleNotify(message.LParam()));
-            return;
-        case UM_SHOW_MAIN:
-            ShowMain();
-            break;
-        case UM_SHOW_MESSAGE:
-            ShowMessageBox(m_dialog, static_cast<CShowMessageEvent&>(event));
-            break;
-        case UM_INSTALL_FLASH:
-            LaunchApplicationProgram(u"Zorvik.Installer", {"-qz_install_flash"});
-            break;
-        case UM_OPEN_TEXT_INPUT:
-            OpenTextInputDialog(m_dialog, static_cast<CObjectMessage&>(event).Object());
-            break;
-        case UM_OPEN_FILE_INPUT:
-            OpenFileInputDialog(m_dialog, static_cast<CObjectMessage&>(event).Object());
-            break;
-        case UM_POSTED_CLOSE:
-            if (message.WParam() != 0)
-                CloseScriptDialog(static_cast<CObjectMessage&>(event).Object());
-            else
-                m_dialog.close();
-            break;
-        case UM_SHOW_MIRROR_HINT:
-            ShowMirrorHint(&m_dialog);
-            break;
-        default:
-            event.ignore();
-            return;
-    }
-    event.accept();
+void CUserInterface::RunMessage(MainDialogMessage& message) {
+    std::visit(Overloaded{
+                   [this](const um::TrayNotify& notify) { m_tray->HandleNotify(notify.reason); },
+                   [this](const um::ShowMain&) { ShowMain(); },
+                   [this](const um::ShowMessage& box) { ShowMessageBox(m_dialog, box); },
+                   [](const um::InstallFlash&) {
+                       LaunchApplicationProgram(u"Zorvik.Installer", {"-qz_install_flash"});
+                   },
+                   [this](um::OpenTextInput& open) {
+                       OpenTextInputDialog(m_dialog, std::move(open.dialog));
+                   },
+                   [this](um::OpenFileInput& open) {
+                       OpenFileInputDialog(m_dialog, std::move(open.dialog));
+                   },
+                   [](um::CloseScriptDialog& close) { CloseScriptDialog(std::move(close.dialog)); },
+                   [this](const um::Close&) { m_dialog.close(); },
+                   [this](const um::ShowMirrorHint&) { ShowMirrorHint(&m_dialog); },
+               },
+               message);
 }
 
-void CUserInterface::OnCommand(int commandId) {
+void CUserInterface::RunCommand(int commandId) {
     if (commandId >= kCmdAnimButton0 && commandId < kCmdAnimButton0 + 6)
-        return m_slots.OnAnimButton(m_dialog, m_dialog.Skin(), commandId - kCmdAnimButton0);
+        return m_slots.OnAnimButton(
+            m_dialog, [this] { return m_dialog.Skin(); }, commandId - kCmdAnimButton0);
     switch (commandId) {
         case kCmdClose:
             m_dialog.HideRequests().Request();

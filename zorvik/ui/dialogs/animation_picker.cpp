@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTreeWidget>
+#include <functional>
 
 #include "common/text_convert.h"
 #include "common/user_folders.h"
@@ -14,7 +15,6 @@
 #include "resources/resource_dll.h"
 #include "zorvik/ui/dialogs/picture_control.h"
 #include "zorvik/ui/dialogs/template_dialog.h"
-#include "zorvik/ui/messages.h"
 #include "zorvik/ui/open_address.h"
 
 namespace zorvik {
@@ -31,23 +31,15 @@ constexpr QSize kIconSpacing(134, 108);
 
 int g_selectedCategory = 0;
 
-// UM_SCRIPTS_FOLDER_CHANGED: a folder was created in the user's scripts folder.
-class CFolderCreatedEvent : public QEvent {
-public:
-    explicit CFolderCreatedEvent(QString path)
-        : QEvent(UM_SCRIPTS_FOLDER_CHANGED), m_path(std::move(path)) {}
-    const QString& Path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
-// Reports every folder that appears in the watched folder. A folder whose animation is not
-// readable yet (its files are still being copied) is watched until it changes.
+// Reports every folder that appears in the watched folder (UM_SCRIPTS_FOLDER_CHANGED), posted to
+// its owner. A folder whose animation is not readable yet (its files are still being copied) is
+// watched until it changes.
 class CFolderCreationWatch : public QObject {
 public:
-    CFolderCreationWatch(const QString& folder, QObject* receiver)
-        : QObject(receiver), m_folder(folder), m_receiver(receiver) {
+    using Created = std::function<void(const QString& path)>;
+
+    CFolderCreationWatch(const QString& folder, QObject* owner, Created created)
+        : QObject(owner), m_folder(folder), m_created(std::move(created)) {
         m_known = Subfolders();
         m_watcher.addPath(folder);
         connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
@@ -81,11 +73,12 @@ private:
         m_known = now;
     }
     void Post(const QString& path) {
-        QCoreApplication::postEvent(m_receiver, new CFolderCreatedEvent(path));
+        QMetaObject::invokeMethod(
+            this, [this, path] { m_created(path); }, Qt::QueuedConnection);
     }
 
     QString m_folder;
-    QObject* m_receiver;
+    Created m_created;
     QSet<QString> m_known;
     QFileSystemWatcher m_watcher;
 };
@@ -130,7 +123,8 @@ public:
             });
             m_tree->setCurrentItem(m_tree->topLevelItem(g_selectedCategory));
         }
-        m_watch = new CFolderCreationWatch(QString::fromStdU16String(GetUserScriptsFolder()), this);
+        m_watch = new CFolderCreationWatch(QString::fromStdU16String(GetUserScriptsFolder()), this,
+                                           [this](const QString& path) { OnFolderCreated(path); });
     }
 
     int Result() const { return m_result; }
@@ -146,14 +140,6 @@ protected:
         }
         m_result = -1;
         done(id);
-    }
-
-    bool event(QEvent* e) override {
-        if (e->type() == UM_SCRIPTS_FOLDER_CHANGED) {
-            OnFolderCreated(static_cast<CFolderCreatedEvent*>(e)->Path());
-            return true;
-        }
-        return CTemplateDialog::event(e);
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {

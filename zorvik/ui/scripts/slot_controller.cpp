@@ -1,11 +1,9 @@
 #include "zorvik/ui/scripts/slot_controller.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QWidget>
 
 #include "resources/dialog_template.h"
-#include "zorvik/ui/messages.h"
 #include "zorvik/ui/skin/skin.h"
 
 namespace zorvik {
@@ -26,23 +24,19 @@ int CSlotController::AssignAtShow(const std::vector<SettingsScript>& saved) {
     return static_cast<int>(m_list.size());
 }
 
-void CSlotController::SendPictures(QWidget& mainDialog, int index) const {
+void CSlotController::SendPictures(CSkin& skin, int index) const {
     const ScriptEntry& entry = m_slots.Slot(index).entry;
     const std::string pictures[3] = {entry.PicturePath(entry.buttonIdle),
                                      entry.PicturePath(entry.buttonHighlighted),
                                      entry.PicturePath(entry.buttonPressed)};
-    for (uintptr_t state = 0; state < 3; ++state) {
-        // MAKEWPARAM(state, button id); the path lives for the (sent) call.
-        CUserMessage message(UM_SET_ANIM_IMAGE,
-                             (static_cast<uintptr_t>(kSlotButton0 + index) << 16) | state,
-                             reinterpret_cast<intptr_t>(pictures[state].c_str()));
-        QCoreApplication::sendEvent(&mainDialog, &message);
+    for (int state = 0; state < 3; ++state) {
+        skin.SetAnimImage(state, kSlotButton0 + index, pictures[state]);
     }
 }
 
-void CSlotController::ApplyPictures(QWidget& mainDialog) const {
+void CSlotController::ApplyPictures(CSkin& skin) const {
     for (int i = 0; i < m_slots.SlotCount(); ++i) {
-        SendPictures(mainDialog, i);
+        SendPictures(skin, i);
     }
 }
 
@@ -58,7 +52,7 @@ void CSlotController::Toggle(QWidget& mainDialog, int index) {
     m_request(m_slots.Slot(index).entry.ScriptPath(), active);
 }
 
-void CSlotController::OnAnimButton(QWidget& mainDialog, CSkin* skin, int index) {
+void CSlotController::OnAnimButton(QWidget& mainDialog, const CurrentSkin& skin, int index) {
     if (index < 0 || index >= kSlotCount) {
         return;
     }
@@ -79,7 +73,7 @@ void CSlotController::OnSlotCheckBox(int index, bool checked) {
     m_request(m_slots.Slot(index).entry.ScriptPath(), checked);
 }
 
-void CSlotController::PickForSixthButton(QWidget& mainDialog, CSkin* skin) {
+void CSlotController::PickForSixthButton(QWidget& mainDialog, const CurrentSkin& currentSkin) {
     m_list = m_reader();
     const int picked = m_picker(mainDialog, m_list);
     if (picked < 0 || picked >= static_cast<int>(m_list.size())) {
@@ -90,8 +84,9 @@ void CSlotController::PickForSixthButton(QWidget& mainDialog, CSkin* skin) {
         [&](int slot) { Toggle(mainDialog, slot); });
     if (changed >= 0) {
         // The slot holds another animation now: its button shows that one's pictures.
-        SendPictures(mainDialog, changed);
+        CSkin* skin = currentSkin ? currentSkin() : nullptr;
         if (skin) {
+            SendPictures(*skin, changed);
             QRect rect;
             skin->GetAnimButtonRect(kSlotButton0 + changed, rect);
             mainDialog.update(rect);

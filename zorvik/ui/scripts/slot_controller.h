@@ -25,19 +25,21 @@ public:
     using TreeReader = std::function<std::vector<ScriptEntry>()>;
     // The picker: an index into the list, or -1.
     using Picker = std::function<int(QWidget& owner, std::vector<ScriptEntry>& list)>;
+    // The skin of the shown window, or null. Asked anew after the picker, which lets the window
+    // be hidden (and its skin released) while it is open.
+    using CurrentSkin = std::function<CSkin*()>;
 
     CSlotController(ScriptRequest request, TreeReader reader, Picker picker);
 
     void MarkInactive();
     // Reads the list again and assigns the slots from the saved pairs; returns the list's size.
     int AssignAtShow(const std::vector<SettingsScript>& saved);
-    // The slot buttons get their scripts' pictures (sent to the main dialog, where the skin takes
-    // them).
-    void ApplyPictures(QWidget& mainDialog) const;
+    // The slot buttons get their scripts' pictures (UM_SET_ANIM_IMAGE, taken by the skin).
+    void ApplyPictures(CSkin& skin) const;
     void SaveAtHide(std::vector<SettingsScript>& saved) const;
     int SlotCount() const { return m_slots.SlotCount(); }
 
-    void OnAnimButton(QWidget& mainDialog, CSkin* skin, int index);
+    void OnAnimButton(QWidget& mainDialog, const CurrentSkin& skin, int index);
     void OnSlotCheckBox(int index, bool checked);
 
     const CAnimSlots& Slots() const { return m_slots; }
@@ -45,8 +47,8 @@ public:
 
 private:
     void Toggle(QWidget& mainDialog, int index);
-    void SendPictures(QWidget& mainDialog, int index) const;
-    void PickForSixthButton(QWidget& mainDialog, CSkin* skin);
+    void SendPictures(CSkin& skin, int index) const;
+    void PickForSixthButton(QWidget& mainDialog, const CurrentSkin& skin);
 
     ScriptRequest m_request;
     TreeReader m_reader;

@@ -12,8 +12,6 @@
 #include "common/exceptions.h"
 #include "common/file_read.h"
 #include "common/text_convert.h"
-#include "zorvik/ui/messages.h"
-#include "zorvik/ui/skin/skin_events.h"
 
 namespace zorvik {
 
@@ -258,9 +256,10 @@ bool CSkin::HandleMessage(QWidget* window, QEvent* event) {
                 m_pressed = nullptr;
                 clicked->SetState(kStateHighlighted);
                 Invalidate(window, *clicked);
-                if (window) {
-                    CommandEvent command(clicked->CommandId());
-                    QCoreApplication::sendEvent(window, &command);
+                // The command may release this skin (a close hides the window): nothing of
+                // it is used after the call.
+                if (const CommandSink command = m_command) {
+                    command(clicked->CommandId());
                 }
                 return true;
             }
@@ -287,19 +286,15 @@ bool CSkin::HandleMessage(QWidget* window, QEvent* event) {
         default:
             break;
     }
-    if (event->type() == UM_SET_ANIM_IMAGE) {
-        // wParam: state in the low word, button id in the high word; lParam: the UTF-8 path.
-        auto* message = static_cast<CUserMessage*>(event);
-        const int state = static_cast<int>(message->WParam() & 0xFFFF);
-        const int id = static_cast<int>((message->WParam() >> 16) & 0xFFFF);
-        if (id < kCmdAnimButton0 || id >= kCmdAnimButton0 + 6) {
-            return false;
-        }
-        const char* path = reinterpret_cast<const char*>(message->LParam());
-        m_elements[6 + id - kCmdAnimButton0]->SetStateImage(state, path ? path : "");
-        return true;
-    }
     return false;
+}
+
+bool CSkin::SetAnimImage(int state, int buttonId, const std::string& path) {
+    if (buttonId < kCmdAnimButton0 || buttonId >= kCmdAnimButton0 + 6) {
+        return false;
+    }
+    m_elements[6 + buttonId - kCmdAnimButton0]->SetStateImage(state, path);
+    return true;
 }
 
 }  // namespace zorvik

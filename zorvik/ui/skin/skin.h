@@ -57,8 +57,15 @@ public:
     QBrush CreateBackgroundBrush() const;
     void DrawButtons(QPainter& painter) const;
 
+    // Where a click on a button goes (WM_COMMAND with the button's command id), at once.
+    using CommandSink = std::function<void(int commandId)>;
+    void SetCommandSink(CommandSink sink) { m_command = std::move(sink); }
+
     // The window calls this first for every event; true when the skin handled it.
     bool HandleMessage(QWidget* window, QEvent* event);
+    // UM_SET_ANIM_IMAGE: the picture at `path` (UTF-8) for state `state` of animation button
+    // `buttonId` (1044 .. 1049), rescaled to the skin's picture; false for any other button.
+    bool SetAnimImage(int state, int buttonId, const std::string& path);
     CSkinElement* HitTest(int x, int y) const;
     void GetAnimButtonRect(int commandId, QRect& rect) const;
 
@@ -80,6 +87,7 @@ private:
     int m_animButtonCount = 6;
     CSkinElement* m_hot = nullptr;
     CSkinElement* m_pressed = nullptr;
+    CommandSink m_command;
 };
 
 }  // namespace zorvik
