@@ -12,11 +12,13 @@
 // that target the node by name are linked by the session manager to the oldest node of that name
 // and share its application.
 //
-// Frames are queued on the node's stream and the graph pulls them, so a consumer that stalls or
-// vanishes costs the others nothing: each node keeps its own queue and drops, for its own
-// consumer only, frames that this consumer does not take in time. When the PipeWire daemon goes
-// away every node ends (its application with it) and the camera connects again once PipeWire is
-// back, with a fresh free node.
+// Every node drives its own cycles, one frame at a time (pipewire_node.h says why), so that a
+// consumer that stalls or vanishes costs the others nothing: each node keeps its own queue and
+// drops, for its own consumer only, frames that this consumer does not take in time. When the
+// PipeWire daemon goes away every node ends (its application with it) and the camera connects
+// again once PipeWire is back, with a fresh free node. A node that a consumer has taken says so
+// in its description ("Zorvik camera (in use)"), so that a program's camera list tells the free
+// one from those in use.
 //
 // Everything runs on the daemon's event-loop thread: the PipeWire main loop is one more source of
 // the daemon's poll (Fd/OnReady). PipeWire's own data thread only moves queued buffers.
@@ -53,6 +55,7 @@ public:
     const std::string& Name() const { return m_name; }
     const FrameFormat& Format() const { return m_format; }
     double FramesPerSecond() const { return m_framesPerSecond; }
+    pw_loop* Loop() const { return m_loop.get(); }
 
     // From PipeWire's callbacks: the connection has broken; a link has come or gone.
     void LoseConnection() { m_connectionLost = true; }

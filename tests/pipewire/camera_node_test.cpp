@@ -4,7 +4,8 @@
 // compared byte for byte with what a raw recorder of the same daemon got for the same camera
 // frame (the buffer's offset is the camera's frame number), in the consumer's format: with zorvik
 // inverting and without it; two consumers on their own nodes, two sharing one node of which one is
-// killed, a consumer that stalls, and the PipeWire daemon restarted.
+// killed, a consumer that stalls, and the PipeWire daemon restarted. A consumer that goes on misses
+// no frame, whatever the others do (join, leave, get killed or stall) and however busy the machine.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -36,12 +37,6 @@ constexpr uint32_t kPlanarLength = kWidth * kHeight * 3 / 2;
 constexpr uint32_t kFileFrames = 60;  // looped; all different, so a lost frame shows
 constexpr int64_t kFramePeriodNs = 1000000000 / 30;
 constexpr auto kPatience = 60s;
-// Frames a consumer may miss each time the graph changes under it: every node follows the one
-// driver of the graph, and when a node or link comes or goes (a consumer taking a node, another
-// consumer killed or stalled) PipeWire 0.3.65 regroups the graph and now and then loses the one
-// buffer on its way, on a busy machine. Never more: velmorad's queue keeps the rest, and says so
-// on its error output when it has to drop frames for a consumer itself.
-constexpr size_t kRegroupedGraphLoss = 1;
 constexpr char kLockName[] = "velmora-{09355995-DBA6-423d-A39A-33446076DBAE}";
 
 // File frame n: diagonal stripes that move, and chroma that turns with n.
@@ -254,10 +249,10 @@ protected:
 
     // Every frame equals the recorder's frame of the same camera frame number, and is the file's
     // frame as it is (without zorvik) or inverted (with it, once zorvik has taken the node); the
-    // frames come in the camera's order with at most `missing` of them left out (one graph change
-    // by default: the consumer's own taking of its node), and their timestamps are the camera's.
+    // frames come in the camera's order with none left out (but `missing`, for a consumer that
+    // stalled), and their timestamps are the camera's.
     void CheckFrames(const char* who, const std::vector<ReceivedFrame>& frames, size_t count,
-                     size_t missing = kRegroupedGraphLoss) {
+                     size_t missing = 0) {
         SCOPED_TRACE(who);
         ASSERT_EQ(frames.size(), count);
         std::string forms;
@@ -338,7 +333,14 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             auto victim = StartConsumer("victim", NodeName(), 100000);
             auto survivor = StartConsumer("survivor", FreeNodeSerial(1), 3 * kFrames);
             ASSERT_TRUE(survivor->WaitForFrames(kFrames, kPatience));
-            const std::vector<GraphNode> nodes = NodesNamed(*m_session, NodeName());
+            std::vector<GraphNode> nodes;
+            // A camera list tells the free node from those in use.
+            EXPECT_TRUE(PollUntil([&] {
+                nodes = NodesNamed(*m_session, NodeName());
+                return nodes.size() == 3 && nodes[0].description == NodeName() + " (in use)" &&
+                       nodes[1].description == NodeName() + " (in use)" &&
+                       nodes[2].description == NodeName();
+            })) << "the descriptions do not tell the free node from those in use";
             ASSERT_EQ(nodes.size(), 3u) << "two taken, one free";
             EXPECT_EQ(nodes[0].consumers, 1);
             EXPECT_EQ(nodes[1].consumers, 1);
@@ -371,9 +373,7 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             ASSERT_TRUE(survivor->WaitForSuccess(kPatience)) << survivor->Log();
             const auto frames = survivor->Frames();
             Stop();
-            // PipeWire's own shared output: when one of the links of a node goes, the frame on
-            // its way may not reach the others (PipeWire 0.3.65); the rest comes in order.
-            CheckFrames("the survivor", frames, 3 * kFrames, 3);
+            CheckFrames("the survivor", frames, 3 * kFrames);
             break;
         }
         case Scenario::kOneStalled: {
@@ -390,8 +390,7 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             stalled->Process().WaitForExit(kPatience);
             const auto steadyFrames = steady->Frames(), stalledFrames = stalled->Frames();
             Stop();
-            // The graph changes twice: when the stalled consumer stops and when it goes on.
-            CheckFrames("the steady consumer", steadyFrames, 3 * kFrames, 2 * kRegroupedGraphLoss);
+            CheckFrames("the steady consumer", steadyFrames, 3 * kFrames);
             // The stalled one lost frames, for itself alone; those it got are right.
             CheckFrames("the stalled consumer", stalledFrames, stalledFrames.size(), SIZE_MAX);
             break;

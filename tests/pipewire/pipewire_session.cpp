@@ -196,7 +196,8 @@ std::vector<GraphNode> NodesNamed(const PipeWireSession& session, const std::str
         if (object["type"].toString() == "PipeWire:Interface:Node" &&
             props["node.name"].toString().toStdString() == name) {
             nodes.push_back({static_cast<uint32_t>(object["id"].toInteger()),
-                             static_cast<uint64_t>(props["object.serial"].toInteger()), 0});
+                             static_cast<uint64_t>(props["object.serial"].toInteger()), 0,
+                             props["node.description"].toString().toStdString()});
         }
     }
     for (const QJsonValue& value : objects) {

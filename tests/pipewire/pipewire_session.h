@@ -57,6 +57,7 @@ struct GraphNode {
     uint32_t id = 0;
     uint64_t serial = 0;
     int consumers = 0;  // links from its output
+    std::string description;
 };
 
 // The nodes called `name`, oldest first.
