@@ -15,6 +15,7 @@ PACKAGES=(
     fonts-dejavu-core
     libopencv-dev
     libpipewire-0.3-dev pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools dbus
+    xdg-desktop-portal
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -16,9 +16,8 @@
 // consumer that stalls or vanishes costs the others nothing: each node keeps its own queue and
 // drops, for its own consumer only, frames that this consumer does not take in time. When the
 // PipeWire daemon goes away every node ends (its application with it) and the camera connects
-// again once PipeWire is back, with a fresh free node. A node that a consumer has taken says so
-// in its description ("Zorvik camera (in use)"), so that a program's camera list tells the free
-// one from those in use.
+// again once PipeWire is back, with a fresh free node. Every node has a description of its own
+// ("Zorvik camera", "Zorvik camera (2)", …), so that a program's camera list tells them apart.
 //
 // Everything runs on the daemon's event-loop thread: the PipeWire main loop is one more source of
 // the daemon's poll (Fd/OnReady). PipeWire's own data thread only moves queued buffers.

@@ -44,6 +44,17 @@ spa_fraction RateOf(double framesPerSecond) {
                         denominator};
 }
 
+// What camera lists show for node `number` of the camera `name`. Programs list nodes by the
+// description the node had when it appeared (PipeWire keeps a node's first properties for its
+// registry), so every node has one of its own from the start; a node that is taken also says so
+// for the programs that read the node's current properties.
+std::string DescriptionOf(const std::string& name, uint32_t number, bool inUse) {
+    if (number == 1) {
+        return inUse ? name + " (in use)" : name;
+    }
+    return name + " (" + std::to_string(number) + (inUse ? ", in use)" : ")");
+}
+
 }  // namespace
 
 PipeWireNode::PipeWireNode(PipeWireCamera& camera, pw_core* core, uint32_t number)
@@ -55,11 +66,12 @@ PipeWireNode::PipeWireNode(PipeWireCamera& camera, pw_core* core, uint32_t numbe
     const uint32_t quantum = std::clamp<uint32_t>(
         static_cast<uint32_t>(kGraphRate / camera.FramesPerSecond()), 64, 8192);
     const std::string latency = std::to_string(quantum) + "/" + std::to_string(kGraphRate);
+    const std::string description = DescriptionOf(camera.Name(), number, false);
     pw_properties* properties =
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                           PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_MEDIA_CLASS, "Video/Source",
                           PW_KEY_NODE_NAME, camera.Name().c_str(), PW_KEY_NODE_DESCRIPTION,
-                          camera.Name().c_str(), PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
+                          description.c_str(), PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
     pw_stream* stream = pw_stream_new(core, camera.Name().c_str(), properties);
     if (stream == nullptr) {
         m_state = State::kEnded;
@@ -115,8 +127,7 @@ uint32_t PipeWireNode::Id() const {
 
 void PipeWireNode::MarkOffered() {
     m_state = State::kOffered;
-    // The free node keeps the plain name, so that a camera list shows which one to pick.
-    const std::string description = m_camera.Name() + " (in use)";
+    const std::string description = DescriptionOf(m_camera.Name(), m_number, true);
     const spa_dict_item items[] = {{PW_KEY_NODE_DESCRIPTION, description.c_str()}};
     const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
     pw_stream_update_properties(m_stream->Get(), &dict);

@@ -41,7 +41,8 @@ public:
     State GetState() const { return m_state; }
     // The node's id on the graph, once PipeWire has given it one.
     uint32_t Id() const;
-    // A consumer has taken the node: its description says so, for the camera lists of programs.
+    // A consumer has taken the node: its description says so (for the programs that read a
+    // node's current properties).
     void MarkOffered();
     void End() { m_state = State::kEnded; }
     bool HasEnded() const { return m_state == State::kEnded; }

@@ -334,13 +334,13 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             auto survivor = StartConsumer("survivor", FreeNodeSerial(1), 3 * kFrames);
             ASSERT_TRUE(survivor->WaitForFrames(kFrames, kPatience));
             std::vector<GraphNode> nodes;
-            // A camera list tells the free node from those in use.
+            // Each node has a description of its own, and those in use say so.
             EXPECT_TRUE(PollUntil([&] {
                 nodes = NodesNamed(*m_session, NodeName());
                 return nodes.size() == 3 && nodes[0].description == NodeName() + " (in use)" &&
-                       nodes[1].description == NodeName() + " (in use)" &&
-                       nodes[2].description == NodeName();
-            })) << "the descriptions do not tell the free node from those in use";
+                       nodes[1].description == NodeName() + " (2, in use)" &&
+                       nodes[2].description == NodeName() + " (3)";
+            })) << "the descriptions do not tell the nodes apart";
             ASSERT_EQ(nodes.size(), 3u) << "two taken, one free";
             EXPECT_EQ(nodes[0].consumers, 1);
             EXPECT_EQ(nodes[1].consumers, 1);
