@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 
 namespace zorvik {
 
@@ -29,7 +30,7 @@ bool CInstallerMessageBoxes::Show(unsigned /*textId*/, const QString& text, Inst
             break;
     }
     QMessageBox message(icon, LoadString(m_captionId), text, buttons);
-    message.setWindowIcon(LoadIcon(101));
+    message.setWindowIcon(LoadIcon(kProgramIcon));
     if (buttons & QMessageBox::Cancel) {
         message.setDefaultButton(QMessageBox::Ok);
         message.setEscapeButton(QMessageBox::Cancel);

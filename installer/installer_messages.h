@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "resources/resource_ids.h"
+
 namespace zorvik {
 
 enum class InstallerBox {
@@ -27,7 +29,8 @@ public:
 class CInstallerMessageBoxes : public IInstallerMessages {
 public:
     // `caption` is the caption of every box (string 4104, or 4119 for the Flash Player).
-    explicit CInstallerMessageBoxes(unsigned captionId = 4104) : m_captionId(captionId) {}
+    explicit CInstallerMessageBoxes(unsigned captionId = kInstallerCaption)
+        : m_captionId(captionId) {}
     bool Show(unsigned textId, const QString& text, InstallerBox box) override;
     using IInstallerMessages::Show;
 

@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "installer/pack_install.h"
+#include "resources/resource_ids.h"
 
 namespace zorvik {
 
 class IInstallerMessages;
 
 // String 4121: the text shown for -qz_install_flash while Flash movies cannot be played.
-inline constexpr unsigned kFlashNotAvailableText = 4121;
-inline constexpr unsigned kFlashCaption = 4119;
 
 struct InstallerRunOptions {
     PackInstallOptions pack;

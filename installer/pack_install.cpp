@@ -13,6 +13,7 @@
 #include "installer/installer_messages.h"
 #include "installer/pack_python/pack_python.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 
 namespace zorvik {
 
@@ -21,18 +22,6 @@ const char kReleasePackPublicKey[] =
     "ed25519:0eaabe7fb5c9dfada686983139aa2baf8ffa6b1a38b1e234ddacd95d329bb635";
 
 namespace {
-
-enum : unsigned {
-    kNoPackGiven = 4105,
-    kConfirmInstall = 4106,
-    kInstallFailed = 4107,
-    kReplaceExisting = 4108,
-    kPermissionDenied = 4110,
-    kBadSignature = 4111,
-    kMissingModules = 4112,
-    kBadVersion = 4113,
-    kInstalled = 4114,
-};
 
 // The failure of an extract, as the exception its reason names. A reason none of the five
 // texts names throws CBadParam with the formatted error (shown as 4107).

@@ -16,6 +16,7 @@
 #include "common/exceptions.h"
 #include "packer/button_picture.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 
 namespace zorvik {
 
@@ -275,7 +276,7 @@ public:
 CPackWizard::CPackWizard(PackWizardData& data, CPackModule& module, QWidget* parent)
     : QWizard(parent) {
     setWindowTitle(LoadString(kPackMessageCaption));
-    setWindowIcon(LoadIcon(101));
+    setWindowIcon(LoadIcon(kProgramIcon));
     // The wizard look with a header on the middle pages (the header picture at its right) and
     // the watermark on the first and last pages (set by those pages).
     setWizardStyle(QWizard::ModernStyle);

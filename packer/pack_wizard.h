@@ -18,53 +18,9 @@
 
 #include "packer/pack_module.h"
 #include "packer/pack_wizard_data.h"
+#include "resources/resource_ids.h"
 
 namespace zorvik {
-
-// Page templates.
-inline constexpr unsigned kWelcomePageTemplate = 2107;
-inline constexpr unsigned kMoviePageTemplate = 2108;
-inline constexpr unsigned kPicturesPageTemplate = 2109;
-inline constexpr unsigned kCompletionPageTemplate = 2110;
-inline constexpr unsigned kTargetPageTemplate = 2111;
-// Bitmaps.
-inline constexpr unsigned kWizardHeaderBitmap = 2102;
-inline constexpr unsigned kWizardWatermarkBitmap = 2103;
-// Strings: header titles and subtitles, the caption of every message, the messages.
-inline constexpr unsigned kMoviePageTitle = 2001;
-inline constexpr unsigned kPicturesPageTitle = 2003;
-inline constexpr unsigned kTargetPageTitle = 2011;
-inline constexpr unsigned kMoviePageSubTitle = 2017;
-inline constexpr unsigned kPicturesPageSubTitle = 2018;
-inline constexpr unsigned kTargetPageSubTitle = 2019;
-inline constexpr unsigned kPackMessageCaption = 2002;
-inline constexpr unsigned kNotSwfMessage = 2004;
-inline constexpr unsigned kIdleNotPngMessage = 2005;
-inline constexpr unsigned kHighlightedNotPngMessage = 2006;
-inline constexpr unsigned kPressedNotPngMessage = 2007;
-inline constexpr unsigned kIdleSizeMessage = 2008;
-inline constexpr unsigned kHighlightedSizeMessage = 2009;
-inline constexpr unsigned kPressedSizeMessage = 2010;
-inline constexpr unsigned kTargetExistsQuestion = 2012;
-inline constexpr unsigned kBadTargetNameMessage = 2013;
-inline constexpr unsigned kNoFlashPlayerFolderMessage = 2014;
-inline constexpr unsigned kPermissionDeniedMessage = 2015;
-inline constexpr unsigned kNoSuchFolderMessage = 2016;
-inline constexpr unsigned kPackNotWrittenMessage = 2020;
-inline constexpr unsigned kCannotStartMessage = 2021;
-// Controls.
-inline constexpr int kTitleText = 3000;
-inline constexpr int kMoviePathBox = 3014;
-inline constexpr int kMovieBrowseButton = 3013;
-inline constexpr int kCategoryBox = 3020;
-inline constexpr int kIdlePictureBox = 3006;
-inline constexpr int kHighlightedPictureBox = 3007;
-inline constexpr int kPressedPictureBox = 3008;
-inline constexpr int kIdleBrowseButton = 3015;
-inline constexpr int kHighlightedBrowseButton = 3016;
-inline constexpr int kPressedBrowseButton = 3017;
-inline constexpr int kTargetPathBox = 3018;
-inline constexpr int kTargetBrowseButton = 3019;
 
 // The categories of the category box, in its order; the chosen one is written into the pack
 // and names the animation picker's group.

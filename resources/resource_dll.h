@@ -2,13 +2,15 @@
 // one of the first steps of every program and freed as one of its last. The functions below read
 // from it by numeric id and give an empty result while it is not loaded.
 //
-//     LoadResourceDLL();                        // start-up; throws CGLE when it cannot be loaded
-//     QString caption = LoadString(134);
-//     QIcon icon = LoadIcon(158);               // 16 × 16 and 32 × 32
-//     QImage zoom = LoadBitmap(138);
-//     QMenu* tray = LoadMenu(134, mainDialog);  // owned by mainDialog
-//     LoadDialogTemplate(129, *this);           // fills a dialog from dialogs/129.ui
-//     FreeResourceDLL();                        // shut-down
+//     LoadResourceDLL();                    // start-up; throws CGLE when it cannot be loaded
+//     QString caption = LoadString(kProgramCaption);
+//     QIcon icon = LoadIcon(kMainWindowIcon);  // 16 × 16 and 32 × 32
+//     QImage zoom = LoadBitmap(kZoomLevel0Bitmap);
+//     QMenu* tray = LoadMenu(kTrayMenu, mainDialog);  // owned by mainDialog
+//     LoadDialogTemplate(kMainDialogTemplate, *this);  // fills a dialog from main_dialog.ui
+//     FreeResourceDLL();                    // shut-down
+//
+// The ids are named in resource_ids.h.
 //
 // Loaded and freed on the user-interface thread while no other thread runs; between the two the
 // library is read-only and may be read from any thread (strings, bitmaps, icon images).

@@ -3,21 +3,19 @@
 #include <cstdio>
 
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/display.h"
 #include "zorvik/ui/message_box.h"
 
 namespace zorvik {
 
-namespace {
-constexpr unsigned kCaption = 134;
-constexpr unsigned kEndedByFailure = 9500;
-}  // namespace
+namespace {}  // namespace
 
 CFailureNotice::CFailureNotice(const std::exception& error) {
     const QString detail = QString::fromUtf8(error.what());
     const QString intro = LoadString(kEndedByFailure);
     m_fromStringTable = !intro.isEmpty();
-    m_caption = LoadString(kCaption);
+    m_caption = LoadString(kProgramCaption);
     m_text = m_fromStringTable ? intro + QStringLiteral("\n\n") + detail : detail;
 }
 

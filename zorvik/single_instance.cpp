@@ -11,6 +11,7 @@
 
 #include "common/exceptions.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/display.h"
 #include "zorvik/ui/message_box.h"
 #include "zorvik/ui/tray_icon.h"
@@ -21,13 +22,10 @@ namespace {
 
 constexpr char kLockName[] = "velmora-{09355995-DBA6-423d-A39A-33446076DBAE}";
 constexpr uint32_t kErrorAlreadyExists = 183;
-constexpr unsigned kRunningCaption = 134;
-constexpr unsigned kRunningText = 135;
-constexpr unsigned kRunningTextWithoutTray = 9501;
 
 void ShowAlreadyRunning(QWidget& owner, bool display) {
     const unsigned textId = AlreadyRunningTextId(display, CTrayIcon::Available());
-    const QString caption = LoadString(kRunningCaption);
+    const QString caption = LoadString(kProgramCaption);
     const QString text = LoadString(textId);
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
                  QString(text).replace(u'\n', u' ').toLocal8Bit().constData());

@@ -11,6 +11,7 @@
 #include "common/exceptions.h"
 #include "resources/menu_resource.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "tests/app/test_application.h"
 
@@ -110,6 +111,37 @@ TEST_F(StagedResources, MainWindowTemplatesFillTheirHosts) {
     }
     QWidget host;
     EXPECT_EQ(library->DialogTemplate(128, host), nullptr);
+}
+
+// Each file of the library is named by what it is and says its id inside: every named id is
+// found under its number, each template with the form the file holds.
+TEST_F(StagedResources, EveryNamedResourceIsFoundByItsId) {
+    const std::pair<unsigned, const char*> templates[] = {
+        {kMainDialogTemplate, "MainDialog"},
+        {kSkinWindowTemplate, "SkinWindow"},
+        {kAboutTemplate, "AboutDialog"},
+        {kTipsTemplate, "TipsDialog"},
+        {kAnimationPickerTemplate, "AnimationPicker"},
+        {kMirrorHintTemplate, "MirrorHint"},
+        {kWelcomePageTemplate, "PackWelcomePage"},
+        {kMoviePageTemplate, "PackMoviePage"},
+        {kPicturesPageTemplate, "PackPicturesPage"},
+        {kCompletionPageTemplate, "PackCompletionPage"},
+        {kTargetPageTemplate, "PackTargetPage"}};
+    for (auto [id, form] : templates) {
+        QWidget host;
+        const QWidget* loaded = library->DialogTemplate(id, host);
+        ASSERT_NE(loaded, nullptr) << "template " << id;
+        EXPECT_EQ(loaded->objectName().toStdString(), form) << "template " << id;
+    }
+    for (unsigned id : {kZoomLevel0Bitmap, kZoomLevel1Bitmap, kZoomLevel2Bitmap, kAlignLeftBitmap,
+                        kAlignCentreBitmap, kAlignRightBitmap, kCheckBoxTickBitmap,
+                        kWizardHeaderBitmap, kWizardWatermarkBitmap})
+        EXPECT_FALSE(library->Bitmap(id).isNull()) << "bitmap " << id;
+    for (unsigned id : {kProgramIcon, kMainWindowIcon})
+        EXPECT_FALSE(library->Icon(id).isNull()) << "icon " << id;
+    std::unique_ptr<QMenu> menu(library->Menu(kTrayMenu, nullptr));
+    EXPECT_NE(menu, nullptr);
 }
 
 TEST(DialogTemplate, ControlsAreFoundByIdAndBadFormsRefused) {

@@ -16,21 +16,10 @@ namespace zorvik {
 
 namespace {
 
-constexpr std::array kCheckBoxIds{kIdFaceTracking,
-                                  kIdDebug1,
-                                  kIdDebug2,
-                                  kIdNoiseFilter,
-                                  kIdShowFaceLocation,
-                                  kIdSolarize,
-                                  kIdInverse,
-                                  kIdEdgeDetection,
-                                  kIdDebug3,
-                                  1054,
-                                  1055,
-                                  1056,
-                                  1057,
-                                  1058,
-                                  1059};
+constexpr std::array kCheckBoxIds{
+    kIdFaceTracking,   kIdDebug1,         kIdDebug2,         kIdNoiseFilter,    kIdShowFaceLocation,
+    kIdSolarize,       kIdInverse,        kIdEdgeDetection,  kIdDebug3,         kIdSlotCheck0,
+    kIdSlotCheck0 + 1, kIdSlotCheck0 + 2, kIdSlotCheck0 + 3, kIdSlotCheck0 + 4, kIdSlotCheck0 + 5};
 constexpr std::array kEffectIds{kIdSolarize, kIdInverse, kIdEdgeDetection};
 constexpr std::array kDebugIds{kIdDebug1, kIdDebug2, kIdDebug3};
 

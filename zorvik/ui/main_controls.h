@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "resources/resource_ids.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -21,20 +22,6 @@ class QWidget;
 namespace zorvik {
 
 class CUpDown;
-
-inline constexpr int kIdFaceTracking = 1000;
-inline constexpr int kIdDebug1 = 1006;
-inline constexpr int kIdDebug2 = 1007;
-inline constexpr int kIdNoiseFilter = 1008;
-inline constexpr int kIdShowFaceLocation = 1010;
-inline constexpr int kIdZoomUpDown = 1014;
-inline constexpr int kIdZoomLabel = 1016;
-inline constexpr int kIdSolarize = 1017;
-inline constexpr int kIdInverse = 1019;
-inline constexpr int kIdEdgeDetection = 1020;
-inline constexpr int kIdDebug3 = 1038;
-inline constexpr int kIdSlotCheck0 = 1054;  // 1054 .. 1059
-inline constexpr int kIdZoomPicture = 65535;
 
 class CMainControls {
 public:

@@ -11,15 +11,12 @@
 #include "common/exceptions.h"
 #include "common/ui_task.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/dialog_units.h"
 
 namespace zorvik {
 
 namespace {
-
-constexpr unsigned kMainDialogTemplate = 129;
-constexpr unsigned kSkinWindowTemplate = 130;
-constexpr unsigned kProgramIcon = 158;
 
 // The main dialog of the process, for threads that post to it.
 std::atomic<CMainDialog*> g_mainDialog{nullptr};
@@ -197,7 +194,7 @@ std::unique_ptr<CMainWindow> CreateMainDialog() {
         ThrowCreateFailed();
     AdoptTemplateControls(window->Dialog(), form);
     // The program's dialogs carry its icon (158, at 16 and 32 pixels).
-    QApplication::setWindowIcon(LoadIcon(kProgramIcon));
+    QApplication::setWindowIcon(LoadIcon(kMainWindowIcon));
     // The template's size is in reference pixels, which scale with the dialog's font as dialog
     // units do; the window is placed with the size it will have.
     const QSize size =

@@ -9,6 +9,7 @@
 #include "common/browser.h"
 #include "common/launch.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/message_box.h"
 
@@ -16,12 +17,9 @@ namespace zorvik {
 
 namespace {
 
-constexpr unsigned kCaption = 134;
-constexpr unsigned kNotOpened = 9502;
-
 void TellNotOpened(QWidget* owner, const QString& address) {
     QWidget* parent = owner ? owner : TheMainDialog();
-    CMessageBox box(QMessageBox::Warning, LoadString(kCaption),
+    CMessageBox box(QMessageBox::Warning, LoadString(kProgramCaption),
                     LoadString(kNotOpened) + QStringLiteral("\n\n") + address, QMessageBox::Ok,
                     parent);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);

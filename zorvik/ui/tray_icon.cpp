@@ -10,6 +10,7 @@
 #include "common/exceptions.h"
 #include "resources/menu_resource.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/messages.h"
 
@@ -17,11 +18,6 @@ namespace zorvik {
 
 namespace {
 
-constexpr unsigned kTrayMenu = 134;
-constexpr unsigned kTrayIconId = 158;
-constexpr unsigned kTooltip = 131;
-constexpr unsigned kBalloonText = 133;
-constexpr unsigned kBalloonTitle = 134;
 constexpr int kBalloonTimeoutMs = 10000;
 constexpr int kWatchIntervalMs = 2000;
 
@@ -66,7 +62,7 @@ void CTrayIcon::Setup(Action action) {
                     m_dialog.Post(um::TrayNotify{reason});
                 });
     }
-    m_icon->setIcon(LoadIcon(kTrayIconId));
+    m_icon->setIcon(LoadIcon(kMainWindowIcon));
     m_icon->setToolTip(ToolTip());
     if (action == Action::Add) {
         m_icon->hide();
@@ -76,7 +72,7 @@ void CTrayIcon::Setup(Action action) {
     // Without a notification area no balloon can show, so none is used up (first_run stays).
     if (m_available() && m_balloon.IsDue(m_settings)) {
         const QString text = LoadString(kBalloonText).left(255);
-        const QString title = LoadString(kBalloonTitle).left(63);
+        const QString title = LoadString(kProgramCaption).left(63);
         if (!text.isEmpty() && !title.isEmpty()) {
             m_lastBalloonTitle = title;
             m_icon->showMessage(title, text, QSystemTrayIcon::Information, kBalloonTimeoutMs);

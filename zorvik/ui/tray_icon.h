@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "common/settings.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/balloon_rule.h"
 #include "zorvik/ui/tray_clicks.h"
 
@@ -25,15 +26,6 @@ class QMenu;
 namespace zorvik {
 
 class CMainDialog;
-
-inline constexpr int kCmdShow = 32771;
-inline constexpr int kCmdExit = 32784;
-inline constexpr int kCmdAutoPopup = 32786;
-inline constexpr int kCmdHelpFile = 32787;
-inline constexpr int kCmdUpdatePage = 32790;
-inline constexpr int kCmdStartWithSession = 32792;
-inline constexpr int kCmdMoreAnimations = 32794;
-inline constexpr int kCmdPackCreator = 32800;
 
 class CTrayIcon : public QObject {
     Q_OBJECT

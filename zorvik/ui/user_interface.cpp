@@ -10,6 +10,7 @@
 
 #include "common/startup_shortcut.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/dialogs/animation_picker.h"
@@ -74,8 +75,6 @@ bool* SettingOf(SettingsRecord& settings, int controlId) {
             return nullptr;
     }
 }
-
-constexpr unsigned kNoDriverNotice = 9503;
 
 constexpr int kSettingCheckBoxes[] = {kIdFaceTracking, kIdShowFaceLocation, kIdNoiseFilter,
                                       kIdSolarize,     kIdInverse,          kIdEdgeDetection};

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/settings.h"
+#include "resources/resource_ids.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/balloon_rule.h"
 #include "zorvik/ui/main_controls.h"
@@ -63,7 +64,7 @@ public:
 
     // The driver's state is looked at every second.
     static constexpr int kDriverWatchMs = 1000;
-    static constexpr int kDriverNoticeControl = 9510;
+    static constexpr int kDriverNoticeControl = kIdDriverNotice;
 
     // Brings the window to the front and shows it (UM_SHOW_MAIN).
     void ShowMain();
@@ -100,7 +101,7 @@ private:
     SettingsRecord m_settings;
     bool m_settingsRead = false;
     bool m_startWithSession = false;
-    int m_page = 1030;
+    int m_page = kCmdRedPage;
     std::array<QImage, 3> m_zoomBitmaps;
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CMainControls> m_controls;

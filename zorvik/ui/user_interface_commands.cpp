@@ -10,6 +10,7 @@
 #include "common/text_convert.h"
 #include "common/web_pages.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/dialogs/other_dialogs.h"
 #include "zorvik/ui/dialogs_hook.h"
 #include "zorvik/ui/message_box.h"
@@ -21,10 +22,6 @@
 namespace zorvik {
 
 namespace {
-
-constexpr unsigned kQuestionCaption = 158;
-constexpr unsigned kStartWithSessionQuestion = 156;
-constexpr unsigned kAutoPopupQuestion = 157;
 
 // A program of the application folder, started without waiting; nothing happens when its path
 // cannot be built.

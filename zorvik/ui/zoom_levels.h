@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "resources/resource_ids.h"
+
 namespace zorvik {
 
 struct ZoomLevel {
@@ -11,7 +13,8 @@ struct ZoomLevel {
     unsigned zoomValue;
 };
 
-inline constexpr std::array<ZoomLevel, 3> kZoomLevels{{{138, 0}, {139, 1}, {140, 2}}};
+inline constexpr std::array<ZoomLevel, 3> kZoomLevels{
+    {{kZoomLevel0Bitmap, 0}, {kZoomLevel1Bitmap, 1}, {kZoomLevel2Bitmap, 2}}};
 inline constexpr int kZoomLevelCount = static_cast<int>(kZoomLevels.size());
 
 // A stored level brought into 0..2 (a negative one too).

@@ -13,6 +13,7 @@
 #include "common/user_folders.h"
 #include "common/web_pages.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/dialogs/picture_control.h"
 #include "zorvik/ui/dialogs/template_dialog.h"
 #include "zorvik/ui/open_address.h"
@@ -21,11 +22,6 @@ namespace zorvik {
 
 namespace {
 
-constexpr int kList = 1062;
-constexpr int kTree = 1083;
-constexpr int kMoreButton = 1084;
-constexpr int kBackground = 1086;
-constexpr int kMoreTooltip = 162;
 constexpr QSize kIconSize(74, 60);
 constexpr QSize kIconSpacing(134, 108);
 
@@ -86,12 +82,12 @@ private:
 class CAnimationPicker : public CTemplateDialog {
 public:
     CAnimationPicker(QWidget* owner, std::vector<ScriptEntry>& list)
-        : CTemplateDialog(170, owner), m_list(list) {
-        m_tree = FindControl<QTreeWidget>(*this, kTree);
-        m_view = FindControl<QListWidget>(*this, kList);
-        m_backgroundControl = FindControl(*this, kBackground);
-        if (auto* more = FindControl<QAbstractButton>(*this, kMoreButton)) {
-            more->setToolTip(LoadString(kMoreTooltip).left(249));
+        : CTemplateDialog(kAnimationPickerTemplate, owner), m_list(list) {
+        m_tree = FindControl<QTreeWidget>(*this, kIdPickerTree);
+        m_view = FindControl<QListWidget>(*this, kIdPickerList);
+        m_backgroundControl = FindControl(*this, kIdPickerBackground);
+        if (auto* more = FindControl<QAbstractButton>(*this, kIdPickerMoreButton)) {
+            more->setToolTip(LoadString(kMoreAnimationsTooltip).left(249));
             connect(more, &QAbstractButton::clicked, this,
                     [this] { OpenAddress(this, MoreAnimationsPageUrl()); });
         }

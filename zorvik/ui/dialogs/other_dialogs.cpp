@@ -8,6 +8,7 @@
 
 #include "common/web_pages.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/dialogs/modal_guard.h"
 #include "zorvik/ui/dialogs/picture_control.h"
 #include "zorvik/ui/dialogs/template_dialog.h"
@@ -17,32 +18,30 @@ namespace zorvik {
 
 namespace {
 
-constexpr int kPictureControl = 1053;
-
 std::atomic<int> g_tipsInUse{0};
 std::atomic<int> g_mirrorHintInUse{0};
 
 class CTipsDialog : public CTemplateDialog {
 public:
     CTipsDialog(QWidget* owner, int firstTip, QImage picture)
-        : CTemplateDialog(165, owner), m_current(firstTip) {
-        if (QWidget* control = FindControl(*this, kPictureControl)) {
+        : CTemplateDialog(kTipsTemplate, owner), m_current(firstTip) {
+        if (QWidget* control = FindControl(*this, kIdPicture)) {
             CPictureControl::Attach(control, std::move(picture));
         }
-        m_text = FindControl<QLabel>(*this, 1052);
+        m_text = FindControl<QLabel>(*this, kIdTipText);
         if (m_text) {
             QFont font;  // the default face, every other attribute default
             const qreal dpi = screen() ? screen()->logicalDotsPerInchY() : 96.0;
             font.setPixelSize(static_cast<int>(18 * dpi / 96));
             m_text->setFont(font);
         }
-        if (auto* box = FindControl<QCheckBox>(*this, 1038)) {
+        if (auto* box = FindControl<QCheckBox>(*this, kIdTipsShowAtStart)) {
             box->setChecked(true);
             connect(box, &QCheckBox::clicked, this,
                     [this](bool ticked) { m_answer = ticked ? 1 : 0; });
         }
-        OnClick(1050, [this] { Show((m_current + 1) % 4); });
-        OnClick(1051, [this] { Show((m_current + 3) % 4); });
+        OnClick(kIdTipsNext, [this] { Show((m_current + 1) % 4); });
+        OnClick(kIdTipsPrevious, [this] { Show((m_current + 3) % 4); });
         Show(m_current);
     }
     int Current() const { return m_current; }
@@ -63,9 +62,9 @@ private:
 }  // namespace
 
 void ShowAbout(QWidget* owner) {
-    CTemplateDialog dialog(145, owner);
-    dialog.OnClick(3, [&dialog] { OpenAddress(&dialog, ProductPageUrl()); });
-    dialog.OnClick(4, [&dialog] { OpenAddress(&dialog, UpdatePageUrl()); });
+    CTemplateDialog dialog(kAboutTemplate, owner);
+    dialog.OnClick(kIdAboutProductPage, [&dialog] { OpenAddress(&dialog, ProductPageUrl()); });
+    dialog.OnClick(kIdAboutUpdatePage, [&dialog] { OpenAddress(&dialog, UpdatePageUrl()); });
     dialog.exec();
 }
 
@@ -86,8 +85,8 @@ void ShowMirrorHint(QWidget* owner) {
     if (!guard.First()) {
         return;
     }
-    CTemplateDialog dialog(180, owner);
-    if (QWidget* control = FindControl(dialog, kPictureControl)) {
+    CTemplateDialog dialog(kMirrorHintTemplate, owner);
+    if (QWidget* control = FindControl(dialog, kIdPicture)) {
         CPictureControl::Attach(control, LoadApplicationPicture("art/mirror.png"));
     }
     dialog.exec();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "resources/resource_ids.h"
+
 class QWidget;
 
 namespace zorvik {
@@ -18,8 +20,5 @@ int ShowTips(QWidget* owner, int32_t& tipIndex);
 
 // The messenger mirror hint (template 180); nothing when it is already showing.
 void ShowMirrorHint(QWidget* owner);
-
-// The string ids of the four tips, in tip order.
-inline constexpr unsigned kTipStrings[4] = {145, 166, 149, 167};
 
 }  // namespace zorvik

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "resources/resource_ids.h"
 #include "zorvik/ui/scripts/script_entry.h"
 
 namespace zorvik {
 
 inline constexpr int kSlotCount = 6;
-inline constexpr int kSlotButton0 = 1044;    // animation buttons 1044 .. 1049
-inline constexpr int kSlotCheckBox0 = 1054;  // their check boxes 1054 .. 1059
+inline constexpr int kSlotButton0 = kCmdAnimButton0;  // animation buttons 1044 .. 1049
+inline constexpr int kSlotCheckBox0 = kIdSlotCheck0;  // their check boxes 1054 .. 1059
 
 struct AnimSlot {
     bool active = false;

@@ -43,12 +43,12 @@ CSkin::CSkin() {
     m_backgrounds[0].name = "skin_red";
     m_backgrounds[1].name = "skin_green";
     m_backgrounds[2].name = "skin_blue";
-    m_elements[0] = MakePlainButton(kCmdClose, 141, "button_x");
-    m_elements[1] = MakePlainButton(kCmdRedPage, 142, "button_red");
-    m_elements[2] = MakePlainButton(kCmdGreenPage, 143, "button_green");
-    m_elements[3] = MakePlainButton(kCmdBluePage, 144, "button_blue");
-    m_elements[4] = MakePlainButton(kCmdAbout, 148, "button_about");
-    m_elements[5] = MakePlainButton(kCmdHelp, 147, "button_help");
+    m_elements[0] = MakePlainButton(kCmdClose, kCloseButtonTooltip, "button_x");
+    m_elements[1] = MakePlainButton(kCmdRedPage, kRedPageTooltip, "button_red");
+    m_elements[2] = MakePlainButton(kCmdGreenPage, kGreenPageTooltip, "button_green");
+    m_elements[3] = MakePlainButton(kCmdBluePage, kBluePageTooltip, "button_blue");
+    m_elements[4] = MakePlainButton(kCmdAbout, kAboutButtonTooltip, "button_about");
+    m_elements[5] = MakePlainButton(kCmdHelp, kHelpButtonTooltip, "button_help");
     for (int i = 0; i < 6; ++i) {
         m_elements[6 + i] = MakeAnimButton(i);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "resources/resource_ids.h"
 #include "zorvik/ui/skin/skin_element.h"
 #include "zorvik/ui/skin/skin_image.h"
 
@@ -18,14 +19,6 @@ class QPainter;
 class QWidget;
 
 namespace zorvik {
-
-inline constexpr int kCmdClose = 1029;
-inline constexpr int kCmdRedPage = 1030;
-inline constexpr int kCmdGreenPage = 1031;
-inline constexpr int kCmdBluePage = 1032;
-inline constexpr int kCmdAbout = 1033;
-inline constexpr int kCmdHelp = 1034;
-inline constexpr int kCmdAnimButton0 = 1044;  // 1044 .. 1049
 
 class CSkin {
 public:
@@ -82,7 +75,7 @@ private:
     double m_width = 0, m_height = 0;
     double m_scaleX = 1.0, m_scaleY = 1.0;
     std::array<SkinImage, 3> m_backgrounds;
-    int m_background = 1030;
+    int m_background = kCmdRedPage;
     std::array<std::unique_ptr<CSkinElement>, 12> m_elements;
     int m_animButtonCount = 6;
     CSkinElement* m_hot = nullptr;
