@@ -10,6 +10,7 @@
 #include "common/registry.h"
 #include "common/text_convert.h"
 #include "common/user_folders.h"
+#include "installer/installer_errors.h"
 #include "installer/installer_messages.h"
 #include "installer/pack_python/pack_python.h"
 #include "resources/resource_dll.h"
@@ -44,7 +45,7 @@ namespace {
     }
     // The programs keep no log; the reason goes to standard error for whoever started them.
     std::fprintf(stderr, "Zorvik.Installer: %s\n", error.c_str());
-    throw CBadParam("ERROR InstallPack()  The pack could not be installed.");
+    throw CBadParam("The animation pack could not be installed.");
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ std::string PackPathOf(std::u16string_view commandLine) {
 void InstallPack(const std::string& packPath, bool overwrite, IInstallerMessages& messages) {
     std::optional<std::u16string> modules = CalcApplicationPath(u"modules");
     if (!modules) {
-        throw CWin32("ERROR extract() _CreateWorldPath Failed.");
+        throw CWin32(installer_errors::kExtractModulesFolderFailed);
     }
     const std::string scripts = WideToUtf8(GetUserScriptsFolder());
     const PackCallResult result = CallExtract(WideToUtf8(*modules), packPath, scripts,

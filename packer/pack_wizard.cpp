@@ -120,7 +120,8 @@ public:
                   unsigned titleId = 0, unsigned subTitleId = 0)
         : m_data(data), m_module(module) {
         if (!LoadDialogTemplate(templateId, *this))
-            throw CWin32("ERROR CPackWizard::CPackWizard()  Failed LoadDialogTemplate().");
+            throw CWin32(
+                "A page template of the pack creator is missing from the resource library.");
         if (titleId) {
             setTitle(LoadString(titleId));
             setSubTitle(LoadString(subTitleId));

@@ -15,6 +15,7 @@
 #include "zorvik/ui/display.h"
 #include "zorvik/ui/message_box.h"
 #include "zorvik/ui/tray_icon.h"
+#include "zorvik/ui/ui_errors.h"
 
 namespace zorvik {
 
@@ -102,12 +103,11 @@ CInstanceLock SynchronizeApp(QWidget& owner, bool display) {
             return lock;
         case CInstanceLock::Result::HeldElsewhere:
             ShowAlreadyRunning(owner, display);
-            throw CAlreadyRunning("ERROR SynchronizeApp()  Mutex already exists. _CreateMutex()",
-                                  kErrorAlreadyExists);
+            throw CAlreadyRunning(ui_errors::kAlreadyRunning, kErrorAlreadyExists);
         case CInstanceLock::Result::Failed:
             break;
     }
-    throw CGLE("ERROR SynchronizeApp()  Failed _CreateMutex()", static_cast<uint32_t>(errno));
+    throw CGLE(ui_errors::kCreateMutexFailed, static_cast<uint32_t>(errno));
 }
 
 }  // namespace zorvik

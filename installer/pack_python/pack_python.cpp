@@ -7,6 +7,7 @@
 #include "common/exceptions.h"
 #include "common/python/python_object.h"
 #include "common/python/python_services.h"
+#include "installer/installer_errors.h"
 
 namespace zorvik {
 
@@ -87,7 +88,7 @@ void ImportPackModule() {
     if (!g_pack.module) {
         // The programs keep no log; the reason goes to standard error for whoever started them.
         std::fprintf(stderr, "animation_pack: %s\n", FormatPythonError().c_str());
-        throw CPythonErr("Failed InitPyAnimScript() Failed to load the world module.");
+        throw CPythonErr(installer_errors::kPackModuleNotLoaded);
     }
     g_pack.dictionary = CPyRef::Borrow(py.PyModule_GetDict(g_pack.module.Get()));
     const std::pair<const char*, CPyRef*> functions[] = {
@@ -104,7 +105,7 @@ void ImportPackModule() {
             g_pack.dictionary ? py.PyDict_GetItemString(g_pack.dictionary.Get(), name) : nullptr;
         *function = CPyRef::Borrow(found);
         if (!*function) {
-            throw CPythonErr("Failed InitPyAnimScript() Cannont find functions.");
+            throw CPythonErr(installer_errors::kPackFunctionsMissing);
         }
     }
 }
@@ -166,10 +167,10 @@ void InitPackPython(const std::string& modulesFolder) {
             py.Py_InitializeEx(0);
         }
         if (!InitCppModule()) {
-            throw CPythonErr("Failed initializing cpp module.");
+            throw CPythonErr(installer_errors::kCppModuleFailed);
         }
         if (modulesFolder.empty()) {
-            CreateModulesPath("ERROR CreateModulesPath() _CreateWorldPath Failed.");
+            CreateModulesPath(installer_errors::kModulesFolderFailed);
         } else {
             syspath_append(modulesFolder);
         }

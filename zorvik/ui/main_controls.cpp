@@ -10,6 +10,7 @@
 #include "common/exceptions.h"
 #include "resources/dialog_template.h"
 #include "zorvik/ui/skin/skin.h"
+#include "zorvik/ui/ui_errors.h"
 #include "zorvik/ui/up_down.h"
 
 namespace zorvik {
@@ -27,7 +28,7 @@ template <class Control>
 Control& Require(QWidget& dialog, int id) {
     Control* control = FindControl<Control>(dialog, id);
     if (!control)
-        throw CGLE("ERROR CreateMainDialog()  Failed _CreateDialog()", ENOENT);
+        throw CGLE(ui_errors::kCreateMainDialogFailed, ENOENT);
     return *control;
 }
 

@@ -13,6 +13,7 @@
 #include "resources/resource_dll.h"
 #include "resources/resource_ids.h"
 #include "zorvik/ui/dialog_units.h"
+#include "zorvik/ui/ui_errors.h"
 
 namespace zorvik {
 
@@ -29,7 +30,7 @@ void PostUiTask(std::function<void()> work) {
 }
 
 [[noreturn]] void ThrowCreateFailed() {
-    throw CGLE("ERROR CreateMainDialog()  Failed _CreateDialog()", ENOENT);
+    throw CGLE(ui_errors::kCreateMainDialogFailed, ENOENT);
 }
 
 // The controls of a template are the dialog's own children, so that the dialog receives every

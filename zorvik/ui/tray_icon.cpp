@@ -13,6 +13,7 @@
 #include "resources/resource_ids.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/messages.h"
+#include "zorvik/ui/ui_errors.h"
 
 namespace zorvik {
 
@@ -43,7 +44,7 @@ void CTrayIcon::Create() {
     Setup(Action::Add);
     m_menu = LoadMenu(kTrayMenu, &m_dialog);
     if (!m_menu)
-        throw CGLE("ERROR CreateTrayIcon()  Failed _LoadMenu()", ENOENT);
+        throw CGLE(ui_errors::kCreateTrayIconFailed, ENOENT);
     for (int id : {kCmdShow, kCmdExit, kCmdAutoPopup, kCmdHelpFile, kCmdUpdatePage,
                    kCmdStartWithSession, kCmdMoreAnimations, kCmdPackCreator}) {
         if (QAction* action = FindMenuCommand(*m_menu, id))

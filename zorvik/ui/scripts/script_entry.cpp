@@ -10,6 +10,7 @@
 #include "common/folder_walk.h"
 #include "common/text_convert.h"
 #include "common/user_folders.h"
+#include "zorvik/ui/ui_errors.h"
 
 namespace zorvik {
 
@@ -102,7 +103,7 @@ std::vector<ScriptEntry> ReadScriptsTreeIn(const std::vector<std::u16string>& fo
 std::vector<ScriptEntry> ReadScriptsTree() {
     const std::optional<std::u16string> appScripts = CalcApplicationPath(u"scripts");
     if (!appScripts) {
-        throw CWin32("ERROR ReadScriptsTree() _CalcApplicationPath Failed.");
+        throw CWin32(ui_errors::kScriptsFolderFailed);
     }
     return ReadScriptsTreeIn({GetUserScriptsFolder(), *appScripts});
 }

@@ -12,6 +12,7 @@
 #include "common/exceptions.h"
 #include "common/file_read.h"
 #include "common/text_convert.h"
+#include "zorvik/ui/ui_errors.h"
 
 namespace zorvik {
 
@@ -59,7 +60,7 @@ CSkin::~CSkin() = default;
 void CSkin::ReadConfigurationFile(const std::string& fileName) {
     const std::optional<std::u16string> folder = CalcApplicationPath(u"skins");
     if (!folder) {
-        throw CWin32("ERROR CSkin::ReadConfigurationFile() _CalcApplicationPath Failed.");
+        throw CWin32(ui_errors::kSkinsFolderFailed);
     }
     ReadConfigurationFileIn(WideToUtf8(*folder), fileName);
 }

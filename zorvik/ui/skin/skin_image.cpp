@@ -9,6 +9,7 @@
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/bicubic.h"
+#include "zorvik/ui/ui_errors.h"
 
 namespace zorvik {
 
@@ -67,7 +68,7 @@ QImage RescalePicture(const QImage& source, double width, double height) {
     if (source.isNull()) {
         QImage empty(w, h, QImage::Format_ARGB32_Premultiplied);
         if (empty.isNull()) {
-            throw CGLE("ERROR CSkinElement::Rescale()  Failed Bitmap::FromHBITMAP().", ENOMEM);
+            throw CGLE(ui_errors::kSkinRescaleFailed, ENOMEM);
         }
         empty.fill(Qt::transparent);
         return empty;
@@ -75,7 +76,7 @@ QImage RescalePicture(const QImage& source, double width, double height) {
     QImage target =
         ResizeBicubic(source, QRectF(source.rect()), QSize(w, h), QSizeF(width, height));
     if (target.isNull()) {
-        throw CGLE("ERROR CSkinElement::Rescale()  Failed Bitmap::FromHBITMAP().", ENOMEM);
+        throw CGLE(ui_errors::kSkinRescaleFailed, ENOMEM);
     }
     return target;
 }
