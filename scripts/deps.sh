@@ -16,6 +16,7 @@ PACKAGES=(
     libopencv-dev
     libpipewire-0.3-dev pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools dbus
     xdg-desktop-portal
+    mpv mpv-mpris sox libsox-fmt-base python3-dbus
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

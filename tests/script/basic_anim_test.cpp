@@ -151,7 +151,7 @@ TEST_F(BasicAnim, WrongArgumentsRaiseWindowsErrorWithTheFunctionsText) {
     }
 }
 
-TEST_F(BasicAnim, DialogsAndNowPlayingAreNotAvailableYet) {
+TEST_F(BasicAnim, DialogsAreNotAvailableYet) {
     const std::vector<RaiseCase> cases = {
         {"openTextInputDialog('t', 's', 'x', 'f', 0, 12, 0, (1, 2, 3), 0, 0, 0, 0, 0, 0)",
          "openTextInputDialog: not available yet."},
@@ -160,17 +160,27 @@ TEST_F(BasicAnim, DialogsAndNowPlayingAreNotAvailableYet) {
         {"openFileInputDialog('t', 's', 0, 1)", "openFileInputDialog: not available yet."},
         {"closeFileInputDialog(0)", "closeFileInputDialog: not available yet."},
         {"readFileInputDialog(0)", "readFileInputDialog: not available yet."},
-        {"nowplaying()", "nowplaying: not available yet."},
-        {"nowplaying(1, 'ignored')", "nowplaying: not available yet."},
     };
     for (const RaiseCase& c : cases) {
         EXPECT_EQ(Outcome(c.call), std::string("OSError: ") + c.raised) << c.call;
     }
 }
 
+// No session bus and no display here: no player reports anything. The real players are asked in
+// tests/media.
+TEST_F(BasicAnim, NowPlayingIgnoresItsArgumentsAndIsEmptyWithoutPlayers) {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("DISPLAY");
+    for (const char* call : {"nowplaying()", "nowplaying(1, 'ignored')"}) {
+        EXPECT_EQ(Outcome(call), "returned ''") << call;
+    }
+}
+
 TEST_F(BasicAnim, WithoutAnEngineEveryFunctionRaisesWindowsError) {
     SetBasicAnimEngine(nullptr);
-    for (const char* call : {"getBufferRect()", "myTrace('x')", "loadImage('a.png', item)"}) {
+    for (const char* call :
+         {"getBufferRect()", "myTrace('x')", "loadImage('a.png', item)", "nowplaying()"}) {
         EXPECT_EQ(Outcome(call), "OSError: basic_anim: the engine is not running.") << call;
     }
 }

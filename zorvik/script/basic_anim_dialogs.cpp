@@ -1,6 +1,9 @@
-// The script dialogs and the media-player text. Their engine operations come with the dialogs and
-// the now-playing query; until then each function checks its arguments as it always will and
-// raises WindowsError "<name>: not available yet.".
+// The script dialogs and the media-player text. The dialogs' engine operations come with the
+// dialogs; until then each dialog function checks its arguments as it always will and raises
+// WindowsError "<name>: not available yet.".
+#include <string>
+
+#include "zorvik/media/now_playing.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 
@@ -80,9 +83,13 @@ PyObject* readFileInputDialog(PyObject*, PyObject* args) noexcept {
     return NotAvailable("readFileInputDialog: not available yet.");
 }
 
-// Its arguments are ignored.
+// Its arguments are ignored. The query never waits for a player: the bus is asked by the
+// now-playing poller, and the window lookups wait only briefly for the X server.
 PyObject* nowplaying(PyObject*, PyObject*) noexcept {
-    return NotAvailable("nowplaying: not available yet.");
+    return WithEngine("Caught an exception while asking the media players.", [](CMovique&) {
+        const std::string text = zorvik::GetNowPlaying().toStdString();
+        return PyApi().Py_BuildValue("s", text.c_str());
+    });
 }
 
 }  // namespace basic_anim
