@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Draws the pictures of the second set of bundled animations with ImageMagick: floating hearts,
 # the clock, the "be right back" card, the speech bubble, the rainbow sparkles, the party
-# bunting, the snowfall, the "live" badge, the spotlight, the slideshow and the sticky note. Each
-# gets its three 74 x 60 button pictures in the same tile style as the first set (make_pictures.sh)
-# and the pictures its script shows. The results are committed; run this again after changing a
-# picture:
+# bunting, the snowfall, the "live" badge, the spotlight, the slideshow, the sticky note and the
+# now-playing plate. Each gets its three 74 x 60 button pictures in the same tile style as the
+# first set (make_pictures.sh) and the pictures its script shows. The results are committed; run
+# this again after changing a picture:
 #   bash animations/art-source/make_more_pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -244,3 +244,15 @@ button sticky_note '#8a6a1a' \
 mogrify -strip -depth 8 -define png:exclude-chunk=date,time \
     floating_hearts/*.png clock/*.png brb/*.png speech_bubble/*.png sparkles/*.png bunting/*.png \
     snowfall/*.png on_air/*.png spotlight/*.png slideshow/*.png sticky_note/*.png
+
+# Now playing: a dark translucent plate across the top for the note and the track, and a button
+# with two beamed notes.
+convert -size 288x30 xc:none \
+    -fill 'rgba(12,14,30,0.78)' -stroke 'rgba(255,210,90,0.7)' -strokewidth 1.5 \
+    -draw 'roundrectangle 1,1 286,28 10,10' \
+    now_playing/plate.png
+button now_playing '#5a3a9a' \
+    -fill '#ffd25a' -stroke '#1c2430' -strokewidth 1.5 \
+    -draw 'ellipse 25,43 7,5 0,360' -draw 'ellipse 49,39 7,5 0,360' \
+    -stroke none -draw 'rectangle 30,16 33,43' -draw 'rectangle 54,12 57,39' \
+    -draw 'polygon 30,16 57,10 57,17 30,23'

@@ -18,3 +18,24 @@ for name in face_crown gif_sticker text_banner snapshot bluescreen zoom \
     convert -size 320x240 -sampling-factor 4:2:0 -depth 8 -colorspace sRGB "yuv:$work/$name.yuv" \
         "$here/$name.png"
 done
+
+# now_playing: while mpv (with its MPRIS plugin, no sound output) plays a tagged track on a
+# session bus of its own.
+printf 'ARTIST=Anna Vek\nTITLE=Nordlicht\nALBUM=Polar\n' > "$work/tags.txt"
+sox -n -r 8000 -c 1 --comment-file "$work/tags.txt" "$work/track.ogg" synth 5 sine 440
+cat > "$work/now_playing.sh" <<SESSION
+set -euo pipefail
+mpv --no-config --ao=null --vo=null --loop-file=inf --script=/usr/lib/mpv-mpris/mpris.so \
+    "$work/track.ogg" >/dev/null 2>&1 &
+player=\$!
+until dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.mpv /org/mpris/MediaPlayer2 \
+    org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
+    string:PlaybackStatus 2>/dev/null | grep -q Playing; do sleep 0.1; done
+DISPLAY= "$stage/zorvik-render" --in "$work/scene.y4m" --layout 1 --out "$work/now_playing.raw" \
+    --frames $((frame + 1)) --face-tracking --script "$stage/scripts/now_playing/now_playing.py"
+kill \$player
+SESSION
+dbus-run-session -- bash "$work/now_playing.sh"
+tail -c $((320 * 240 * 3 / 2)) "$work/now_playing.raw" > "$work/now_playing.yuv"
+convert -size 320x240 -sampling-factor 4:2:0 -depth 8 -colorspace sRGB "yuv:$work/now_playing.yuv" \
+    "$here/now_playing.png"
