@@ -143,7 +143,9 @@ TEST_F(NowPlayingOnBus, FrozenPlayerNeverStallsTheFrame) {
     player.Thaw();
     EXPECT_TRUE(quiet) << "the frozen player still reported its track";
     EXPECT_LT(longest, times.busTimeout / 2) << "a frame waited for the bus";
-    EXPECT_TRUE(SettlesOn(nowPlaying, QStringLiteral("Anna Vek - Nordlicht - Polar - mpv")));
+    ASSERT_TRUE(player.WaitUntilPlaying()) << "mpv did not come back";
+    EXPECT_TRUE(SettlesOn(nowPlaying, QStringLiteral("Anna Vek - Nordlicht - Polar - mpv")))
+        << "last text: " << Ask(nowPlaying).toStdString();
 }
 
 // A player whose name comes first never answers: each cycle waits for it only up to the time

@@ -107,12 +107,18 @@ QString QueryMprisPlayers(const QDBusConnection& bus, std::chrono::milliseconds 
     return {};
 }
 
-QString QueryMpris(std::chrono::milliseconds timeout) {
-    const CSessionBus bus;
-    if (!bus.Connected()) {
+CMprisQuery::CMprisQuery(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+CMprisQuery::~CMprisQuery() = default;
+
+QString CMprisQuery::operator()() {
+    if (!m_bus || !m_bus->Connected()) {
+        m_bus.reset();  // the old connection goes before a new one is made
+        m_bus = std::make_unique<CSessionBus>();
+    }
+    if (!m_bus->Connected()) {
         return {};
     }
-    return QueryMprisPlayers(bus.Connection(), timeout);
+    return QueryMprisPlayers(m_bus->Connection(), m_timeout);
 }
 
 }  // namespace zorvik

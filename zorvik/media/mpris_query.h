@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <chrono>
+#include <memory>
 
 namespace zorvik {
 
@@ -12,8 +13,22 @@ namespace zorvik {
 // at most `timeout`: a player that does not answer in time reports nothing.
 QString QueryMprisPlayers(const QDBusConnection& bus, std::chrono::milliseconds timeout);
 
-// The poller's query: one connection to the session bus for the query, or empty text when there
-// is no session bus.
-QString QueryMpris(std::chrono::milliseconds timeout);
+class CSessionBus;
+
+// The poller's query. It keeps its connection to the session bus from one query to the next and
+// connects again when the bus went away; without a session bus it finds nothing. Used by one
+// thread at a time.
+class CMprisQuery {
+public:
+    explicit CMprisQuery(std::chrono::milliseconds timeout);
+    ~CMprisQuery();
+    CMprisQuery(const CMprisQuery&) = delete;
+    CMprisQuery& operator=(const CMprisQuery&) = delete;
+    QString operator()();
+
+private:
+    std::chrono::milliseconds m_timeout;
+    std::unique_ptr<CSessionBus> m_bus;
+};
 
 }  // namespace zorvik

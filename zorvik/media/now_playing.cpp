@@ -1,6 +1,7 @@
 #include "zorvik/media/now_playing.h"
 
 #include <QDBusConnection>
+#include <memory>
 
 #include "common/exceptions.h"
 #include "zorvik/media/mpris_query.h"
@@ -8,7 +9,8 @@
 namespace zorvik {
 
 CNowPlaying::CNowPlaying(NowPlayingTimes times)
-    : m_poller([timeout = times.busTimeout] { return QueryMpris(timeout); }, times.cycle),
+    : m_poller([query = std::make_shared<CMprisQuery>(times.busTimeout)] { return (*query)(); },
+               times.cycle),
       m_windows(times.windowTimeout) {}
 
 QString CNowPlaying::GetMprisNowPlaying() {
