@@ -1,16 +1,9 @@
 #include "zorvik/script/text_input_state.h"
 
-#include <sys/stat.h>
-
-#include <QDir>
-#include <charconv>
-#include <cstdio>
 #include <optional>
 
 #include "common/exceptions.h"
-#include "common/file_read.h"
-#include "common/file_replace.h"
-#include "common/user_folders.h"
+#include "zorvik/script/script_dialog_config.h"
 
 namespace zorvik {
 
@@ -45,42 +38,6 @@ std::optional<int> SizeIndexOf(int size) {
     return std::nullopt;
 }
 
-// After the first occurrence of `key`: the rest of the file behind the first ':' that follows.
-std::optional<std::string_view> AfterKey(std::string_view file, std::string_view key) {
-    const size_t at = file.find(key);
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const size_t colon = file.find(':', at);
-    if (colon == std::string_view::npos || colon == at) {
-        return std::nullopt;
-    }
-    return file.substr(colon + 1);
-}
-
-std::string_view SkipBlanks(std::string_view text) {
-    const size_t start = text.find_first_not_of(" \t\r\n\v\f");
-    return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
-// "key: number" as scanf's "%[^:]: %d" reads it, limited to the range of an int.
-std::optional<int> IntegerEntry(std::string_view file, std::string_view key) {
-    const auto value = AfterKey(file, key);
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string_view digits = SkipBlanks(*value);
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-    }
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end == digits.data()) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 // A text in the file as UTF-16: none when it does not fit in kConfigTextLimit units with its
 // terminator.
 std::optional<QString> ConfigText(std::string_view bytes) {
@@ -93,11 +50,12 @@ std::optional<QString> ConfigText(std::string_view bytes) {
 
 // "key: name" as "%[^:]: %[^,;]" reads it: the name ends at the first comma or semicolon.
 std::optional<QString> FontEntry(std::string_view file) {
-    const auto value = AfterKey(file, "font_name");
+    const auto value = AfterConfigKey(file, "font_name");
     if (!value) {
         return std::nullopt;
     }
-    const std::string_view name = SkipBlanks(*value);
+    const size_t start = value->find_first_not_of(" \t\r\n\v\f");
+    const std::string_view name = start == std::string_view::npos ? "" : value->substr(start);
     const size_t end = name.find_first_of(",;");
     const std::string_view bytes = name.substr(0, end);
     if (bytes.empty()) {
@@ -108,7 +66,7 @@ std::optional<QString> FontEntry(std::string_view file) {
 
 // "text_text": everything after its first ':' and one blank, to the end of the file.
 std::optional<QString> TextEntry(std::string_view file) {
-    const auto value = AfterKey(file, "text_text");
+    const auto value = AfterConfigKey(file, "text_text");
     if (!value) {
         return std::nullopt;
     }
@@ -123,24 +81,6 @@ std::optional<std::string> WrittenText(const QString& text) {
         return std::nullopt;
     }
     return bytes;
-}
-
-void AddInteger(std::string& out, const char* key, long long value) {
-    out += key;
-    out += ": ";
-    out += std::to_string(value);
-    out += ";\n";
-}
-
-// The script's own folder in the user scripts folder; none for a name that is no plain folder
-// name (empty, ".", "..", or with a slash), which could lead out of it.
-std::optional<QString> ScriptFolder(const QString& scriptName) {
-    if (scriptName.isEmpty() || scriptName == QLatin1String(".") ||
-        scriptName == QLatin1String("..") || scriptName.contains(QLatin1Char('/')) ||
-        scriptName.contains(QChar(0))) {
-        return std::nullopt;
-    }
-    return QString::fromStdU16String(GetUserScriptsFolder()) + QLatin1Char('/') + scriptName;
 }
 
 const QString kConfigName = QStringLiteral(".text_input.cfg");
@@ -161,8 +101,8 @@ TextInputState ScriptTextInputState(const QStringList& fonts, const QString& fon
 
 void ApplyTextInputConfig(std::string_view file, const TextInputKeeps& keeps,
                           const QStringList& fonts, TextInputState& state) {
-    state.left = IntegerEntry(file, "xpos").value_or(state.left);
-    state.top = IntegerEntry(file, "ypos").value_or(state.top);
+    state.left = ConfigInteger(file, "xpos").value_or(state.left);
+    state.top = ConfigInteger(file, "ypos").value_or(state.top);
     if (keeps.font) {
         if (const auto name = FontEntry(file)) {
             const qsizetype index = fonts.indexOf(*name);
@@ -172,24 +112,24 @@ void ApplyTextInputConfig(std::string_view file, const TextInputKeeps& keeps,
         }
     }
     if (keeps.style) {
-        const auto style = IntegerEntry(file, "font_style");
+        const auto style = ConfigInteger(file, "font_style");
         if (style && *style >= 0 && *style < static_cast<int>(kTextInputStyleNames.size())) {
             state.style = *style;
         }
     }
     if (keeps.size) {
-        if (const auto size = IntegerEntry(file, "font_size")) {
+        if (const auto size = ConfigInteger(file, "font_size")) {
             state.sizeIndex = SizeIndexOf(*size).value_or(state.sizeIndex);
         }
     }
     if (keeps.alignment) {
-        const auto alignment = IntegerEntry(file, "text_alignment");
+        const auto alignment = ConfigInteger(file, "text_alignment");
         if (alignment && *alignment >= 0 && *alignment < kTextInputAlignments) {
             state.alignment = *alignment;
         }
     }
     if (keeps.colour) {
-        const auto colour = IntegerEntry(file, "text_color");
+        const auto colour = ConfigInteger(file, "text_color");
         if (colour && *colour >= 0 && *colour <= 0xFFFFFF) {
             state.colour = static_cast<uint32_t>(*colour);
         }
@@ -204,24 +144,24 @@ void ApplyTextInputConfig(std::string_view file, const TextInputKeeps& keeps,
 std::string TextInputConfigText(const TextInputState& state, const TextInputKeeps& keeps,
                                 const QStringList& fonts) {
     std::string out;
-    AddInteger(out, "xpos", state.left);
-    AddInteger(out, "ypos", state.top);
+    AddConfigInteger(out, "xpos", state.left);
+    AddConfigInteger(out, "ypos", state.top);
     if (keeps.font) {
         if (const auto name = WrittenText(state.FontName(fonts))) {
             out += "font_name: " + *name + ";\n";
         }
     }
     if (keeps.style) {
-        AddInteger(out, "font_style", state.style);
+        AddConfigInteger(out, "font_style", state.style);
     }
     if (keeps.size) {
-        AddInteger(out, "font_size", state.Size());
+        AddConfigInteger(out, "font_size", state.Size());
     }
     if (keeps.alignment) {
-        AddInteger(out, "text_alignment", state.alignment);
+        AddConfigInteger(out, "text_alignment", state.alignment);
     }
     if (keeps.colour) {
-        AddInteger(out, "text_color", state.colour);
+        AddConfigInteger(out, "text_color", state.colour);
     }
     if (keeps.text) {
         if (const auto text = WrittenText(state.text)) {
@@ -233,31 +173,20 @@ std::string TextInputConfigText(const TextInputState& state, const TextInputKeep
 
 void LoadTextInputConfig(const QString& scriptName, const TextInputKeeps& keeps,
                          const QStringList& fonts, TextInputState& state) {
-    const auto folder = ScriptFolder(scriptName);
-    if (!folder) {
+    const auto path = ScriptConfigPath(scriptName, kConfigName);
+    if (!path) {
         return;
     }
-    QDir().mkpath(*folder);  // a failure shows when the file is written
-    std::string file;
-    try {
-        file = ReadFileToStringW((*folder + QLatin1Char('/') + kConfigName).toStdU16String());
-    } catch (const CBadParam&) {
-        return;  // no file yet, or one that cannot be read: the script's values stay
-    }
-    ApplyTextInputConfig(file, keeps, fonts, state);
+    if (const auto file = ReadScriptConfig(*path)) {
+        ApplyTextInputConfig(*file, keeps, fonts, state);
+    }  // else no file yet, or one that cannot be read: the script's values stay
 }
 
 void SaveTextInputConfig(const QString& scriptName, const TextInputKeeps& keeps,
                          const QStringList& fonts, const TextInputState& state) {
-    constexpr const char* kCannotWrite = "ERROR CTextInput::CloseWindow() Can not open File.";
-    const auto folder = ScriptFolder(scriptName);
-    if (!folder) {
-        throw CBadParam(kCannotWrite);
-    }
-    QDir().mkpath(*folder);
-    const std::string path = (*folder + QLatin1Char('/') + kConfigName).toStdString();
-    if (!ReplaceFileContent(path, TextInputConfigText(state, keeps, fonts))) {
-        throw CBadParam(kCannotWrite);
+    if (!WriteScriptConfig(ScriptConfigPath(scriptName, kConfigName),
+                           TextInputConfigText(state, keeps, fonts))) {
+        throw CBadParam("ERROR CTextInput::CloseWindow() Can not open File.");
     }
 }
 
