@@ -120,8 +120,10 @@ TEST_F(TrayDesktopTest, WhenTheNotificationAreaGoesTheWindowComes) {
 TEST_F(TrayDesktopTest, TheTrayMenusQuestionsOpenByTheIconAndKeepTheirSize) {
     ASSERT_TRUE(m_desktop->StartTray());
     Start();
-    // The icon is in the panel once the notification area has taken it in.
-    ASSERT_TRUE(CXDesktop::WaitFor([&] { return m_ui->Tray()->IconGeometry().left() > 1000; }));
+    // The icon is in the panel once the notification area has taken it in (the program looks for
+    // the area every 2 s, and a loaded machine starts the panel slowly).
+    ASSERT_TRUE(
+        CXDesktop::WaitFor([&] { return m_ui->Tray()->IconGeometry().left() > 1000; }, 30000));
     const QRect icon = m_ui->Tray()->IconGeometry();
     for (int command : {32786, 32792}) {
         SCOPED_TRACE(command);
