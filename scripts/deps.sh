@@ -17,8 +17,11 @@ PACKAGES=(
     libpipewire-0.3-dev pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools dbus
     xdg-desktop-portal
     mpv mpv-mpris sox libsox-fmt-base python3-dbus
+    qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
 )
 missing=()
+# npm may come with another Node.js installation; Debian's package only when there is none.
+command -v npm >/dev/null || missing+=(npm)
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -28,4 +31,23 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Flash component: the pinned Ruffle tarball (flash_player/ruffle.pin), fetched once with npm's
+# own client and kept, checked, in the cache folder that CMake reads (ZORVIK_RUFFLE_TARBALL).
+pin=$(dirname "$0")/../flash_player/ruffle.pin
+version=$(awk '$1 == "version" {print $2}' "$pin")
+sha256=$(awk '$1 == "sha256" {print $2}' "$pin")
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/zorvik
+tarball=$cache/ruffle-rs-ruffle-$version.tgz
+if ! echo "$sha256  $tarball" | sha256sum --check --status 2>/dev/null; then
+    mkdir -p "$cache"
+    fetch=$(mktemp -d "$cache/fetch.XXXXXX")
+    trap 'rm -rf "$fetch"' EXIT
+    (cd "$fetch" && npm pack --silent "@ruffle-rs/ruffle@$version" >/dev/null)
+    if ! echo "$sha256  $fetch/ruffle-rs-ruffle-$version.tgz" | sha256sum --check --status; then
+        echo "deps.sh: the Ruffle $version tarball does not have the pinned SHA-256" >&2
+        exit 1
+    fi
+    mv "$fetch/ruffle-rs-ruffle-$version.tgz" "$tarball"
 fi

@@ -37,6 +37,7 @@ void CZorvikRun::ShutdownSteps() {
     // S1. Workers waiting for the user-interface thread stop waiting, now and later.
     AbortUiTasks();
     // S2. Engine (zorvik/engine): destroy every hosted Flash control, on this thread.
+    DestroyFlashMovies();
     // S3. Device I/O (zorvik/pipeline/device): stop the listener and its readers, join them.
     StopDeviceIO();
     // S4. Engine (zorvik/engine): stop the engine thread and join it.

@@ -342,13 +342,14 @@ TEST_F(EngineCore, ReleasingTheWorldClearsScriptItemsButNotDialogs) {
     TestFrame frame;
     ASSERT_EQ(DrawFails(frame, 0), "");
     ASSERT_NE(engine->Pictures().FindSnapshot(snapshot), nullptr);
-    engine->FlashMovies()[1] = MakeRef<CRefObject>();
+    engine->FlashMovies().Load(1, "movie.swf", 160, 120);  // no Flash Player: kept without one
+    ASSERT_TRUE(engine->FlashMovies().Contains(1));
     engine->TextInputDialogs()[engine->TakeTextInputHandle()] = MakeRef<CRefObject>();
 
     engine->RemoveReader(0);
     EXPECT_FALSE(engine->IsWorldReady());
     EXPECT_EQ(engine->Pictures().FindSnapshot(snapshot), nullptr);
-    EXPECT_TRUE(engine->FlashMovies().empty());
+    EXPECT_EQ(engine->FlashMovies().Count(), 0u);
     EXPECT_EQ(engine->TextInputDialogs().size(), 1u);
 }
 

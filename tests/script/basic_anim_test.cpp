@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui_task.h"
 #include "resources/resource_dll.h"
 #include "tests/script/script_test_support.h"
 #include "zorvik/engine/draw/blue_screen.h"
@@ -202,7 +203,59 @@ protected:
     }
 };
 
-TEST_F(BasicAnimCallbacks, FlashWithoutPlayerRecordsTheMovieAndAsksForTheInstallation) {
+// A player whose component reports a version: 0 (missing) or one below 8.0. It must never be
+// asked for anything but its version.
+template <int32_t version>
+class CPlayerOfVersion : public IMovieHost {
+public:
+    int32_t Version() const override { return version; }
+    void Create(int, int) override { ADD_FAILURE() << "created"; }
+    void Resize(int, int) override { ADD_FAILURE() << "resized"; }
+    void LoadMovie(const std::string&) override { ADD_FAILURE() << "loaded"; }
+    QImage Grab() override {
+        ADD_FAILURE() << "grabbed";
+        return {};
+    }
+    std::string CallFunction(const std::string&) override {
+        ADD_FAILURE() << "called";
+        return "<string>x</string>";
+    }
+};
+template <int32_t version>
+std::unique_ptr<IMovieHost> MakePlayerOfVersion() {
+    return std::make_unique<CPlayerOfVersion<version>>();
+}
+
+// No Flash Player at all, no component, and a component below version 8.0 behave alike. The test
+// thread is the user-interface thread too: UI tasks run at once.
+class BasicAnimNoFlash : public BasicAnimCallbacks,
+                         public testing::WithParamInterface<MovieHostFactory> {
+protected:
+    void SetUp() override {
+        SetUiTaskPoster([](std::function<void()> work) { work(); });
+        BasicAnimCallbacks::SetUp();
+    }
+    void TearDown() override {
+        BasicAnimCallbacks::TearDown();
+        SetUiTaskPoster({});
+    }
+    EngineCallbacks Callbacks() override {
+        EngineCallbacks callbacks = BasicAnimCallbacks::Callbacks();
+        callbacks.makeMovieHost = GetParam();
+        return callbacks;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Players, BasicAnimNoFlash,
+                         testing::Values(nullptr, &MakePlayerOfVersion<0>,
+                                         &MakePlayerOfVersion<0x7FFFF>),
+                         [](const testing::TestParamInfo<MovieHostFactory>& player) {
+                             return std::string(player.index == 0   ? "NoFlashPlayer"
+                                                : player.index == 1 ? "NoComponent"
+                                                                    : "Version7");
+                         });
+
+TEST_P(BasicAnimNoFlash, FlashWithoutPlayerRecordsTheMovieAndAsksForTheInstallation) {
     EXPECT_EQ(Outcome("loadFlash('movie.swf', item)"), "OSError: Error while loading Flash.")
         << "no frame drawn yet: the movie has no size";
     Frame frame(32, 24, 0x336699);
@@ -212,7 +265,7 @@ TEST_F(BasicAnimCallbacks, FlashWithoutPlayerRecordsTheMovieAndAsksForTheInstall
     EXPECT_EQ(g_installFlashCalls, 1);
     EXPECT_EQ(Outcome("loadFlash('other.swf', item)"), "returned None") << "same item: kept";
     EXPECT_EQ(g_installFlashCalls, 1);
-    EXPECT_EQ(engine->FlashMovies().size(), 1u);
+    EXPECT_EQ(engine->FlashMovies().Count(), 1u);
 
     const QImage before = engine->Canvas().output.copy();
     EXPECT_EQ(Outcome("drawFlashAnimItem('movie.swf', 100, 0, 0, None, item)"), "returned None");

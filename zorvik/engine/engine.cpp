@@ -121,6 +121,12 @@ void RemoveReader(uint32_t readerId) {
     }
 }
 
+void DestroyFlashMovies() {
+    if (CMovique* engine = GetEngine()) {
+        engine->FlashMovies().DestroyAll();
+    }
+}
+
 void StopEngine() {
     if (CMovique* engine = GetEngine()) {
         engine->Stop();

@@ -34,6 +34,10 @@ void ShutdownScript(const std::string& path);
 uint32_t AddReader();
 void RemoveReader(uint32_t readerId);
 
+// Shut-down step S2, on the user-interface thread: ends the player of every Flash movie (the
+// movies stay in the engine's map until the world is released).
+void DestroyFlashMovies();
+
 // Shut-down step S4: ends the engine thread and waits for it. Commands placed afterwards wait
 // until the engine object is destroyed at exit.
 void StopEngine();

@@ -33,7 +33,10 @@ private:
 }  // namespace
 
 CMovique::CMovique(WorldFactory world, const EngineCallbacks& callbacks, std::ostream& failures)
-    : m_failures(failures), m_worldFactory(world), m_callbacks(callbacks) {}
+    : m_failures(failures),
+      m_worldFactory(world),
+      m_callbacks(callbacks),
+      m_flashMovies(callbacks.makeMovieHost, callbacks.installFlash) {}
 
 CMovique::~CMovique() {
     ReleaseThreadResources();
@@ -349,7 +352,7 @@ void CMovique::ReleaseWorld() {
 void CMovique::ClearItems() {
     m_worldReady.store(false, std::memory_order_relaxed);
     m_pictures.Clear();
-    m_flashMovies.clear();
+    m_flashMovies.Clear();
 }
 
 }  // namespace zorvik

@@ -26,6 +26,7 @@
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/image_registry.h"
 #include "zorvik/engine/failure_report.h"
+#include "zorvik/engine/flash/flash_movies.h"
 #include "zorvik/engine/frame_geometry.h"
 #include "zorvik/engine/world_seam.h"
 
@@ -34,6 +35,8 @@ namespace zorvik {
 // Callbacks from start-up; each only posts work to the user-interface thread.
 struct EngineCallbacks {
     void (*installFlash)() = nullptr;
+    // Makes the player of a Flash movie; null: there is no Flash Player.
+    MovieHostFactory makeMovieHost = nullptr;
     void (*showMessage)(const char* caption, const char* text) = nullptr;  // UTF-8
     // Script dialogs: action 1 opens the dialog, action 2 closes it.
     void (*textInput)(int action, CRefObject* dialog) = nullptr;
@@ -100,7 +103,7 @@ public:
     std::map<uint32_t, CRefPtr<CRefObject>>& FileInputDialogs() { return m_fileInputs; }
     uint32_t TakeFileInputHandle() { return m_nextFileInputHandle++; }
     // Flash movies by the identity of the script's item.
-    std::map<uintptr_t, CRefPtr<CRefObject>>& FlashMovies() { return m_flashMovies; }
+    CFlashMovies& FlashMovies() { return m_flashMovies; }
 
     // The scripts set and the reader ids (for inspection).
     const std::set<std::string>& Scripts() const { return m_scripts; }
@@ -146,9 +149,8 @@ private:
     std::map<uint32_t, CRefPtr<CRefObject>> m_textInputs;
     std::map<uint32_t, CRefPtr<CRefObject>> m_fileInputs;
     CImageRegistry m_pictures;
-    std::map<uintptr_t, CRefPtr<CRefObject>> m_flashMovies;
-
     EngineCallbacks m_callbacks;
+    CFlashMovies m_flashMovies;
 };
 
 }  // namespace zorvik

@@ -1,6 +1,8 @@
-// Flash movies. This machine has no Flash Player: loading a movie records its item and asks for
-// the player to be installed, drawing shows nothing and calls get no answer.
-#include "common/ref_object.h"
+// Flash movies: the four functions over the engine's Flash movies (zorvik/engine/flash), which
+// play each movie in a player of its own on the user-interface thread.
+#include <optional>
+#include <string>
+
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
@@ -11,13 +13,8 @@ namespace basic_anim {
 
 namespace {
 
-// A loaded movie whose control could not be created (no player): it draws nothing and answers no
-// call.
-class CMovieWithoutPlayer : public CRefObject {};
-
-bool ParseMovieAndItem(PyObject* args, const char* bad, PyObject*& item) {
+bool ParseMovieAndItem(PyObject* args, const char* bad, std::string& movieText, PyObject*& item) {
     PyObject* movie;
-    std::string movieText;
     return ParseArgs(args, "OO", bad, &movie, &item) && TextArg(movie, bad, movieText);
 }
 
@@ -25,33 +22,34 @@ bool ParseMovieAndItem(PyObject* args, const char* bad, PyObject*& item) {
 
 PyObject* loadFlash(PyObject*, PyObject* args) noexcept {
     PyObject* item;
-    if (!ParseMovieAndItem(args, "loadFlash: Bad Arguments.", item)) {
+    std::string movie;
+    if (!ParseMovieAndItem(args, "loadFlash: Bad Arguments.", movie, item)) {
         return nullptr;
     }
     return WithEngine("Error while loading Flash.", [&](CMovique& engine) -> PyObject* {
-        auto& movies = engine.FlashMovies();
-        if (movies.count(ItemKey(item))) {
+        CFlashMovies& movies = engine.FlashMovies();
+        if (movies.Contains(ItemKey(item))) {
             return PyReturnNone();
         }
-        // The host takes the size of the frame most recently drawn; before any there is none.
-        if (!engine.Canvas().format) {
+        // The player takes the size of the frame most recently drawn; before any there is none.
+        const auto& format = engine.Canvas().format;
+        if (!format || format->width == 0 || format->height == 0) {
             return RaiseWindowsError("Error while loading Flash.");
         }
-        if (engine.Callbacks().installFlash) {
-            engine.Callbacks().installFlash();
-        }
-        movies[ItemKey(item)] = MakeRef<CMovieWithoutPlayer>();
+        movies.Load(ItemKey(item), movie, static_cast<int>(format->width),
+                    static_cast<int>(format->height));
         return PyReturnNone();
     });
 }
 
 PyObject* unloadFlash(PyObject*, PyObject* args) noexcept {
     PyObject* item;
-    if (!ParseMovieAndItem(args, "unloadFlash: Bad Arguments.", item)) {
+    std::string movie;
+    if (!ParseMovieAndItem(args, "unloadFlash: Bad Arguments.", movie, item)) {
         return nullptr;
     }
     return WithEngine("Error while unloading Flash.", [&](CMovique& engine) -> PyObject* {
-        if (engine.FlashMovies().erase(ItemKey(item)) == 0) {
+        if (!engine.FlashMovies().Unload(ItemKey(item))) {
             return RaiseWindowsError("Flash to be released has not been found in map.");
         }
         return PyReturnNone();
@@ -67,11 +65,16 @@ PyObject* callFlashFunction(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Error while calling function in Flash.", [&](CMovique& engine) {
-        if (!engine.FlashMovies().count(ItemKey(item))) {
+        const std::optional<std::string> answer =
+            engine.FlashMovies().Call(ItemKey(item), requestText);
+        if (!answer) {
             return RaiseWindowsError("Flash to be called has not been found in map.");
         }
-        // A movie without a player gives an empty answer.
-        return RaiseWindowsError("Error while calling function in Flash.");
+        // An empty answer is a failed call (also every call of a movie without a player).
+        if (answer->empty()) {
+            return RaiseWindowsError("Error while calling function in Flash.");
+        }
+        return PyApi().Py_BuildValue("s", answer->c_str());
     });
 }
 
@@ -86,10 +89,17 @@ PyObject* drawFlashAnimItem(PyObject*, PyObject* args) noexcept {
         return nullptr;
     }
     return WithEngine("Caught an exception while drawing Flash.", [&](CMovique& engine) {
-        if (!engine.FlashMovies().count(ItemKey(item))) {
+        CFlashMovies& movies = engine.FlashMovies();
+        if (!movies.Contains(ItemKey(item))) {
             return RaiseWindowsError(
                 "ERROR CMovique::draw_flashAnimItem() Flash to draw was not found.");
         }
+        // Over the whole output picture at the frame's size; alpha, zoom and matrix do not apply.
+        QImage& output = engine.Canvas().output;
+        if (output.isNull()) {
+            return RaiseWindowsError("Caught an exception while drawing Flash.");
+        }
+        movies.Draw(ItemKey(item), output);
         return PyReturnNone();
     });
 }

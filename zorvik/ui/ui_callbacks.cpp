@@ -2,6 +2,7 @@
 
 #include "common/messenger.h"
 #include "common/ref_object.h"
+#include "zorvik/flash/ruffle_host.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/messages.h"
@@ -45,6 +46,7 @@ void FileInput(int action, CRefObject* dialog) {
 EngineCallbacks MainWindowEngineCallbacks() {
     EngineCallbacks callbacks;
     callbacks.installFlash = &InstallFlash;
+    callbacks.makeMovieHost = &MakeRuffleHost;
     callbacks.showMessage = &PostShowMessage;
     callbacks.textInput = &TextInput;
     callbacks.fileInput = &FileInput;

@@ -1,0 +1,45 @@
+#include "tests/flash/flash_test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+
+namespace flashtest {
+
+void EnsureApplication() {
+    if (QApplication::instance()) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "flash_host_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives until the process ends
+}
+
+QString StagedComponent() {
+    return QString::fromLocal8Bit(std::getenv("ZORVIK_STAGE_DIR")) + "/flash_player/ruffle";
+}
+
+std::string SignalMovie() {
+    return std::string(ZORVIK_FLASH_TEST_MOVIES) + "/signal.swf";
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds) {
+    return QTest::qWaitFor(condition, seconds * 1000);
+}
+
+uint32_t PixelAt(const QImage& picture, int x, int y) {
+    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) {
+        return 0;
+    }
+    return reinterpret_cast<const uint32_t*>(picture.constScanLine(y))[x];
+}
+
+std::string Describe(uint32_t argb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", argb);
+    return text;
+}
+
+}  // namespace flashtest

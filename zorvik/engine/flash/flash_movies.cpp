@@ -1,0 +1,92 @@
+#include "zorvik/engine/flash/flash_movies.h"
+
+#include <functional>
+#include <utility>
+
+#include "common/ui_task.h"
+
+namespace {
+
+// Runs `work` on the user-interface thread and waits for it (not at all once tasks are aborted).
+void RunOnUi(const std::function<void()>& work) {
+    RunOnUiThread(work);
+}
+
+}  // namespace
+
+CFlashMovies::CFlashMovies(MovieHostFactory factory, void (*installFlash)())
+    : m_factory(factory), m_installFlash(installFlash) {}
+
+CFlashMovies::~CFlashMovies() = default;
+
+void CFlashMovies::Load(uintptr_t item, const std::string& movie, int width, int height) {
+    if (m_hosts.count(item)) {
+        return;
+    }
+    auto host = std::make_unique<CFlashHost>(m_factory, kMinimumFlashVersion, width, height);
+    RunOnUi([&] {
+        try {
+            host->Create();
+        } catch (const CNoFlashError&) {
+            if (m_installFlash) {
+                m_installFlash();
+            }
+            return;
+        }
+        host->LoadMovie(movie);
+    });
+    try {
+        m_hosts.emplace(item, std::move(host));
+    } catch (...) {
+        DestroyOnUiThread(*host);
+        throw;
+    }
+}
+
+bool CFlashMovies::Unload(uintptr_t item) {
+    const auto found = m_hosts.find(item);
+    if (found == m_hosts.end()) {
+        return false;
+    }
+    DestroyOnUiThread(*found->second);
+    m_hosts.erase(found);
+    return true;
+}
+
+std::optional<std::string> CFlashMovies::Call(uintptr_t item, const std::string& request) {
+    const auto found = m_hosts.find(item);
+    if (found == m_hosts.end()) {
+        return std::nullopt;
+    }
+    std::string answer;
+    CFlashHost& host = *found->second;
+    RunOnUi([&] { answer = host.CallFunction(request); });
+    return answer;
+}
+
+bool CFlashMovies::Draw(uintptr_t item, QImage& picture) {
+    const auto found = m_hosts.find(item);
+    if (found == m_hosts.end()) {
+        return false;
+    }
+    CFlashHost& host = *found->second;
+    RunOnUi([&] { host.Draw(picture, picture.width(), picture.height()); });
+    return true;
+}
+
+void CFlashMovies::Clear() {
+    for (auto& [item, host] : m_hosts) {
+        DestroyOnUiThread(*host);
+    }
+    m_hosts.clear();
+}
+
+void CFlashMovies::DestroyAll() {
+    for (auto& [item, host] : m_hosts) {
+        host->Destroy();
+    }
+}
+
+void CFlashMovies::DestroyOnUiThread(CFlashHost& host) {
+    RunOnUi([&] { host.Destroy(); });
+}

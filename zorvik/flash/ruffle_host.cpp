@@ -1,0 +1,108 @@
+#include "zorvik/flash/ruffle_host.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPixmap>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "zorvik/flash/flash_scheme.h"
+#include "zorvik/flash/ruffle_component.h"
+
+namespace {
+
+// How long a call of the movie may take before it counts as failed.
+constexpr int kCallTimeoutMs = 5000;
+
+}  // namespace
+
+CRuffleHost::CRuffleHost(std::optional<QString> componentFolder)
+    : m_component(std::move(componentFolder)) {}
+
+CRuffleHost::~CRuffleHost() = default;
+
+int32_t CRuffleHost::Version() const {
+    return m_component ? kRuffleFlashVersion : 0;
+}
+
+void CRuffleHost::Create(int width, int height) {
+    if (!m_component) {
+        throw CNoFlashError();
+    }
+    PrepareFlashWebEngine();
+    // Off the record: nothing of the page is kept on disk.
+    m_profile = std::make_unique<QWebEngineProfile>();
+    m_scheme = std::make_unique<CFlashSchemeHandler>(*m_component);
+    m_profile->installUrlSchemeHandler(kFlashScheme, m_scheme.get());
+    m_page = std::make_unique<QWebEnginePage>(m_profile.get());
+    m_page->setBackgroundColor(Qt::transparent);
+    m_page->setAudioMuted(true);
+    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setPage(m_page.get());
+    m_view->setAttribute(Qt::WA_TranslucentBackground);
+    m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->resize(width, height);
+    // Shown, though never on screen: a hidden page would not run the movie's frames.
+    m_view->show();
+}
+
+void CRuffleHost::Resize(int width, int height) {
+    if (m_view) {
+        m_view->resize(width, height);
+    }
+}
+
+void CRuffleHost::LoadMovie(const std::string& path) {
+    if (!m_page) {
+        return;
+    }
+    m_scheme->SetMovie(QString::fromStdString(path));
+    m_page->load(FlashPageUrl());
+}
+
+QImage CRuffleHost::Grab() {
+    if (!m_view) {
+        return {};
+    }
+    QImage picture = m_view->grab().toImage();
+    if (picture.size() != m_view->size()) {
+        picture = picture.scaled(m_view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::string CRuffleHost::CallFunction(const std::string& request) {
+    if (!m_page) {
+        return {};
+    }
+    // The answer arrives later on this thread; the state outlives a call that timed out.
+    struct Answer {
+        QEventLoop loop;
+        std::string text;
+        bool arrived = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    const QByteArray argument =
+        QJsonDocument(QJsonArray{QString::fromStdString(request)}).toJson(QJsonDocument::Compact);
+    const QString script =
+        "window.zorvikCallFunction ? window.zorvikCallFunction(..." + argument + ") : \"\"";
+    m_page->runJavaScript(script, [answer](const QVariant& result) {
+        answer->text = result.toString().toStdString();
+        answer->arrived = true;
+        answer->loop.quit();
+    });
+    if (!answer->arrived) {
+        QTimer::singleShot(kCallTimeoutMs, &answer->loop, &QEventLoop::quit);
+        answer->loop.exec();
+    }
+    return answer->arrived ? answer->text : std::string();
+}
+
+std::unique_ptr<IMovieHost> MakeRuffleHost() {
+    return std::make_unique<CRuffleHost>(FindRuffleComponent());
+}
