@@ -11,7 +11,7 @@ bool IInstallerMessages::Show(unsigned textId, InstallerBox box) {
     return Show(textId, LoadString(textId), box);
 }
 
-bool CInstallerMessageBoxes::Show(unsigned /*textId*/, const QString& text, InstallerBox box) {
+bool CInstallerMessageBoxes::Show(unsigned textId, const QString& text, InstallerBox box) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (box) {
@@ -29,7 +29,8 @@ bool CInstallerMessageBoxes::Show(unsigned /*textId*/, const QString& text, Inst
         case InstallerBox::Information:
             break;
     }
-    QMessageBox message(icon, LoadString(m_captionId), text, buttons);
+    QMessageBox message(icon, LoadString(m_caption ? m_caption(textId) : kInstallerCaption), text,
+                        buttons);
     message.setWindowIcon(LoadIcon(kProgramIcon));
     if (buttons & QMessageBox::Cancel) {
         message.setDefaultButton(QMessageBox::Ok);

@@ -28,14 +28,15 @@ public:
 // Message boxes on the screen (QMessageBox), for the program.
 class CInstallerMessageBoxes : public IInstallerMessages {
 public:
-    // `caption` is the caption of every box (string 4104, or 4119 for the Flash Player).
-    explicit CInstallerMessageBoxes(unsigned captionId = kInstallerCaption)
-        : m_captionId(captionId) {}
+    // Every box has caption 4104 (kInstallerCaption).
+    CInstallerMessageBoxes() = default;
+    // The caption of each box is the string that `caption` names for its text id.
+    explicit CInstallerMessageBoxes(unsigned (*caption)(unsigned textId)) : m_caption(caption) {}
     bool Show(unsigned textId, const QString& text, InstallerBox box) override;
     using IInstallerMessages::Show;
 
 private:
-    unsigned m_captionId;
+    unsigned (*m_caption)(unsigned textId) = nullptr;
 };
 
 }  // namespace zorvik

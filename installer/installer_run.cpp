@@ -3,23 +3,13 @@
 #include <exception>
 
 #include "installer/delete_program_files.h"
+#include "installer/flash_install.h"
 #include "installer/installer_commands.h"
 #include "installer/installer_messages.h"
 #include "installer/stop_program.h"
 #include "resources/resource_dll.h"
 
 namespace zorvik {
-
-namespace {
-
-// Flash movies are played by a component that this version does not install yet: the user is
-// told so, and the action ends with exit code 0.
-int InstallFlashPlayer(IInstallerMessages& messages) {
-    messages.Show(kFlashNotAvailableText, InstallerBox::Information);
-    return 0;
-}
-
-}  // namespace
 
 int RunZorvikInstaller(std::u16string_view commandLine, IInstallerMessages& messages,
                        IInstallerMessages& flashMessages, const InstallerRunOptions& options) {
@@ -30,7 +20,7 @@ int RunZorvikInstaller(std::u16string_view commandLine, IInstallerMessages& mess
     }
     const int exitCode = RunInstallerCommands(
         commandLine, {
-                         [&] { return InstallFlashPlayer(flashMessages); },
+                         [&] { return InstallFlashPlayer(flashMessages, options.flash); },
                          [] { StopRunningProgram(); },
                          [] { DeleteProgramFiles(); },
                          [&](std::u16string_view line) {

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "installer/flash_install.h"
 #include "installer/pack_install.h"
 #include "resources/resource_ids.h"
 
@@ -12,10 +13,10 @@ namespace zorvik {
 
 class IInstallerMessages;
 
-// String 4121: the text shown for -qz_install_flash while Flash movies cannot be played.
 
 struct InstallerRunOptions {
     PackInstallOptions pack;
+    FlashInstallOptions flash;
 };
 
 // Loads the resource library (without it: exit code 0 and nothing shown), runs the commands

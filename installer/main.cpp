@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "installer/flash_install.h"
 #include "installer/installer_commands.h"
 #include "installer/installer_messages.h"
 #include "installer/installer_run.h"
@@ -23,6 +24,6 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::setApplicationName(QStringLiteral("Zorvik.Installer"));
     CInstallerMessageBoxes messages;
-    CInstallerMessageBoxes flashMessages(kFlashCaption);
+    CInstallerMessageBoxes flashMessages(&FlashMessageCaption);
     return RunZorvikInstaller(commandLine, messages, flashMessages);
 }

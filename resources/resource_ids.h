@@ -92,8 +92,15 @@ inline constexpr unsigned kBadSignature = 4111;
 inline constexpr unsigned kMissingModules = 4112;
 inline constexpr unsigned kBadVersion = 4113;
 inline constexpr unsigned kInstalled = 4114;
-inline constexpr unsigned kFlashCaption = 4119;
-inline constexpr unsigned kFlashNotAvailableText = 4121;
+// The Flash Player installation: its messages and their captions, and the download dialog.
+inline constexpr unsigned kFlashFailureCaption = 4115;
+inline constexpr unsigned kFlashFailureText = 4116;
+inline constexpr unsigned kFlashQuestionText = 4117;
+inline constexpr unsigned kFlashQuestionCaption = 4118;
+inline constexpr unsigned kFlashInformationCaption = 4119;
+inline constexpr unsigned kFlashInformationText = 4120;
+inline constexpr unsigned kFlashDownloadDialog = 4130;
+inline constexpr int kIdFlashProgress = 5000;  // its progress bar, 0..255
 
 // --- Strings of the pack creator (strings/swf2zorvik.ini) ---
 

@@ -64,5 +64,6 @@ int main(int argc, char** argv) {
     CProbeMessages flashMessages(log ? log : "/dev/null", &answers, "flash");
     InstallerRunOptions options;
     options.pack.pythonModulesFolder = std::string(std::getenv("ZORVIK_STAGE_DIR")) + "/modules";
+    options.flash.pythonModulesFolder = options.pack.pythonModulesFolder;
     return RunZorvikInstaller(commandLine, messages, flashMessages, options);
 }

@@ -237,14 +237,6 @@ TEST_F(PackInstallTest, AReleaseToolPackInstallsWithThePackKeySetting) {
     EXPECT_EQ(Snapshot(m_user.ScriptsFolder() / "brb"), expected);
 }
 
-TEST_F(PackInstallTest, TheFlashSwitchSaysFlashIsNotAvailableYet) {
-    const ProbeRun run = m_user.Install({"-qz_install_flash"});
-    ASSERT_EQ(run.Ids(), (std::vector<unsigned>{4121}));
-    EXPECT_EQ(run.boxes[0].caption, "flash");
-    EXPECT_EQ(run.boxes[0].kind, "information");
-    EXPECT_TRUE(WIFEXITED(run.exitStatus) && WEXITSTATUS(run.exitStatus) == 0);
-}
-
 TEST_F(PackInstallTest, WithoutTheResourceLibraryNothingIsShown) {
     const fs::path registry = m_temp.Write(
         "registry.ini", "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + m_temp.Path().string() + "\n");
