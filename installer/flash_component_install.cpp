@@ -10,6 +10,8 @@
 #include "flash/ruffle_pin.h"
 #include "zorvik/flash/ruffle_component.h"
 
+namespace zorvik {
+
 namespace {
 
 constexpr int kUnpackTimeoutMs = 120000;
@@ -67,3 +69,5 @@ bool InstallFlashComponent(const QString& tarball, const QString& componentFolde
     }
     return true;
 }
+
+}  // namespace zorvik

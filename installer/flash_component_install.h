@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace zorvik {
+
 // True when the file has the pinned tarball's SHA-256.
 bool HasPinnedTarballSha256(const QString& tarball);
 
@@ -12,3 +14,5 @@ bool HasPinnedTarballSha256(const QString& tarball);
 // component folder, UserRuffleFolder()). False, with nothing changed, when the check, the
 // unpacking or the verification of the unpacked files fails.
 bool InstallFlashComponent(const QString& tarball, const QString& componentFolder);
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 #include "resources/dialog_template.h"
 #include "resources/resource_dll.h"
 
+namespace zorvik {
+
 namespace {
 constexpr unsigned kDialogTemplate = 4130;
 constexpr int kProgressBar = 5000;
@@ -73,3 +75,5 @@ void CFlashDownloadDialog::OnFailed() {
     m_messages.Show(kFailureText, InstallerBox::Error);
     done(0);
 }
+
+}  // namespace zorvik

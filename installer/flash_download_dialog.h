@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QString>
 
-class IInstallerMessages;
 class QProgressBar;
+
+namespace zorvik {
+
+class IInstallerMessages;
 
 class CFlashDownloadDialog : public QDialog {
     Q_OBJECT
@@ -39,3 +42,5 @@ private:
     bool m_ended = false;
     bool m_installed = false;
 };
+
+}  // namespace zorvik

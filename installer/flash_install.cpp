@@ -14,6 +14,8 @@
 #include "installer/pack_python/pack_python.h"
 #include "zorvik/flash/ruffle_component.h"
 
+namespace zorvik {
+
 namespace {
 
 // Version 8.0 in the control's form.
@@ -92,3 +94,5 @@ int InstallFlashPlayer(IInstallerMessages& messages, const FlashInstallOptions& 
     }
     return 0;
 }
+
+}  // namespace zorvik

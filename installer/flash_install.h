@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zorvik {
+
 class IInstallerMessages;
 
 inline constexpr unsigned kFlashFailureCaption = 4115;
@@ -33,3 +35,5 @@ std::string FlashDownloadAddress();
 
 // The whole action; always returns 0.
 int InstallFlashPlayer(IInstallerMessages& messages, const FlashInstallOptions& options = {});
+
+}  // namespace zorvik

@@ -9,6 +9,8 @@
 
 #include "common/exceptions.h"
 
+namespace zorvik {
+
 namespace {
 constexpr uint32_t kErrorAlreadyExists = 183;
 }
@@ -43,3 +45,5 @@ CFlashInstallLock::~CFlashInstallLock() {
         ::close(m_fd);  // releases the lock
     }
 }
+
+}  // namespace zorvik

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace zorvik {
+
 class CFlashInstallLock {
 public:
     // Throws CGLE "ERROR SynchronizeAppFlash()  Mutex already exists. _CreateMutex()" (183) when
@@ -20,3 +22,5 @@ public:
 private:
     int m_fd = -1;
 };
+
+}  // namespace zorvik

@@ -13,7 +13,6 @@ namespace zorvik {
 
 class IInstallerMessages;
 
-
 struct InstallerRunOptions {
     PackInstallOptions pack;
     FlashInstallOptions flash;

@@ -14,6 +14,8 @@
 #include "zorvik/flash/ruffle_component.h"
 #include "zorvik/flash/ruffle_host.h"
 
+namespace zorvik {
+
 namespace {
 
 using flashtest::Describe;
@@ -180,3 +182,5 @@ TEST_F(FlashMovies, WithoutTheComponentTheInstallationIsAskedForAndNothingIsDraw
 }
 
 }  // namespace
+
+}  // namespace zorvik

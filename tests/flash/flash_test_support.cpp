@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace zorvik {
+
 namespace flashtest {
 
 void EnsureApplication() {
@@ -43,3 +45,5 @@ std::string Describe(uint32_t argb) {
 }
 
 }  // namespace flashtest
+
+}  // namespace zorvik

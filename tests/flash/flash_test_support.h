@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace zorvik {
+
 namespace flashtest {
 
 // Makes the process's QApplication once (the web engine needs the widgets application).
@@ -26,3 +28,5 @@ uint32_t PixelAt(const QImage& picture, int x, int y);
 std::string Describe(uint32_t argb);
 
 }  // namespace flashtest
+
+}  // namespace zorvik

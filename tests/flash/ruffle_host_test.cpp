@@ -11,6 +11,8 @@
 #include "zorvik/flash/ruffle_component.h"
 #include "zorvik/flash/ruffle_host.h"
 
+namespace zorvik {
+
 namespace {
 
 using flashtest::Describe;
@@ -180,3 +182,5 @@ TEST_F(RuffleHost, ResizingRefitsTheMovie) {
 }
 
 }  // namespace
+
+}  // namespace zorvik

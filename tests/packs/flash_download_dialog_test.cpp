@@ -19,6 +19,8 @@
 #include "resources/resource_dll.h"
 #include "tests/common/temp_folder.h"
 
+namespace zorvik {
+
 namespace {
 
 class CRecordedMessages : public IInstallerMessages {
@@ -110,3 +112,5 @@ TEST_F(FlashDownloadDialog, CancelEndsAtOnceAndALaterDownloadIsNeitherInstalledN
 }
 
 }  // namespace
+
+}  // namespace zorvik

@@ -15,6 +15,8 @@
 #include "tests/packs/pack_test_support.h"
 #include "zorvik/flash/ruffle_component.h"
 
+namespace zorvik {
+
 namespace {
 
 using namespace packtest;
@@ -137,3 +139,5 @@ TEST_F(FlashInstallTest, WhileAnotherInstallationHoldsTheLockTheRunEndsSilently)
 }
 
 }  // namespace
+
+}  // namespace zorvik

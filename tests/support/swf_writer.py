@@ -252,7 +252,53 @@ def count_call():
     return member_path("_root") + push("calls") + member_path("_root", "calls") + push(1) + ADD2 + SET_MEMBER
 
 
-MOVIES = {"signal": signal_movie}
+def ticker_movie():
+    """320 x 240, for the bundled animation flash_ticker: a dark band at alpha 160 along the
+    bottom (y 200..240) and a yellow block running across it in a loop of eight frames."""
+    tags = rectangle_shape(1, 320, 40, (0, 0, 0, 160))
+    tags += rectangle_shape(2, 40, 20, (255, 210, 0, 255))
+    tags += sprite(3, [[place(1, 2, x=0, y=0)]] + [[place(1, x=40 * i, y=0, move=True)] for i in range(1, 8)])
+    tags += place(1, 1, name="band", x=0, y=200)
+    tags += place(2, 3, name="runner", x=0, y=210)
+    return movie(320, 240, tags + show_frame(), frame_rate=12)
+
+
+def traffic_light_movie():
+    """320 x 240, for the bundled animation flash_traffic_light: a grey housing (alpha 200) in the
+    top right corner with three lamps, red, yellow and green from the top; only one is lit. The
+    callback light(n) lights lamp n (0..2) alone and answers "lamp " + n."""
+    tags = rectangle_shape(1, 40, 110, (40, 40, 40, 200))
+    colours = [(230, 30, 30, 255), (250, 200, 0, 255), (30, 200, 60, 255)]
+    for i, colour in enumerate(colours):
+        tags += rectangle_shape(2 + i, 30, 30, colour)
+        tags += sprite(10 + i, [[place(1, 2 + i, x=0, y=0)]])
+    tags += place(1, 1, name="housing", x=272, y=8)
+    for i in range(3):
+        tags += place(2 + i, 10 + i, name=f"lamp{i}", x=277, y=13 + 35 * i)
+    hide_all = b"".join(set_member(["_root", f"lamp{i}"], "_visible", False) for i in range(3))
+    light = (
+        hide_all
+        + push("_root")
+        + GET_VARIABLE
+        + push("lamp")
+        + push("n")
+        + GET_VARIABLE
+        + ADD2
+        + GET_MEMBER
+        + push("_visible", True)
+        + SET_MEMBER
+        + push("lamp ")
+        + push("n")
+        + GET_VARIABLE
+        + ADD2
+        + RETURN
+    )
+    script = hide_all + set_member(["_root", "lamp0"], "_visible", True)
+    script += add_callback("light", define_function(["n"], light))
+    return movie(320, 240, tags + do_action(script) + show_frame())
+
+
+MOVIES = {"signal": signal_movie, "ticker": ticker_movie, "traffic_light": traffic_light_movie}
 
 
 def main(argv):

@@ -8,6 +8,8 @@
 
 #include "flash/ruffle_pin.h"
 
+namespace zorvik {
+
 void PrepareFlashWebEngine() {
     static bool prepared = false;
     if (prepared) {
@@ -67,3 +69,5 @@ void CFlashSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     job->reply(source.mimeType, file);
 }
+
+}  // namespace zorvik

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+namespace zorvik {
+
 inline constexpr char kFlashScheme[] = "zorvik-flash";
 
 // Registers the scheme with the web engine and lets its sandbox go where it cannot run (as
@@ -41,3 +43,5 @@ private:
     QString m_component;
     QString m_movie;
 };
+
+}  // namespace zorvik

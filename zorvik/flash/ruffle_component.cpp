@@ -11,6 +11,8 @@
 #include "common/user_folders.h"
 #include "flash/ruffle_pin.h"
 
+namespace zorvik {
+
 namespace {
 
 // What a verified file looked like: a change of size or time means reading it again.
@@ -108,3 +110,5 @@ std::optional<QString> FindRuffleComponent() {
 int32_t RuffleComponentVersion() {
     return FindRuffleComponent() ? kRuffleFlashVersion : 0;
 }
+
+}  // namespace zorvik

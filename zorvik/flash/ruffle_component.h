@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace zorvik {
+
 // The Flash Player version the component stands for, in the control's form (major << 16): Ruffle
 // plays movies as Flash Player 32 does.
 inline constexpr int32_t kRuffleFlashVersion = 32 << 16;
@@ -25,3 +27,5 @@ std::optional<QString> FindRuffleComponent();
 
 // kRuffleFlashVersion when the component is found, else 0.
 int32_t RuffleComponentVersion();
+
+}  // namespace zorvik

@@ -13,6 +13,8 @@
 #include "zorvik/flash/flash_scheme.h"
 #include "zorvik/flash/ruffle_component.h"
 
+namespace zorvik {
+
 namespace {
 
 // How long a call of the movie may take before it counts as failed.
@@ -106,3 +108,5 @@ std::string CRuffleHost::CallFunction(const std::string& request) {
 std::unique_ptr<IMovieHost> MakeRuffleHost() {
     return std::make_unique<CRuffleHost>(FindRuffleComponent());
 }
+
+}  // namespace zorvik

@@ -11,6 +11,9 @@
 class QWebEngineProfile;
 class QWebEnginePage;
 class QWebEngineView;
+
+namespace zorvik {
+
 class CFlashSchemeHandler;
 
 class CRuffleHost final : public IMovieHost {
@@ -37,3 +40,5 @@ private:
 
 // The program's movie host factory: a Ruffle host on the component that FindRuffleComponent finds.
 std::unique_ptr<IMovieHost> MakeRuffleHost();
+
+}  // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "zorvik/engine/flash/picture_composite.h"
 
+namespace zorvik {
+
 CFlashHost::CFlashHost(MovieHostFactory factory, int32_t minimumVersion, int width, int height)
     : m_factory(factory), m_minimumVersion(minimumVersion), m_width(width), m_height(height) {}
 
@@ -55,3 +57,5 @@ std::string CFlashHost::CallFunction(const std::string& request) {
 void CFlashHost::Destroy() {
     m_player.reset();
 }
+
+}  // namespace zorvik

@@ -10,6 +10,8 @@
 
 #include "zorvik/engine/flash/movie_host.h"
 
+namespace zorvik {
+
 class CFlashHost {
 public:
     // `factory` null: there is no Flash Player at all (Create throws CNoFlashError).
@@ -47,3 +49,5 @@ private:
     int m_drawnWidth = 0;
     int m_drawnHeight = 0;
 };
+
+}  // namespace zorvik

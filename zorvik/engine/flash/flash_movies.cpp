@@ -5,6 +5,8 @@
 
 #include "common/ui_task.h"
 
+namespace zorvik {
+
 namespace {
 
 // Runs `work` on the user-interface thread and waits for it (not at all once tasks are aborted).
@@ -90,3 +92,5 @@ void CFlashMovies::DestroyAll() {
 void CFlashMovies::DestroyOnUiThread(CFlashHost& host) {
     RunOnUi([&] { host.Destroy(); });
 }
+
+}  // namespace zorvik

@@ -14,6 +14,8 @@
 #include "zorvik/engine/flash/flash_host.h"
 #include "zorvik/engine/flash/movie_host.h"
 
+namespace zorvik {
+
 // Version 8.0 in the control's form: the oldest Flash Player the engine accepts.
 inline constexpr int32_t kMinimumFlashVersion = 0x80000;
 
@@ -57,3 +59,5 @@ private:
     void (*m_installFlash)();
     std::map<uintptr_t, std::unique_ptr<CFlashHost>> m_hosts;
 };
+
+}  // namespace zorvik

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace zorvik {
+
 // No usable Flash Player: the component is missing, does not verify or is too old.
 class CZFlashError : public std::runtime_error {
 public:
@@ -54,3 +56,5 @@ public:
 };
 
 using MovieHostFactory = std::unique_ptr<IMovieHost> (*)();
+
+}  // namespace zorvik

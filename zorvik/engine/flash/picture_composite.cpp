@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace zorvik {
+
 namespace {
 
 // round(value * factor / 255) for value, factor in 0..255.
@@ -46,3 +48,5 @@ void CompositeOver(QImage& target, const QImage& source) {
         }
     }
 }
+
+}  // namespace zorvik

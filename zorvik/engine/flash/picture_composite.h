@@ -3,7 +3,11 @@
 
 #include <QImage>
 
+namespace zorvik {
+
 // Paints `source` (any format; converted to premultiplied ARGB) over `target` at (0, 0), per
 // channel target = source + round(target * (255 - source alpha) / 255). `target` is RGB32 or
 // (premultiplied) ARGB32; only the overlapping part changes.
 void CompositeOver(QImage& target, const QImage& source);
+
+}  // namespace zorvik

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Draws the button pictures of the bundled Flash animations (flash_ticker, flash_traffic_light)
+# with ImageMagick, in the style of make_pictures.sh, and writes their movies with the SWF writer
+# of the test tree. The results are committed; run this again after changing one:
+#   bash animations/art-source/make_flash_pictures.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+button() {  # button FOLDER COLOUR DRAW...
+    local folder=$1 colour=$2
+    shift 2
+    convert -size 74x60 xc:none \
+        -fill "$colour" -stroke '#1c2430' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
+        -stroke none -fill 'rgba(255,255,255,0.22)' -draw 'roundrectangle 5,4 68,26 9,9' \
+        "$@" "$folder/button_idle.png"
+    convert "$folder/button_idle.png" -modulate 118,112 \
+        -fill none -stroke '#fff4b0' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
+        "$folder/button_highlighted.png"
+    convert "$folder/button_idle.png" -modulate 78,100 \
+        -background none -splice 0x2 -gravity south -chop 0x2 \
+        "$folder/button_pressed.png"
+}
+
+button flash_ticker '#3a4a6a' -stroke none -fill 'rgba(0,0,0,0.6)' -draw 'rectangle 8,36 65,50' \
+    -fill '#ffd200' -draw 'rectangle 30,39 44,47'
+button flash_traffic_light '#3a4a6a' -stroke none -fill '#282828' -draw 'roundrectangle 27,6 46,54 4,4' \
+    -fill '#e61e1e' -draw 'circle 36,14 36,19' -fill '#fac800' -draw 'circle 36,30 36,35' \
+    -fill '#1ec83c' -draw 'circle 36,46 36,51'
+
+python3 ../tests/support/swf_writer.py ticker flash_ticker/movie.swf
+python3 ../tests/support/swf_writer.py traffic_light flash_traffic_light/movie.swf
