@@ -3,6 +3,7 @@
 // serves the web pages' events between frames). Also the two bundled Flash animations.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <atomic>
 
@@ -150,6 +151,12 @@ TEST_F(BasicAnimFlash, ReleasingTheWorldEndsEveryMovie) {
               "OSError: ERROR CMovique::draw_flashAnimItem() Flash to draw was not found.");
 }
 
+// A frame of an animation for the documentation (build/screenshots/<name>.png).
+void SavePicture(const QImage& picture, const char* name) {
+    QDir().mkpath(ZORVIK_SCREENSHOT_DIR);
+    picture.save(QString(ZORVIK_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
 // The bundled Flash animations, loaded from the staged scripts folder and driven frame by frame.
 class BundledFlashAnimations : public BasicAnimFlash {
 protected:
@@ -186,6 +193,7 @@ TEST_F(BundledFlashAnimations, TheTickerRunsItsBlockAlongTheBandOverTheFrame) {
     EXPECT_GE(places.size(), 3u) << "the block runs";
     EXPECT_EQ(PixelAt(output, 300, 205), band) << Describe(PixelAt(output, 300, 205));
     EXPECT_EQ(PixelAt(output, 160, 100), 0xFF204060u);
+    SavePicture(output, "flash_ticker");
     ASSERT_TRUE(pytest::Run("animation.stop()"));
     EXPECT_EQ(engine->FlashMovies().Count(), 0u);
 }
@@ -209,6 +217,7 @@ TEST_F(BundledFlashAnimations, TheTrafficLightChangesItsLampThroughTheMoviesFunc
     });
     EXPECT_EQ(PixelAt(output, 292, 98), 0xFF1EC83Cu) << Describe(PixelAt(output, 292, 98));
     EXPECT_EQ(pytest::Eval("animation.answer"), "<string>lamp 2</string>");
+    SavePicture(output, "flash_traffic_light");
     ASSERT_TRUE(pytest::Run("animation.stop()"));
 }
 
