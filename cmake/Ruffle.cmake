@@ -26,8 +26,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/ruffle_pin.h.in
 
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(ruffle_cache $ENV{XDG_CACHE_HOME}/zorvik)
-else()
+elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
     set(ruffle_cache $ENV{HOME}/.cache/zorvik)
+else()
+    set(ruffle_cache /root/.cache/zorvik)  # as scripts/deps.sh
 endif()
 set(ZORVIK_RUFFLE_TARBALL ${ruffle_cache}/ruffle-rs-ruffle-${RUFFLE_version}.tgz
     CACHE FILEPATH "The pinned Ruffle tarball (scripts/deps.sh fetches it)")

@@ -38,7 +38,7 @@ fi
 pin=$(dirname "$0")/../flash_player/ruffle.pin
 version=$(awk '$1 == "version" {print $2}' "$pin")
 sha256=$(awk '$1 == "sha256" {print $2}' "$pin")
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zorvik
+cache=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/zorvik
 tarball=$cache/ruffle-rs-ruffle-$version.tgz
 if ! echo "$sha256  $tarball" | sha256sum --check --status 2>/dev/null; then
     mkdir -p "$cache"
