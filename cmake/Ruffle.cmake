@@ -54,8 +54,16 @@ else()
         file(REMOVE_RECURSE ${ruffle_unpacked})
         file(ARCHIVE_EXTRACT INPUT ${ZORVIK_RUFFLE_TARBALL} DESTINATION ${ruffle_unpacked})
     endif()
-    file(REMOVE_RECURSE ${ZORVIK_STAGE_DIR}/flash_player/ruffle)
-    file(COPY ${ruffle_unpacked}/package/ DESTINATION ${ZORVIK_STAGE_DIR}/flash_player/ruffle)
+    # Files already staged stay untouched (file(COPY) skips them), so that configuring again
+    # never pulls the component away from a running test; another version replaces the folder.
+    set(staged ${ZORVIK_STAGE_DIR}/flash_player/ruffle)
+    if(EXISTS ${staged}/package.json)
+        file(READ ${staged}/package.json staged_package)
+        if(NOT staged_package MATCHES "\"version\":\"${RUFFLE_version}\"")
+            file(REMOVE_RECURSE ${staged})
+        endif()
+    endif()
+    file(COPY ${ruffle_unpacked}/package/ DESTINATION ${staged})
     install(DIRECTORY ${ruffle_unpacked}/package/
             DESTINATION ${ZORVIK_INSTALL_APPDIR}/flash_player/ruffle)
 endif()

@@ -114,7 +114,8 @@ protected:
                 fs::create_symlink(entry.path(), app / name);
             }
         }
-        WriteSquareAnimation(app / "scripts" / "square");
+        fs::create_directories(app / "scripts");
+        m_scripts = app / "scripts";
         WriteFile(home / "registry.ini",
                   "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" + app.string() + "\n");
         qputenv("ZORVIK_MACHINE_REGISTRY",
@@ -135,9 +136,11 @@ protected:
 
     QTemporaryDir m_home;
     QString m_frames;
+    fs::path m_scripts;  // the application's scripts folder
 };
 
 TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsIt) {
+    WriteSquareAnimation(m_scripts / "square");
     PrivateRuntimeDir runtime;
     StagedDaemon daemon("320x240");
     ChildProcess viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
@@ -170,6 +173,55 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
     EXPECT_FALSE(ui->Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
         << "the video is clean again";
+
+    ui->CleanUp();
+    ui.reset();
+    WaitForScriptThreads(60000);
+    StopDeviceIO();
+    StopEngine();
+    window.reset();
+    FreeResourceDLL();
+}
+
+// The bundled Flash animation flash_traffic_light in the whole program: the main window serves the
+// engine's UI tasks, the movie plays in Ruffle, the script changes the lamp through the movie's
+// function, and the lamps reach the video application.
+TEST_F(AnimationButtonTest, AFlashAnimationPlaysItsMovieOnTheVideoAndChangesItsLamp) {
+    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
+    fs::copy(stage / "scripts" / "flash_traffic_light", m_scripts / "flash_traffic_light");
+    PrivateRuntimeDir runtime;
+    StagedDaemon daemon("320x240");
+    ChildProcess viewer({(stage / "velmora-view").string(), "--socket", runtime.SocketPath(),
+                         "--png", m_frames.toStdString(), "--png-every", "3"});
+
+    LoadResourceDLL();
+    auto window = CreateMainDialog();
+    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
+    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
+    auto ui = std::make_unique<CUserInterface>(*window);
+    ui->Initialise();
+    ui->ShowMain();
+    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+
+    // The lamps' middles in a 320 x 240 frame: red at (292, 28), green at (292, 98).
+    const auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
+    const auto green = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 90 && qBlue(c) < 120; };
+    ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !red(f.pixel(292, 28)); }))
+        << "camera frames arrive";
+
+    window->Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_TRUE(ui->Slots().Slots().Slot(0).active);
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return red(f.pixel(292, 28)); }))
+        << "the movie's red lamp appears on the video";
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) {
+        return green(f.pixel(292, 98)) && !red(f.pixel(292, 28));
+    })) << "the script lights the green lamp through the movie";
+
+    window->Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_FALSE(ui->Slots().Slots().Slot(0).active);
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) {
+        return !red(f.pixel(292, 28)) && !green(f.pixel(292, 98));
+    })) << "the video is clean again";
 
     ui->CleanUp();
     ui.reset();
