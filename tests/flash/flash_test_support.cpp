@@ -5,15 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Chromium inside libQt6WebEngineCore (Debian 12) frees some of its objects through a base of
-// another size, which AddressSanitizer reports as a new-delete type mismatch when a page goes.
-// That check alone is off in the Flash tests; everything else stays as ASAN_OPTIONS says.
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-#endif
-
 namespace zorvik {
 
 namespace flashtest {
