@@ -8,27 +8,21 @@
 #include "installer/installer_messages.h"
 #include "resources/dialog_template.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 
 namespace zorvik {
 
-namespace {
-constexpr unsigned kDialogTemplate = 4130;
-constexpr int kProgressBar = 5000;
-constexpr int kCancel = 2;
-constexpr unsigned kFailureText = 4116;
-}  // namespace
-
 CFlashDownloadDialog::CFlashDownloadDialog(IInstallerMessages& messages, QString componentFolder)
     : m_messages(messages), m_componentFolder(std::move(componentFolder)) {
-    LoadDialogTemplate(kDialogTemplate, *this);
-    setWindowIcon(LoadIcon(101));
-    m_progress = FindControl<QProgressBar>(*this, kProgressBar);
+    LoadDialogTemplate(kFlashDownloadDialog, *this);
+    setWindowIcon(LoadIcon(kProgramIcon));
+    m_progress = FindControl<QProgressBar>(*this, kIdFlashProgress);
     if (m_progress) {
         m_progress->setRange(0, 255);
         m_progress->setValue(0);
     }
-    if (auto* cancel = FindControl<QPushButton>(*this, kCancel)) {
-        connect(cancel, &QPushButton::clicked, this, [this] { done(kCancel); });
+    if (auto* cancel = FindControl<QPushButton>(*this, kIdCancel)) {
+        connect(cancel, &QPushButton::clicked, this, [this] { done(kIdCancel); });
     }
 }
 
@@ -63,7 +57,7 @@ void CFlashDownloadDialog::OnDone(const QString& file) {
     // In place of opening the package: only a file with the pinned SHA-256 is unpacked.
     m_installed = InstallFlashComponent(file, m_componentFolder);
     if (!m_installed) {
-        m_messages.Show(kFailureText, InstallerBox::Error);
+        m_messages.Show(kFlashFailureText, InstallerBox::Error);
     }
     done(0);
 }
@@ -72,7 +66,7 @@ void CFlashDownloadDialog::OnFailed() {
     if (m_ended) {
         return;
     }
-    m_messages.Show(kFailureText, InstallerBox::Error);
+    m_messages.Show(kFlashFailureText, InstallerBox::Error);
     done(0);
 }
 

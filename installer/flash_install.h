@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/resource_ids.h"
+
 namespace zorvik {
 
 class IInstallerMessages;
-
-inline constexpr unsigned kFlashFailureCaption = 4115;
-inline constexpr unsigned kFlashFailureText = 4116;
-inline constexpr unsigned kFlashQuestionText = 4117;
-inline constexpr unsigned kFlashQuestionCaption = 4118;
-inline constexpr unsigned kFlashInformationCaption = 4119;
-inline constexpr unsigned kFlashInformationText = 4120;
 
 // The caption of each message of the installation.
 unsigned FlashMessageCaption(unsigned textId);
