@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/error_texts.h"
 #include "common/exceptions.h"
 #include "common/text_convert.h"
 
@@ -30,14 +31,13 @@ private:
 }  // namespace
 
 std::string ReadFileToStringW(std::u16string_view path, size_t limit) {
-    static const char* const kCannotOpen = "ERROR ReadFileToStringW() Can not open File.";
     // Not blocking: opening a fifo would wait for a writer.
     const CFileDescriptor file(
         open(WideToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status;
     if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<unsigned long long>(status.st_size) > limit) {
-        throw CBadParam(kCannotOpen);
+        throw CBadParam(kReadFileCannotOpen);
     }
     std::string content;
     content.reserve(static_cast<size_t>(status.st_size));
@@ -48,7 +48,8 @@ std::string ReadFileToStringW(std::u16string_view path, size_t limit) {
             continue;
         }
         if (count < 0 || content.size() + static_cast<size_t>(count) > limit) {
-            throw CBadParam(kCannotOpen);  // a read error, or a file that grew past the limit
+            throw CBadParam(
+                kReadFileCannotOpen);  // a read error, or a file that grew past the limit
         }
         if (count == 0) {
             return content;

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/error_texts.h"
 #include "common/exceptions.h"
 #include "common/text_convert.h"
 
 namespace zorvik {
 
 namespace {
-const char* const kWalkFailed = "WalkFolderFailed FindFirstFile().";
-
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -30,7 +29,7 @@ struct Entry {
 std::vector<Entry> ListFolder(const std::string& folder) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) {
-        throw CGLE(kWalkFailed, static_cast<uint32_t>(errno));
+        throw CGLE(kWalkFolderFailed, static_cast<uint32_t>(errno));
     }
     std::vector<Entry> entries;
     for (;;) {
@@ -38,7 +37,7 @@ std::vector<Entry> ListFolder(const std::string& folder) {
         dirent* entry = readdir(dir.get());
         if (!entry) {
             if (errno != 0) {
-                throw CGLE(kWalkFailed, static_cast<uint32_t>(errno));
+                throw CGLE(kWalkFolderFailed, static_cast<uint32_t>(errno));
             }
             break;
         }

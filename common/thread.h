@@ -1,49 +1,56 @@
-// CThread: a reference-counted thread object. Start runs Run on a new thread; the thread holds a
-// reference to its object from Start until Run returns, so the object outlives its thread's work.
+// CThread: a named thread that runs its owner's work with a stop token. The owner keeps the
+// CThread as a member and stops and joins it (RequestStop, Wait) before the state the work uses
+// goes away; the destructor requests a stop and joins as well, so a CThread never outlives its
+// object and never runs on unowned.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
-
-#include "common/ref_object.h"
 
 namespace zorvik {
 
-class CThread : public CRefObject {
+class CThread {
 public:
-    CThread() = default;
-    // Never joins: a thread that is not waited for runs on by itself (and may be the one that
-    // destroys the object after Run).
-    ~CThread() override;
+    // The work: its result becomes the exit code. It ends when the stop token asks it to.
+    using Work = std::function<uint32_t(std::stop_token)>;
 
-    // Starts the thread. The caller must hold a reference across the call. Throws CGLE
-    // "Error _CThread::_Start()" with the system error code when the thread cannot be created
-    // (the thread's reference is released first, which may destroy the object).
-    virtual void Start();
+    // `name`, at most 15 characters, is what debuggers, top -H and /proc show for the thread.
+    explicit CThread(const char* name) noexcept : m_name(name) {}
+    ~CThread();
+    CThread(const CThread&) = delete;
+    CThread& operator=(const CThread&) = delete;
 
+    // Starts the thread with `work`; does nothing when it was started before. Throws CGLE
+    // kThreadStartFailed with the system error code when the thread cannot be created.
+    void Start(Work work);
+    // Asks the work to end: its stop token says so and every pause it waits in ends at once.
+    void RequestStop() noexcept;
+    bool StopRequested() const noexcept { return m_stop.stop_requested(); }
+    std::stop_token StopToken() const noexcept { return m_stop.get_token(); }
     // Waits without time limit until the thread has ended; returns at once when it was never
     // started, was already waited for, or when called from the thread itself.
     void Wait();
 
     bool IsStarted() const noexcept { return m_started.load(std::memory_order_relaxed); }
-    // Run's result once the thread has ended.
+    // The work's result once the thread has ended.
     uint32_t ExitCode() const noexcept { return m_exitCode.load(std::memory_order_relaxed); }
 
-protected:
-    virtual uint32_t Run() = 0;
-    // The name the thread carries (pthread_setname_np) for debuggers, top -H and /proc; at most
-    // 15 characters.
-    virtual const char* ThreadName() const { return "zorvik"; }
-
 private:
-    static void ThreadProc(CThread* self);
-
-    std::mutex m_waitMutex;
+    const char* m_name;
+    std::stop_source m_stop;
+    std::mutex m_waitMutex;  // guards m_thread: one starter or joiner at a time
     std::thread m_thread;
+    std::atomic<std::thread::id> m_runningOn{};  // the thread's id, set by the thread itself
     std::atomic<bool> m_started{false};
     std::atomic<uint32_t> m_exitCode{0};
 };
+
+// Waits until `stop` is requested or `pause` has passed; true when a stop was requested.
+bool PauseUnlessStopped(std::stop_token stop, std::chrono::milliseconds pause);
 
 }  // namespace zorvik

@@ -50,7 +50,8 @@ struct Scene {
     std::vector<uint8_t> picture = std::vector<uint8_t>(format.length);
     std::vector<uint8_t> output = std::vector<uint8_t>(format.length);
     std::ostringstream failures;
-    CRefPtr<CMovique> engine = MakeRef<CMovique>(&MakeWorld, EngineCallbacks{}, failures);
+    std::unique_ptr<CMovique> engine =
+        std::make_unique<CMovique>(&MakeWorld, EngineCallbacks{}, failures);
     uint32_t reader = 0;
 
     explicit Scene(int items) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -9,106 +11,121 @@ namespace zorvik {
 
 namespace {
 
-class Payload : public CRefObject {};
+// An element that counts how many of its kind are alive.
+class Element {
+public:
+    explicit Element(std::atomic<int>& alive) : m_alive(alive) { ++m_alive; }
+    ~Element() { --m_alive; }
 
-// A payload held by the test, with its node.
-struct Item {
-    CRefPtr<Payload> payload = MakeRef<Payload>();
-    CLockedListNode node{payload.Get()};
+private:
+    std::atomic<int>& m_alive;
 };
 
-TEST(LockedListTest, PopReturnsTheMostRecentAndHandsOverTheReference) {
-    CLockedList list;
-    Item a, b;
+class LockedListTest : public testing::Test {
+protected:
+    // A new element, kept as a plain pointer to name it after the list owns it.
+    Element* Push(CLockedList<Element>& list) {
+        auto element = std::make_unique<Element>(alive);
+        Element* pushed = element.get();
+        list.Push(std::move(element));
+        return pushed;
+    }
+
+    std::atomic<int> alive{0};
+};
+
+TEST_F(LockedListTest, PopReturnsTheMostRecentAndHandsItOver) {
+    CLockedList<Element> list;
     EXPECT_EQ(list.Pop(), nullptr);
-    list.Push(&a.node);
-    list.Push(&b.node);
+    Element* a = Push(list);
+    Element* b = Push(list);
     EXPECT_EQ(list.Count(), 2u);
-    EXPECT_EQ(a.payload->UseCount(), 2);
 
-    CLockedListNode* popped = list.Pop();
-    ASSERT_EQ(popped, &b.node);
-    EXPECT_FALSE(b.node.IsLinked());
-    EXPECT_EQ(b.payload->UseCount(), 2);  // the list's reference is now ours
-    CRefPtr<CRefObject>::Adopt(popped->Payload());
-    EXPECT_EQ(b.payload->UseCount(), 1);
-    EXPECT_EQ(list.Pop(), &a.node);
-    a.payload->Release();
+    std::unique_ptr<Element> popped = list.Pop();
+    EXPECT_EQ(popped.get(), b);
+    popped.reset();
+    EXPECT_EQ(alive.load(), 1);
+    EXPECT_EQ(list.Pop().get(), a);
     EXPECT_EQ(list.Pop(), nullptr);
     EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(alive.load(), 0);
 }
 
-TEST(LockedListTest, RemoveTouchesOnlyItsOwnNodes) {
-    CLockedList list, other;
-    Item mine, theirs, loose;
-    list.Push(&mine.node);
-    other.Push(&theirs.node);
+TEST_F(LockedListTest, RemoveTouchesOnlyItsOwnElements) {
+    CLockedList<Element> list, other;
+    Element* mine = Push(list);
+    Element* theirs = Push(other);
+    Element loose(alive);
 
-    list.Remove(&theirs.node);
-    list.Remove(&loose.node);
+    list.Remove(theirs);
+    list.Remove(&loose);
     EXPECT_EQ(other.Count(), 1u);
-    EXPECT_TRUE(theirs.node.IsLinked());
-    EXPECT_EQ(theirs.payload->UseCount(), 2);
     EXPECT_EQ(list.Count(), 1u);
+    EXPECT_EQ(alive.load(), 3);
 
-    list.Remove(&mine.node);
+    list.Remove(mine);  // destroyed at once
     EXPECT_EQ(list.Count(), 0u);
-    EXPECT_EQ(mine.payload->UseCount(), 1);
+    EXPECT_EQ(alive.load(), 2);
 }
 
-TEST(LockedListTest, DetachReportsWhatIsLeftOrMinusOne) {
-    CLockedList list;
-    Item a, b, loose;
-    list.Push(&a.node);
-    list.Push(&b.node);
-    EXPECT_EQ(loose.node.Detach(), -1);
-    EXPECT_EQ(a.node.Detach(), 1);   // b is left
-    EXPECT_EQ(a.node.Detach(), -1);  // no longer linked
-    EXPECT_EQ(a.payload->UseCount(), 1);
-    EXPECT_EQ(b.node.Detach(), 0);  // it was the only one
+TEST_F(LockedListTest, DetachReportsWhatIsLeftOrMinusOneAndParksTheElement) {
+    CLockedList<Element> list;
+    Element* a = Push(list);
+    Element* b = Push(list);
+    Element loose(alive);
+    EXPECT_EQ(list.Detach(&loose), -1);
+    EXPECT_EQ(list.Detach(a), 1);   // b is left
+    EXPECT_EQ(list.Detach(a), -1);  // no longer linked
+    EXPECT_EQ(alive.load(), 3);     // parked, not destroyed: its thread may still run
+    EXPECT_EQ(list.Detach(b), 0);   // it was the only one
+    EXPECT_EQ(list.TakeDetached().size(), 2u);
+    EXPECT_EQ(alive.load(), 1);
+    EXPECT_TRUE(list.TakeDetached().empty());
 
-    list.Push(&a.node);
-    CLockedListNode* popped = list.Pop();  // taken out by someone else first
-    EXPECT_EQ(a.node.Detach(), -1);
-    popped->Payload()->Release();
-    EXPECT_EQ(a.payload->UseCount(), 1);
+    Element* c = Push(list);
+    std::unique_ptr<Element> popped = list.Pop();  // taken out by someone else first
+    EXPECT_EQ(list.Detach(c), -1);
+    EXPECT_TRUE(list.TakeDetached().empty());
 }
 
-// Readers detach themselves while the stopping thread pops them: each node's reference must be
-// dropped exactly once, by whichever side took the node out.
-TEST(LockedListTest, DetachRacingPopReleasesEachPayloadOnce) {
-    CLockedList list;
-    std::vector<Item> items(8);
+// Elements detach themselves while the stopping thread pops them: each must end up either popped
+// or parked, exactly once.
+TEST_F(LockedListTest, DetachRacingPopHandsEachElementToOneSide) {
+    CLockedList<Element> list;
     for (int round = 0; round < 200; ++round) {
-        std::vector<std::thread> readers;
-        for (Item& item : items) {
-            list.Push(&item.node);
+        std::vector<Element*> elements;
+        for (int i = 0; i < 8; ++i) {
+            elements.push_back(Push(list));
         }
-        for (Item& item : items) {
-            readers.emplace_back([&item] { item.node.Detach(); });
+        std::atomic<int> detached{0};
+        std::vector<std::thread> threads;
+        for (Element* element : elements) {
+            threads.emplace_back(
+                [&list, &detached, element] { detached += list.Detach(element) >= 0; });
         }
-        while (CLockedListNode* node = list.Pop()) {
-            node->Payload()->Release();
+        int popped = 0;
+        while (list.Pop()) {
+            ++popped;
         }
-        for (std::thread& reader : readers) {
-            reader.join();
+        for (std::thread& thread : threads) {
+            thread.join();
         }
-        for (Item& item : items) {
-            ASSERT_EQ(item.payload->UseCount(), 1);
-            ASSERT_FALSE(item.node.IsLinked());
-        }
+        const size_t parked = list.TakeDetached().size();
+        ASSERT_EQ(parked, static_cast<size_t>(detached.load()));
+        ASSERT_EQ(popped + detached.load(), 8);
+        ASSERT_EQ(alive.load(), 0);
         ASSERT_EQ(list.Count(), 0u);
     }
 }
 
-TEST(LockedListTest, DestroyedListReleasesWhatItStillHolds) {
-    Item a;
+TEST_F(LockedListTest, DestroyedListDestroysWhatItStillHolds) {
     {
-        CLockedList list;
-        list.Push(&a.node);
+        CLockedList<Element> list;
+        Push(list);
+        Element* parked = Push(list);
+        list.Detach(parked);
     }
-    EXPECT_EQ(a.payload->UseCount(), 1);
-    EXPECT_FALSE(a.node.IsLinked());
+    EXPECT_EQ(alive.load(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "common/thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/event.h"
 #include "common/singleton_holder.h"
@@ -11,106 +17,121 @@ namespace zorvik {
 
 namespace {
 
-// Run waits for `go`, then reports; the destructor tells `destroyed`.
-class GatedThread : public CThread {
-public:
-    GatedThread(CEvent& go, CEvent& destroyed, uint32_t result)
-        : m_go(go), m_destroyed(destroyed), m_result(result) {}
-    ~GatedThread() override { m_destroyed.Set(); }
+using namespace std::chrono_literals;
 
-protected:
-    uint32_t Run() override {
-        m_go.Wait();
-        return m_result;
-    }
+TEST(ThreadTest, WaitReturnsAfterTheWorkWithItsResultAndTheThreadCarriesItsName) {
+    CThread thread("zorvik-test");
+    thread.Wait();  // never started: returns at once
+    EXPECT_FALSE(thread.IsStarted());
+    std::string name;
+    thread.Start([&name](std::stop_token) {
+        char buffer[16] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        name = buffer;
+        return 42u;
+    });
+    EXPECT_TRUE(thread.IsStarted());
+    thread.Wait();
+    thread.Wait();  // a second wait returns at once
+    EXPECT_EQ(thread.ExitCode(), 42u);
+    EXPECT_EQ(name, "zorvik-test");
+}
 
-private:
-    CEvent& m_go;
-    CEvent& m_destroyed;
-    uint32_t m_result;
-};
+// A work that pauses far longer than any test runs: only the stop request can end it.
+uint32_t PauseForAnHour(std::stop_token stop) {
+    return PauseUnlessStopped(stop, std::chrono::hours(1)) ? 1u : 2u;
+}
 
-TEST(ThreadTest, ThreadKeepsItsObjectAliveAndDestroysItAfterRun) {
-    CEvent go(true), destroyed(true);
+TEST(ThreadTest, RequestStopEndsThePauseTheWorkWaitsIn) {
+    CThread thread("zorvik-test");
+    thread.Start(&PauseForAnHour);
+    EXPECT_FALSE(thread.StopRequested());
+    thread.RequestStop();
+    EXPECT_TRUE(thread.StopRequested());
+    thread.Wait();
+    EXPECT_EQ(thread.ExitCode(), 1u);  // the pause said it was stopped
+}
+
+TEST(ThreadTest, DestroyingTheThreadStopsItsWorkAndWaitsForIt) {
+    std::atomic<bool> ended{false};
     {
-        CRefPtr<GatedThread> thread = MakeRef<GatedThread>(go, destroyed, 7u);
-        thread->Start();
-        EXPECT_EQ(thread->UseCount(), 2);  // ours and the running thread's
+        CThread thread("zorvik-test");
+        thread.Start([&ended](std::stop_token stop) {
+            PauseForAnHour(stop);
+            ended = true;
+            return 0u;
+        });
     }
-    // Every other reference is gone while Run still waits: the object must still live.
-    EXPECT_FALSE(destroyed.Wait(50));
-    go.Set();
-    EXPECT_TRUE(destroyed.Wait(60000));
+    EXPECT_TRUE(ended);
 }
 
-TEST(ThreadTest, WaitReturnsAfterRunWithItsResult) {
-    CEvent go(true), destroyed(true);
-    CRefPtr<GatedThread> thread = MakeRef<GatedThread>(go, destroyed, 42u);
-    thread->Wait();  // never started: returns at once
-    thread->Start();
-    go.Set();
-    thread->Wait();
-    thread->Wait();  // a second wait returns at once
-    EXPECT_EQ(thread->ExitCode(), 42u);
-    EXPECT_EQ(thread->UseCount(), 1);  // the thread's reference is gone
-    EXPECT_FALSE(destroyed.Wait(0));
+TEST(ThreadTest, WaitOnTheThreadItselfReturnsAtOnce) {
+    CThread thread("zorvik-test");
+    thread.Start([&thread](std::stop_token) {
+        thread.Wait();
+        return 5u;
+    });
+    thread.Wait();
+    EXPECT_EQ(thread.ExitCode(), 5u);
 }
 
-class Counted : public CRefObject {
+TEST(ThreadTest, PauseEndsAfterItsTimeWithoutAStopAndAtOnceWhenStopped) {
+    std::stop_source source;
+    EXPECT_FALSE(PauseUnlessStopped(source.get_token(), 1ms));
+    source.request_stop();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PauseUnlessStopped(source.get_token(), std::chrono::hours(1)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
+}
+
+class Counted {
 public:
     explicit Counted(std::atomic<int>& alive) : m_alive(alive) { ++m_alive; }
-    ~Counted() override { --m_alive; }
+    ~Counted() { --m_alive; }
 
 private:
     std::atomic<int>& m_alive;
 };
 
-std::atomic<int> g_alive{0};
-std::atomic<int> g_factoryCalls{0};
-
-Counted* MakeCounted() {
-    ++g_factoryCalls;
-    Counted* object = new Counted(g_alive);
-    object->AddRef();
-    return object;
-}
-
-class CreateThread : public CThread {
-public:
-    CreateThread(CSingletonHolder<Counted>& holder, CEvent& go) : m_holder(holder), m_go(go) {}
-
-protected:
-    uint32_t Run() override {
-        m_go.Wait();
-        m_holder.Create(&MakeCounted);
-        return m_holder.Get() != nullptr;
-    }
-
-private:
-    CSingletonHolder<Counted>& m_holder;
-    CEvent& m_go;
-};
-
-TEST(SingletonHolderTest, ConcurrentCreatesMakeOneInstanceReleasedWithTheHolder) {
+TEST(SingletonHolderTest, ConcurrentCreatesMakeOneInstanceDestroyedWithTheHolder) {
+    std::atomic<int> alive{0};
+    std::atomic<int> factoryCalls{0};
     {
         CSingletonHolder<Counted> holder;
         EXPECT_FALSE(holder.IsCreated());
         EXPECT_EQ(holder.Get(), nullptr);
         CEvent go(true);
-        std::vector<CRefPtr<CreateThread>> threads;
+        std::vector<std::thread> threads;
+        std::atomic<int> sawInstance{0};
         for (int i = 0; i < 8; ++i) {
-            threads.push_back(MakeRef<CreateThread>(holder, go));
-            threads.back()->Start();
+            threads.emplace_back([&] {
+                go.Wait();
+                holder.Create([&] {
+                    ++factoryCalls;
+                    return std::make_unique<Counted>(alive);
+                });
+                sawInstance += holder.Get() != nullptr;
+            });
         }
         go.Set();
         for (auto& thread : threads) {
-            thread->Wait();
-            EXPECT_EQ(thread->ExitCode(), 1u);
+            thread.join();
         }
-        EXPECT_EQ(g_factoryCalls.load(), 1);
-        EXPECT_EQ(holder.Get()->UseCount(), 1);
+        EXPECT_EQ(sawInstance.load(), 8);
+        EXPECT_EQ(factoryCalls.load(), 1);
+        EXPECT_EQ(alive.load(), 1);
     }
-    EXPECT_EQ(g_alive.load(), 0);
+    EXPECT_EQ(alive.load(), 0);
+}
+
+TEST(SingletonHolderTest, AFailedFactoryLeavesTheHolderEmptyForTheNextTry) {
+    CSingletonHolder<int> holder;
+    EXPECT_THROW(holder.Create([]() -> std::unique_ptr<int> { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(holder.IsCreated());
+    holder.Create([] { return std::make_unique<int>(7); });
+    ASSERT_TRUE(holder.IsCreated());
+    EXPECT_EQ(*holder.Get(), 7);
 }
 
 }  // namespace

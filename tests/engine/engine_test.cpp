@@ -22,7 +22,7 @@ class EngineCore : public testing::Test {
 protected:
     void SetUp() override {
         UseTestWorld(&script);
-        engine = MakeRef<CMovique>(&MakeTestWorld, EngineCallbacks{}, failures);
+        engine = std::make_unique<CMovique>(&MakeTestWorld, EngineCallbacks{}, failures);
     }
     void TearDown() override {
         engine = nullptr;
@@ -45,7 +45,7 @@ protected:
 
     TestWorldScript script;
     std::ostringstream failures;
-    CRefPtr<CMovique> engine;
+    std::unique_ptr<CMovique> engine;
 };
 
 TEST_F(EngineCore, ScriptStartedBeforeAnyReaderWaitsForTheFirstReader) {
@@ -172,7 +172,7 @@ TEST_F(EngineCore, WorldThatCannotStartLeavesFramesAsTheFiltersMadeThem) {
 
     // Without any world at all the same holds.
     std::ostringstream noWorldFailures;
-    auto worldless = MakeRef<CMovique>(nullptr, EngineCallbacks{}, noWorldFailures);
+    auto worldless = std::make_unique<CMovique>(nullptr, EngineCallbacks{}, noWorldFailures);
     worldless->LoadScript("a.py");
     uint32_t id = 0;
     worldless->AddReader(&id);

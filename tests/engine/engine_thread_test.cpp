@@ -3,6 +3,7 @@
 // the engine is destroyed wakes its caller without having run, and the global facade.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -22,7 +23,7 @@ class EngineThread : public testing::Test {
 protected:
     void SetUp() override {
         UseTestWorld(&script);
-        engine = MakeRef<CMovique>(&MakeTestWorld, EngineCallbacks{}, failures);
+        engine = std::make_unique<CMovique>(&MakeTestWorld, EngineCallbacks{}, failures);
         engine->Start();
     }
     void TearDown() override {
@@ -55,7 +56,7 @@ protected:
 
     TestWorldScript script;
     std::ostringstream failures;
-    CRefPtr<CMovique> engine;
+    std::unique_ptr<CMovique> engine;
 };
 
 TEST_F(EngineThread, FramePlacedWhileAScriptLoadsWaitsForItInQueueOrder) {
@@ -84,7 +85,7 @@ TEST_F(EngineThread, FramePlacedWhileAScriptLoadsWaitsForItInQueueOrder) {
 
 TEST_F(EngineThread, CommandStillQueuedAtDestructionWakesItsCallerWithoutRunning) {
     engine->Stop();
-    CMovique* stopped = engine.Get();
+    CMovique* stopped = engine.get();
     uint32_t slot = 0xDEADBEEF;
     std::thread caller([&] {
         AddReaderArgs args;

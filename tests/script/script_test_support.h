@@ -76,8 +76,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         pytest::StartInterpreter();
         ASSERT_TRUE(InitBasicAnimModule());
-        engine = MakeRef<CMovique>(&MakeChosenWorld, Callbacks(), failures);
-        SetBasicAnimEngine(engine.Get());
+        engine = std::make_unique<CMovique>(&MakeChosenWorld, Callbacks(), failures);
+        SetBasicAnimEngine(engine.get());
         ASSERT_TRUE(pytest::Run("import basic_anim, sys"));
     }
     void TearDown() override {
@@ -118,7 +118,7 @@ protected:
 
     QTemporaryDir folder;
     std::ostringstream failures;
-    CRefPtr<CMovique> engine;
+    std::unique_ptr<CMovique> engine;
 };
 
 }  // namespace scripttest

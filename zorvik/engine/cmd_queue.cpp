@@ -5,20 +5,20 @@
 namespace zorvik {
 
 CCmdQueue::~CCmdQueue() {
-    CLock lock(m_lock);
+    std::lock_guard lock(m_lock);
     while (!m_commands.empty()) {
         m_commands.pop_front();  // drops the queue's reference, which wakes the caller
     }
 }
 
 void CCmdQueue::PlaceCmd(CCommand* command) {
-    CLock lock(m_lock);
+    std::lock_guard lock(m_lock);
     m_commands.emplace_back(command);
     m_event.Set();
 }
 
 CRefPtr<CCommand> CCmdQueue::PopCmd() {
-    CLock lock(m_lock);
+    std::lock_guard lock(m_lock);
     if (m_commands.empty()) {
         return nullptr;
     }
@@ -28,7 +28,7 @@ CRefPtr<CCommand> CCmdQueue::PopCmd() {
 }
 
 bool CCmdQueue::IsEmpty() {
-    CLock lock(m_lock);
+    std::lock_guard lock(m_lock);
     return m_commands.empty();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "common/critical_section.h"
+#include <mutex>
 #include "common/event.h"
 #include "common/ref_object.h"
 #include "zorvik/engine/command.h"
@@ -33,7 +33,7 @@ public:
 
 private:
     std::deque<CRefPtr<CCommand>> m_commands;
-    CCriticalSection m_lock;
+    std::mutex m_lock;
     CEvent m_event;  // auto-reset
 };
 

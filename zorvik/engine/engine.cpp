@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <memory>
 
 #include "common/exceptions.h"
 #include "common/singleton_holder.h"
@@ -64,10 +65,10 @@ CEngineHolder g_engine;
 EngineCallbacks g_pendingCallbacks;
 WorldFactory g_pendingWorld = nullptr;
 
-CMovique* CreateEngine() {
-    CRefPtr<CMovique> engine = MakeRef<CMovique>(g_pendingWorld, g_pendingCallbacks, std::cerr);
+std::unique_ptr<CMovique> CreateEngine() {
+    auto engine = std::make_unique<CMovique>(g_pendingWorld, g_pendingCallbacks, std::cerr);
     engine->Start();
-    return engine.Detach();  // the holder's reference
+    return engine;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ CMovique::CMovique(WorldFactory world, const EngineCallbacks& callbacks, std::os
       m_flashMovies(callbacks.makeMovieHost, callbacks.installFlash) {}
 
 CMovique::~CMovique() {
+    Stop();
     ReleaseThreadResources();
     m_textInputs.clear();
     m_fileInputs.clear();
@@ -53,9 +54,14 @@ void CMovique::PlaceBlockingCmd(uint32_t id, void* args) {
     m_queue.PlaceBlockingCmd(id, args);
 }
 
+void CMovique::Start() {
+    m_thread.Start([this](std::stop_token stop) { return Run(stop); });
+}
+
 void CMovique::Stop() {
+    m_thread.RequestStop();
     m_stopEvent.Set();
-    Wait();
+    m_thread.Wait();
 }
 
 bool CMovique::IsActive() const {
@@ -63,7 +69,7 @@ bool CMovique::IsActive() const {
            m_worldReady.load(std::memory_order_relaxed);
 }
 
-uint32_t CMovique::Run() {
+uint32_t CMovique::Run(std::stop_token) {
     m_engineThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     for (;;) {
         const int woken = WaitForEither(m_stopEvent, m_queue.GetEvent(), kInfinite);

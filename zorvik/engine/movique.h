@@ -43,16 +43,22 @@ struct EngineCallbacks {
     void (*fileInput)(int action, CRefObject* dialog) = nullptr;
 };
 
-class CMovique : public CThread {
+class CMovique {
 public:
     // `world` makes the script world on the engine thread when it is first needed; null means the
     // world can never start (frames then pass through undrawn). Failures of commands are reported
     // on `failures` (standard error in the program).
     CMovique(WorldFactory world, const EngineCallbacks& callbacks, std::ostream& failures);
-    ~CMovique() override;
+    // Stops the engine thread first (after the command it runs), then releases what is left;
+    // commands still queued wake their callers without having run.
+    ~CMovique();
+    CMovique(const CMovique&) = delete;
+    CMovique& operator=(const CMovique&) = delete;
 
     // --- any thread ---
 
+    // Starts the engine thread ("zorvik-engine"); throws CGLE when it cannot be created.
+    void Start();
     CCmdQueue& Queue() { return m_queue; }
     // Places a command and waits until the engine thread has run it (or the engine is destroyed).
     // On the engine thread itself it would wait for ever: it throws CAppException instead.
@@ -110,11 +116,9 @@ public:
     bool HasReader(uint32_t readerId) const { return m_readers.count(readerId) != 0; }
     bool ReaderHasWorldObject(uint32_t readerId) const;
 
-protected:
-    uint32_t Run() override;
-    const char* ThreadName() const override { return "zorvik-engine"; }
-
 private:
+    // The engine thread: runs the queued commands until a stop is requested.
+    uint32_t Run(std::stop_token stop);
     void Execute(CCommand& command);
     void Dispatch(CCommand& command);
     void DrawThroughWorld(const DrawFrameArgs& record);
@@ -151,6 +155,7 @@ private:
     CImageRegistry m_pictures;
     EngineCallbacks m_callbacks;
     CFlashMovies m_flashMovies;
+    CThread m_thread{"zorvik-engine"};
 };
 
 }  // namespace zorvik

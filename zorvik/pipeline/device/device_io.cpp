@@ -1,5 +1,7 @@
 #include "zorvik/pipeline/device/device_io.h"
 
+#include <memory>
+
 #include "common/singleton_holder.h"
 #include "zorvik/pipeline/device/camera_events.h"
 #include "zorvik/pipeline/device/device_io_listener.h"
@@ -12,12 +14,12 @@ namespace {
 
 CSingletonHolder<CDeviceIOListener> g_listener;
 
-CDeviceIOListener* MakeListener(IFrameEngine& engine, const DeviceIOPauses& pauses) {
-    CRefPtr<CDeviceIOListener> listener = MakeRef<CDeviceIOListener>(engine, pauses);
+std::unique_ptr<CDeviceIOListener> MakeListener(IFrameEngine& engine,
+                                                const DeviceIOPauses& pauses) {
+    auto listener = std::make_unique<CDeviceIOListener>(engine, pauses);
     listener->SetUp();
     listener->Start();
-    // The holder's reference.
-    return listener.Detach();
+    return listener;
 }
 
 // A switch that decides whether frames are processed: the driver hears of the change.
@@ -58,8 +60,8 @@ void StopDeviceIO() {
 }
 
 void StartScriptAsync(const std::string& scriptPath, bool start) {
-    if (Listener()) {
-        StartScriptThread(scriptPath, start);
+    if (CDeviceIOListener* listener = Listener()) {
+        listener->StartScriptAsync(scriptPath, start);
     }
 }
 

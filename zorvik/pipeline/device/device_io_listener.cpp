@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "common/exceptions.h"
 #include "common/session_id.h"
@@ -12,6 +13,17 @@ namespace zorvik {
 
 CDeviceIOListener::CDeviceIOListener(IFrameEngine& engine, const DeviceIOPauses& pauses)
     : m_engine(engine), m_pauses(pauses) {}
+
+CDeviceIOListener::~CDeviceIOListener() {
+    m_thread.RequestStop();
+    m_thread.Wait();
+    StopReaders();
+    m_scriptStarts.Close();
+}
+
+void CDeviceIOListener::Start() {
+    m_thread.Start([this](std::stop_token stop) { return Run(stop); });
+}
 
 void CDeviceIOListener::SetUp() {
     m_sessionId = CurrentSessionId();
@@ -86,45 +98,59 @@ void CDeviceIOListener::StopScript(const std::string& path) {
     UpdateProcessing();
 }
 
-void CDeviceIOListener::Stop() {
-    SendControl(velmora::IOCTL_DETACH);
-    m_stop.store(true, std::memory_order_relaxed);
-    m_wake.Set();
-    Wait();
-    while (CLockedListNode* node = m_readers.Pop()) {
-        auto* reader = static_cast<CDeviceIOReader*>(node->Payload());
-        reader->RequestStop();
-        reader->Wait();
-        reader->Release();
-    }
+void CDeviceIOListener::StartScriptAsync(std::string path, bool start) {
+    m_scriptStarts.Start([this, path = std::move(path), start] {
+        if (start) {
+            StartScript(path);
+        } else {
+            StopScript(path);
+        }
+    });
 }
 
-uint32_t CDeviceIOListener::Run() {
-    while (!StopRequested()) {
+void CDeviceIOListener::Stop() {
+    SendControl(velmora::IOCTL_DETACH);
+    m_thread.RequestStop();
+    m_thread.Wait();
+    StopReaders();
+    // The engine still runs (it stops after the device I/O): the script threads finish.
+    m_scriptStarts.Close();
+}
+
+void CDeviceIOListener::StopReaders() {
+    while (std::unique_ptr<CDeviceIOReader> reader = m_readers.Pop()) {
+        reader->RequestStop();
+        reader->Wait();
+    }
+    m_readers.TakeDetached();  // readers that ended by themselves: joined as they go
+}
+
+uint32_t CDeviceIOListener::Run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
         if (!OpenDevice()) {
             m_state.store(DriverState::Absent, std::memory_order_relaxed);
-            Pause(m_pauses.reopen);
+            PauseUnlessStopped(stop, m_pauses.reopen);
             continue;
         }
         m_state.store(DriverState::Running, std::memory_order_relaxed);
         try {
-            Listen();
+            Listen(stop);
         } catch (const std::exception&) {
             // The driver went away (or broke the connection): open it afresh, and say so if
             // that fails.
-            Pause(m_pauses.reopen);
+            PauseUnlessStopped(stop, m_pauses.reopen);
         }
     }
     CloseHandles();
     return 0;
 }
 
-void CDeviceIOListener::Listen() {
-    while (!StopRequested()) {
-        Pause(m_pauses.offer);
-        if (StopRequested()) {
+void CDeviceIOListener::Listen(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        if (PauseUnlessStopped(stop, m_pauses.offer)) {
             return;
         }
+        m_readers.TakeDetached();  // readers that have ended since the last offer
         DeviceHeader offer{};
         uint32_t bytesReturned = 0;
         const uint32_t error =
@@ -163,16 +189,17 @@ void CDeviceIOListener::AnswerOffer(const DeviceHeader& offer) {
 }
 
 void CDeviceIOListener::StartReader(const DeviceHeader& offer) {
-    CRefPtr<CDeviceIOReader> reader =
-        MakeRef<CDeviceIOReader>(m_switches, m_engine, offer.clientProcessId, offer.clientKey,
-                                 offer.offerTag, m_pauses.readerFailure);
+    auto reader =
+        std::make_unique<CDeviceIOReader>(m_switches, m_engine, offer.clientProcessId,
+                                          offer.clientKey, offer.offerTag, m_pauses.readerFailure);
+    CDeviceIOReader& started = *reader;
     // Linked before it starts, so that a reader that ends at once still finds itself in the list
-    // and reports the last application gone.
-    m_readers.Push(&reader->ListNode());
+    // and reports the last application gone. Only Stop, after this thread has ended, pops it.
+    m_readers.Push(std::move(reader));
     try {
-        reader->Start();
+        started.Start(m_readers);
     } catch (...) {
-        m_readers.Remove(&reader->ListNode());
+        m_readers.Remove(&started);
         throw;
     }
 }

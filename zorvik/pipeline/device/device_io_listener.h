@@ -10,23 +10,33 @@
 #include <mutex>
 #include <string>
 
-#include "common/event.h"
+#include <stop_token>
+
 #include "common/locked_list.h"
 #include "common/thread.h"
 #include "driver/client/velmora_device.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/device_io_pauses.h"
+#include "zorvik/pipeline/device/device_io_reader.h"
+#include "zorvik/pipeline/device/script_start.h"
 #include "zorvik/pipeline/filter_switches.h"
 #include "zorvik/pipeline/frame_engine.h"
 
 namespace zorvik {
 
-class CDeviceIOListener : public CThread {
+class CDeviceIOListener {
 public:
     // `engine` must outlive the listener and its readers.
     explicit CDeviceIOListener(IFrameEngine& engine, const DeviceIOPauses& pauses = {});
+    // Stops the listener thread, then every reader and script thread still there, and waits for
+    // them.
+    ~CDeviceIOListener();
+    CDeviceIOListener(const CDeviceIOListener&) = delete;
+    CDeviceIOListener& operator=(const CDeviceIOListener&) = delete;
     // Reads the program's session id and makes the switches record (zeroed).
     void SetUp();
+    // Starts the listener thread ("zorvik-listener"); throws CGLE when it cannot be created.
+    void Start();
 
     FilterSwitches& Switches() const { return *m_switches; }
     bool IsProcessingActive() const;
@@ -46,34 +56,31 @@ public:
     // The engine's blocking script commands, with the processing update around them.
     void StartScript(const std::string& path);
     void StopScript(const std::string& path);
+    // Runs StartScript (`start`) or StopScript on a script thread of its own and returns at once;
+    // once the listener has stopped, the request is dropped.
+    void StartScriptAsync(std::string path, bool start);
 
     // Whether the device could be opened at the last attempt (read on any thread).
     DriverState State() const { return m_state.load(std::memory_order_relaxed); }
 
-    // Detaches from the driver, ends the listener thread and every reader and waits for them.
+    // Detaches from the driver, ends the listener thread, every reader and every script thread
+    // and waits for them.
     void Stop();
 
-protected:
-    uint32_t Run() override;
-    const char* ThreadName() const override { return "zorvik-listener"; }
-
 private:
-    void Listen();
+    // The listener thread: opens the device and listens until a stop is requested.
+    uint32_t Run(std::stop_token stop);
+    void Listen(std::stop_token stop);
     void AnswerOffer(const velmora::DeviceHeader& offer);
     void StartReader(const velmora::DeviceHeader& offer);
     void CloseHandles();
     void SendControlLocked(uint32_t code, const void* payload, uint32_t length);
     void SendProcessingLocked(bool active);
-    void Pause(std::chrono::milliseconds pause) {
-        m_wake.Wait(static_cast<uint32_t>(pause.count()));
-    }
-    bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    void StopReaders();
 
     IFrameEngine& m_engine;
     const DeviceIOPauses m_pauses;
-    std::atomic<bool> m_stop{false};
     std::atomic<DriverState> m_state{DriverState::Unknown};
-    CEvent m_wake;
     velmora::VelmoraDevice m_waitHandle;
     // The control handle is used by the listener, the user-interface thread and script threads;
     // the lock keeps a request from meeting the handle while the listener reopens it.
@@ -83,9 +90,13 @@ private:
     bool m_processingSent = false;
     CRefPtr<FilterSwitches> m_switches;
     uint32_t m_sessionId = 0;
-    CLockedList m_readers;
+    // The running readers; a reader that ends by itself parks itself here until the listener
+    // destroys it (before each offer, and when it stops).
+    CLockedList<CDeviceIOReader> m_readers;
     // The wait request, kept between offers: it carries the answer to the previous offer.
     velmora::DeviceHeader m_request{};
+    CScriptStarts m_scriptStarts;
+    CThread m_thread{"zorvik-listener"};
 };
 
 }  // namespace zorvik

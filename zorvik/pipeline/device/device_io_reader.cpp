@@ -12,8 +12,7 @@ namespace zorvik {
 CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
                                  uint32_t clientProcessId, uint32_t clientKey, uint32_t offerTag,
                                  std::chrono::milliseconds failurePause)
-    : m_listNode(this),
-      m_frameProcessor(switches, engine),
+    : m_frameProcessor(switches, engine),
       m_switches(std::move(switches)),
       m_engine(engine),
       m_clientKey(clientKey),
@@ -22,29 +21,35 @@ CDeviceIOReader::CDeviceIOReader(CRefPtr<FilterSwitches> switches, IFrameEngine&
       m_offerTag(offerTag),
       m_failurePause(failurePause) {}
 
-void CDeviceIOReader::RequestStop() {
-    m_stop.store(true, std::memory_order_relaxed);
-    m_wake.Set();
+CDeviceIOReader::~CDeviceIOReader() {
+    RequestStop();
+    Wait();
 }
 
-uint32_t CDeviceIOReader::Run() {
+void CDeviceIOReader::Start(CLockedList<CDeviceIOReader>& runningReaders) {
+    m_thread.Start(
+        [this, &runningReaders](std::stop_token stop) { return Run(stop, runningReaders); });
+}
+
+uint32_t CDeviceIOReader::Run(std::stop_token stop, CLockedList<CDeviceIOReader>& runningReaders) {
     m_device.Close();
     if (m_device.Open()) {
         try {
             m_engineReaderId = m_engine.AddReader();
-            ExchangeLoop();
+            ExchangeLoop(stop);
         } catch (const std::exception&) {
-            // A failed exchange has already signalled the wake event, so this pause ends at once;
+            // A failed exchange has already requested the stop, so this pause ends at once;
             // after a frame the filters refused (or an engine command that could not be placed)
             // the reader waits the whole pause before it ends.
-            FailurePause();
+            FailurePause(stop);
         }
         m_device.Close();
         RemoveFromEngine();
     } else {
-        FailurePause();
+        FailurePause(stop);
     }
-    if (m_listNode.Detach() == 0) {
+    // Stop has taken the reader out of the list already (-1): then it says nothing.
+    if (runningReaders.Detach(this) == 0) {
         SendCameraEvent(kCameraEventStopped, m_clientProcessId);
     }
     return 0;
@@ -58,8 +63,8 @@ void CDeviceIOReader::RemoveFromEngine() noexcept {
     }
 }
 
-void CDeviceIOReader::ExchangeLoop() {
-    while (!StopRequested()) {
+void CDeviceIOReader::ExchangeLoop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
         SizeBuffers();
         BuildReturnBuffer();
         HandleReceivedFrame();

@@ -2,12 +2,11 @@
 // driver on a device handle of its own, and filters every received frame while processing is on.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 
 #include "common/byte_buffer.h"
-#include "common/event.h"
 #include "common/locked_list.h"
 #include "common/thread.h"
 #include "driver/client/velmora_device.h"
@@ -17,37 +16,38 @@
 
 namespace zorvik {
 
-class CDeviceIOReader : public CThread {
+class CDeviceIOReader {
 public:
     // `engine`: the listener's, which outlives the reader. `failurePause`: how long the reader
     // waits after a failure before it ends.
     CDeviceIOReader(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
                     uint32_t clientProcessId, uint32_t clientKey, uint32_t offerTag,
                     std::chrono::milliseconds failurePause);
+    // Stops the thread and waits for it.
+    ~CDeviceIOReader();
+    CDeviceIOReader(const CDeviceIOReader&) = delete;
+    CDeviceIOReader& operator=(const CDeviceIOReader&) = delete;
 
-    // Links the reader into the listener's list of running readers.
-    CLockedListNode& ListNode() noexcept { return m_listNode; }
+    // Starts the reader thread ("zorvik-reader"). The reader is linked in `runningReaders`, the
+    // listener's list; when the thread ends by itself it detaches the reader from there. Throws
+    // CGLE when the thread cannot be created.
+    void Start(CLockedList<CDeviceIOReader>& runningReaders);
     // Asks the thread to end at the top of its loop, and ends its current pause.
-    void RequestStop();
-
-protected:
-    uint32_t Run() override;
-    const char* ThreadName() const override { return "zorvik-reader"; }
+    void RequestStop() noexcept { m_thread.RequestStop(); }
+    // Waits until the thread has ended.
+    void Wait() { m_thread.Wait(); }
 
 private:
+    uint32_t Run(std::stop_token stop, CLockedList<CDeviceIOReader>& runningReaders);
     void RemoveFromEngine() noexcept;
-    void ExchangeLoop();
+    void ExchangeLoop(std::stop_token stop);
     void SizeBuffers();
     void BuildReturnBuffer();
     void HandleReceivedFrame();
     void CountDown(uint32_t reportedFrames);
     void Exchange();
-    void FailurePause() { m_wake.Wait(static_cast<uint32_t>(m_failurePause.count())); }
-    bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    void FailurePause(std::stop_token stop) { PauseUnlessStopped(stop, m_failurePause); }
 
-    CLockedListNode m_listNode;
-    std::atomic<bool> m_stop{false};
-    CEvent m_wake;
     CRefPtr<CByteBuffer> m_receive;
     CRefPtr<CByteBuffer> m_return;
     uint32_t m_currentSize = 0;
@@ -62,6 +62,8 @@ private:
     std::chrono::milliseconds m_failurePause;
     uint32_t m_countdown = kCountdownStart;
     uint32_t m_engineReaderId = 0;
+
+    CThread m_thread{"zorvik-reader"};
 
     static constexpr uint32_t kCountdownStart = 10;
 };

@@ -3,17 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <mutex>
-
-#include "common/thread.h"
-#include "zorvik/pipeline/device/device_io_listener.h"
-#include "zorvik/pipeline/device/listener_holder.h"
 
 namespace zorvik {
 
 namespace {
 
-// Counts the running script threads, so that their end can be awaited.
+// Counts the running script threads of the program, so that their end can be awaited.
 class CScriptThreadCount {
 public:
     void Enter() {
@@ -43,42 +38,49 @@ CScriptThreadCount& ScriptThreads() {
     return count;
 }
 
-class CScriptStartThread : public CThread {
-public:
-    CScriptStartThread(std::string path, bool start) : m_path(std::move(path)), m_start(start) {
-        ScriptThreads().Enter();
-    }
-    ~CScriptStartThread() override { ScriptThreads().Leave(); }
-
-protected:
-    const char* ThreadName() const override { return "zorvik-script"; }
-    uint32_t Run() override {
-        CDeviceIOListener* listener = Listener();
-        if (!listener) {
-            return 0;
-        }
-        try {
-            if (m_start) {
-                listener->StartScript(m_path);
-            } else {
-                listener->StopScript(m_path);
-            }
-        } catch (const std::exception&) {
-            // The engine could not take the command (it is stopping); the request is dropped.
-        }
-        return 0;
-    }
-
-private:
-    std::string m_path;
-    bool m_start;
-};
-
 }  // namespace
 
-void StartScriptThread(std::string path, bool start) {
-    CRefPtr<CScriptStartThread> thread = MakeRef<CScriptStartThread>(std::move(path), start);
-    thread->Start();
+void CScriptStarts::Start(std::function<void()> request) {
+    std::lock_guard lock(m_mutex);
+    if (m_closed) {
+        return;
+    }
+    JoinFinishedLocked();
+    Running& running = *m_running.emplace_back(std::make_unique<Running>());
+    ScriptThreads().Enter();
+    try {
+        running.thread.Start([&running, request = std::move(request)](std::stop_token) {
+            try {
+                request();
+            } catch (const std::exception&) {
+                // The engine could not take the command (it is stopping); the request is dropped.
+            }
+            running.finished.store(true, std::memory_order_release);
+            ScriptThreads().Leave();
+            return 0u;
+        });
+    } catch (...) {
+        ScriptThreads().Leave();
+        m_running.pop_back();
+        throw;
+    }
+}
+
+void CScriptStarts::JoinFinishedLocked() {
+    // A finished thread only returns: joining it here is quick and needs nothing of this lock.
+    m_running.remove_if([](const std::unique_ptr<Running>& running) {
+        return running->finished.load(std::memory_order_acquire);
+    });
+}
+
+void CScriptStarts::Close() {
+    std::list<std::unique_ptr<Running>> running;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        running.swap(m_running);
+    }
+    // Destroying each one joins its thread, outside the lock.
 }
 
 bool WaitForScriptThreads(uint32_t timeoutMs) {
