@@ -69,7 +69,7 @@ struct Scene {
         }
     }
     void Draw() {
-        DrawFrameArgs args;
+        DrawFrameCmd args;
         args.readerId = reader;
         args.info.bufferRect = {0, 0, 640, 480};
         args.picture = picture.data();

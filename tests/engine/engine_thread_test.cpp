@@ -34,19 +34,15 @@ protected:
         UseTestWorld(nullptr);
     }
     void LoadScript(CMovique& e, const std::string& path) {
-        ScriptPathArgs args{kCmdLoadScript, path};
-        e.PlaceBlockingCmd(kCmdLoadScript, &args);
+        e.PlaceBlockingCmd(LoadScriptCmd{path});
     }
     uint32_t AddReader(CMovique& e) {
         uint32_t id = 0xDEADBEEF;
-        AddReaderArgs args;
-        args.slot = &id;
-        e.PlaceBlockingCmd(kCmdAddReader, &args);
+        e.PlaceBlockingCmd(AddReaderCmd{&id});
         return id;
     }
     void DrawFrame(CMovique& e, TestFrame& frame, uint32_t readerId) {
-        DrawFrameArgs args = frame.Args(readerId);
-        e.PlaceBlockingCmd(kCmdDrawFrame, &args);
+        e.PlaceBlockingCmd(frame.Args(readerId));
     }
     static void WaitUntilQueued(CMovique& e) {
         while (e.Queue().IsEmpty()) {
@@ -87,11 +83,7 @@ TEST_F(EngineThread, CommandStillQueuedAtDestructionWakesItsCallerWithoutRunning
     engine->Stop();
     CMovique* stopped = engine.get();
     uint32_t slot = 0xDEADBEEF;
-    std::thread caller([&] {
-        AddReaderArgs args;
-        args.slot = &slot;
-        stopped->PlaceBlockingCmd(kCmdAddReader, &args);
-    });
+    std::thread caller([&] { stopped->PlaceBlockingCmd(AddReaderCmd{&slot}); });
     WaitUntilQueued(*stopped);
     engine = nullptr;  // the last reference: the engine is destroyed with the command queued
     caller.join();

@@ -12,8 +12,8 @@ TestFrame::TestFrame(uint32_t width, uint32_t height)
     info.bufferRect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
 }
 
-DrawFrameArgs TestFrame::Args(uint32_t readerId) {
-    DrawFrameArgs args;
+DrawFrameCmd TestFrame::Args(uint32_t readerId) {
+    DrawFrameCmd args;
     args.readerId = readerId;
     args.info = info;
     args.picture = picture.data();

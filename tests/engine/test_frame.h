@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/frame_format.h"
-#include "zorvik/engine/command_args.h"
+#include "zorvik/engine/command.h"
 
 namespace zorvik {
 
@@ -14,7 +14,7 @@ struct TestFrame {
     explicit TestFrame(uint32_t width = 8, uint32_t height = 6);
 
     // The draw-frame record for `readerId`; the buffer rectangle is the whole frame.
-    DrawFrameArgs Args(uint32_t readerId);
+    DrawFrameCmd Args(uint32_t readerId);
     // Blue, green, red of pixel (x, y) of a payload (x from the left, y from the top).
     uint32_t PixelAt(const std::vector<uint8_t>& payload, uint32_t x, uint32_t y) const;
 

@@ -36,8 +36,8 @@ struct Frame {
         }
         info.bufferRect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     }
-    DrawFrameArgs Args(uint32_t readerId) {
-        DrawFrameArgs args;
+    DrawFrameCmd Args(uint32_t readerId) {
+        DrawFrameCmd args;
         args.readerId = readerId;
         args.info = info;
         args.picture = picture.data();

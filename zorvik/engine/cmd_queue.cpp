@@ -5,40 +5,48 @@
 namespace zorvik {
 
 CCmdQueue::~CCmdQueue() {
-    std::lock_guard lock(m_lock);
-    while (!m_commands.empty()) {
-        m_commands.pop_front();  // drops the queue's reference, which wakes the caller
+    std::deque<CCommand> left;
+    {
+        std::lock_guard lock(m_lock);
+        left.swap(m_commands);
     }
+    // Destroying them wakes their callers.
 }
 
-void CCmdQueue::PlaceCmd(CCommand* command) {
+void CCmdQueue::PlaceCmd(CCommand command) {
+    // Notified under the lock: once the command can be seen the caller no longer touches the
+    // queue, which may then be destroyed at once.
     std::lock_guard lock(m_lock);
-    m_commands.emplace_back(command);
-    m_event.Set();
+    m_commands.push_back(std::move(command));
+    m_placed.notify_one();
 }
 
-CRefPtr<CCommand> CCmdQueue::PopCmd() {
+std::optional<CCommand> CCmdQueue::PopCmd() {
     std::lock_guard lock(m_lock);
     if (m_commands.empty()) {
-        return nullptr;
+        return std::nullopt;
     }
-    CRefPtr<CCommand> head = std::move(m_commands.front());
+    std::optional<CCommand> head(std::move(m_commands.front()));
     m_commands.pop_front();
     return head;
 }
 
-bool CCmdQueue::IsEmpty() {
+bool CCmdQueue::IsEmpty() const {
     std::lock_guard lock(m_lock);
     return m_commands.empty();
 }
 
-void CCmdQueue::PlaceBlockingCmd(uint32_t id, void* args) {
-    CEvent completion;  // auto-reset, clear
-    {
-        CRefPtr<CCommand> command = MakeRef<CCommand>(id, args, &completion);
-        PlaceCmd(command.Get());
-    }  // the queue now holds the only reference
-    completion.Wait();
+bool CCmdQueue::WaitForCommand(std::stop_token stop) {
+    std::unique_lock lock(m_lock);
+    m_placed.wait(lock, stop, [this] { return !m_commands.empty(); });
+    return !stop.stop_requested();
+}
+
+void CCmdQueue::PlaceBlockingCmd(EngineCommand args) {
+    CCommand command(std::move(args));
+    std::future<void> done = command.Completion();
+    PlaceCmd(std::move(command));
+    done.wait();
 }
 
 }  // namespace zorvik

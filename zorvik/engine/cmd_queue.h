@@ -1,13 +1,14 @@
 // The engine's command queue: other threads place commands and block until the engine thread has
-// run them (or until the queue is destroyed with them still in it).
+// run them (or until the queue is destroyed with them still in it). Commands run in the order
+// they were placed.
 #pragma once
 
-#include <cstdint>
+#include <condition_variable>
 #include <deque>
-
 #include <mutex>
-#include "common/event.h"
-#include "common/ref_object.h"
+#include <optional>
+#include <stop_token>
+
 #include "zorvik/engine/command.h"
 
 namespace zorvik {
@@ -17,24 +18,27 @@ public:
     CCmdQueue() = default;
     CCmdQueue(const CCmdQueue&) = delete;
     CCmdQueue& operator=(const CCmdQueue&) = delete;
-    // Releases every command still queued: their callers wake without the command having run.
+    // Drops every command still queued: their callers wake without the command having run.
     ~CCmdQueue();
 
-    // Appends the command (the queue takes a reference) and signals the queue event.
-    void PlaceCmd(CCommand* command);
-    // The head command with the queue's reference, or null when the queue is empty.
-    CRefPtr<CCommand> PopCmd();
-    bool IsEmpty();
-    CEvent& GetEvent() { return m_event; }
+    // Appends the command at the tail and wakes the engine thread.
+    void PlaceCmd(CCommand command);
+    // The head command, or nothing when the queue is empty.
+    std::optional<CCommand> PopCmd();
+    bool IsEmpty() const;
+    // The engine thread's wait: until a command is queued or a stop is requested. False when a
+    // stop was requested; the stop wins over commands still queued.
+    bool WaitForCommand(std::stop_token stop);
 
-    // Places command `id` with the caller's argument record and waits without a time limit until
-    // the engine thread has run it. Never call it on the engine thread.
-    void PlaceBlockingCmd(uint32_t id, void* args);
+    // Places the command and waits without a time limit until the engine thread has run it (or
+    // the queue is gone). Never call it on the engine thread.
+    void PlaceBlockingCmd(EngineCommand command);
 
 private:
-    std::deque<CRefPtr<CCommand>> m_commands;
-    std::mutex m_lock;
-    CEvent m_event;  // auto-reset
+    // Guards the list only; never held while a command runs.
+    mutable std::mutex m_lock;
+    std::condition_variable_any m_placed;
+    std::deque<CCommand> m_commands;
 };
 
 }  // namespace zorvik

@@ -26,13 +26,7 @@ public:
     void DrawFrame(uint32_t readerId, const TrackingInfo& info, uint8_t* picture, uint8_t* output,
                    const FrameFormat& format) override {
         if (CMovique* engine = Engine()) {
-            DrawFrameArgs args;
-            args.readerId = readerId;
-            args.info = info;
-            args.picture = picture;
-            args.output = output;
-            args.format = &format;
-            engine->PlaceBlockingCmd(kCmdDrawFrame, &args);
+            engine->PlaceBlockingCmd(DrawFrameCmd{readerId, info, picture, output, &format});
         }
     }
     uint32_t AddReader() override { return Engine() ? zorvik::AddReader() : 0; }
@@ -92,33 +86,27 @@ IFrameEngine& EngineForPipeline() {
 
 void LoadScript(const std::string& path) {
     if (CMovique* engine = GetEngine()) {
-        ScriptPathArgs args{kCmdLoadScript, path};
-        engine->PlaceBlockingCmd(kCmdLoadScript, &args);
+        engine->PlaceBlockingCmd(LoadScriptCmd{path});
     }
 }
 
 void ShutdownScript(const std::string& path) {
     if (CMovique* engine = GetEngine()) {
-        ScriptPathArgs args{kCmdShutdownScript, path};
-        engine->PlaceBlockingCmd(kCmdShutdownScript, &args);
+        engine->PlaceBlockingCmd(ShutdownScriptCmd{path});
     }
 }
 
 uint32_t AddReader() {
     uint32_t id = 0;
     if (CMovique* engine = GetEngine()) {
-        AddReaderArgs args;
-        args.slot = &id;
-        engine->PlaceBlockingCmd(kCmdAddReader, &args);
+        engine->PlaceBlockingCmd(AddReaderCmd{&id});
     }
     return id;
 }
 
 void RemoveReader(uint32_t readerId) {
     if (CMovique* engine = GetEngine()) {
-        RemoveReaderArgs args;
-        args.readerId = readerId;
-        engine->PlaceBlockingCmd(kCmdRemoveReader, &args);
+        engine->PlaceBlockingCmd(RemoveReaderCmd{readerId});
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <utility>
+#include <variant>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
@@ -17,6 +20,7 @@ const char kNoOutputPicture[] = "ERROR CMovique::_Draw() The world made no outpu
 const char kOnEngineThread[] =
     "ERROR CMovique::PlaceBlockingCmd() A blocking command was placed on the engine thread.";
 const char kNoWorld[] = "ERROR CMovique::StartWorld() No script world is available.";
+const char kCommandFailed[] = "A command of the engine failed.";
 
 // Frees the pictures of a draw step however the step ends.
 class CCanvasScope {
@@ -47,11 +51,11 @@ CMovique::~CMovique() {
     // The queue, a member, is destroyed after this body: commands still in it wake their callers.
 }
 
-void CMovique::PlaceBlockingCmd(uint32_t id, void* args) {
+void CMovique::PlaceBlockingCmd(EngineCommand command) {
     if (m_engineThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
         throw CAppException(kOnEngineThread);
     }
-    m_queue.PlaceBlockingCmd(id, args);
+    m_queue.PlaceBlockingCmd(std::move(command));
 }
 
 void CMovique::Start() {
@@ -60,7 +64,6 @@ void CMovique::Start() {
 
 void CMovique::Stop() {
     m_thread.RequestStop();
-    m_stopEvent.Set();
     m_thread.Wait();
 }
 
@@ -69,24 +72,14 @@ bool CMovique::IsActive() const {
            m_worldReady.load(std::memory_order_relaxed);
 }
 
-uint32_t CMovique::Run(std::stop_token) {
+uint32_t CMovique::Run(std::stop_token stop) {
     m_engineThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    for (;;) {
-        const int woken = WaitForEither(m_stopEvent, m_queue.GetEvent(), kInfinite);
-        if (woken == 0) {
-            break;
-        }
-        if (woken != 1) {
-            m_engineThread.store(std::thread::id(), std::memory_order_relaxed);
-            return static_cast<uint32_t>(woken);
-        }
+    // A stop wins over queued commands, but only here: a command being run is finished first.
+    while (m_queue.WaitForCommand(stop)) {
         // The emptiness test is repeated after each command, so commands placed meanwhile are
         // taken in the same pass.
-        while (!m_queue.IsEmpty()) {
-            CRefPtr<CCommand> command = m_queue.PopCmd();
-            if (command) {
-                Execute(*command);
-            }
+        while (std::optional<CCommand> command = m_queue.PopCmd()) {
+            Execute(command->GetArgs());
         }  // dropping the command wakes its caller
     }
     ReleaseThreadResources();
@@ -106,41 +99,14 @@ void CMovique::ReleaseThreadResources() {
     m_world.reset();
 }
 
-void CMovique::Execute(CCommand& command) {
+void CMovique::Execute(const EngineCommand& command) {
     try {
-        Dispatch(command);
+        std::visit([this](const auto& args) { Handle(args); }, command);
     } catch (const std::exception& failure) {
         const char* text = failure.what();
-        m_failures.Report(text && *text ? text : "A command of the engine failed.");
+        m_failures.Report(text && *text ? text : kCommandFailed);
     } catch (...) {
-        m_failures.Report("A command of the engine failed.");
-    }
-}
-
-void CMovique::Dispatch(CCommand& command) {
-    void* args = command.GetArgs();
-    switch (command.GetId()) {
-        case kCmdLoadScript: {
-            const std::string path = static_cast<ScriptPathArgs*>(args)->path;
-            LoadScript(path);
-            break;
-        }
-        case kCmdShutdownScript: {
-            const std::string path = static_cast<ScriptPathArgs*>(args)->path;
-            ShutdownScript(path);
-            break;
-        }
-        case kCmdAddReader:
-            AddReader(static_cast<AddReaderArgs*>(args)->slot);
-            break;
-        case kCmdRemoveReader:
-            RemoveReader(static_cast<RemoveReaderArgs*>(args)->readerId);
-            break;
-        case kCmdDrawFrame:
-            Draw(*static_cast<DrawFrameArgs*>(args));
-            break;
-        default:
-            break;
+        m_failures.Report(kCommandFailed);
     }
 }
 
@@ -214,7 +180,7 @@ void CMovique::RemoveReader(uint32_t readerId) {
     ReleaseWorldIfIdle();
 }
 
-void CMovique::Draw(const DrawFrameArgs& record) {
+void CMovique::Draw(const DrawFrameCmd& record) {
     try {
         DrawThroughWorld(record);
     } catch (...) {
@@ -223,7 +189,7 @@ void CMovique::Draw(const DrawFrameArgs& record) {
     }
 }
 
-void CMovique::DrawThroughWorld(const DrawFrameArgs& record) {
+void CMovique::DrawThroughWorld(const DrawFrameCmd& record) {
     if (!IsWorldReady()) {
         PassFrameThrough(record);
         return;
@@ -259,7 +225,7 @@ void CMovique::DrawThroughWorld(const DrawFrameArgs& record) {
     }
 }
 
-void CMovique::PassFrameThrough(const DrawFrameArgs& record) {
+void CMovique::PassFrameThrough(const DrawFrameCmd& record) {
     if (record.format && record.picture && record.output && record.picture != record.output) {
         std::memcpy(record.output, record.picture, record.format->length);
     }

@@ -18,11 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "common/event.h"
 #include "common/ref_object.h"
 #include "common/thread.h"
 #include "zorvik/engine/cmd_queue.h"
-#include "zorvik/engine/command_args.h"
+#include "zorvik/engine/command.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/image_registry.h"
 #include "zorvik/engine/failure_report.h"
@@ -62,7 +61,7 @@ public:
     CCmdQueue& Queue() { return m_queue; }
     // Places a command and waits until the engine thread has run it (or the engine is destroyed).
     // On the engine thread itself it would wait for ever: it throws CAppException instead.
-    void PlaceBlockingCmd(uint32_t id, void* args);
+    void PlaceBlockingCmd(EngineCommand command);
     // Ends the engine thread after the command it runs, and waits for it.
     void Stop();
     // True while scripts are started or the world is up. No lock: a momentary value.
@@ -79,7 +78,7 @@ public:
     // Draws one frame and writes the output picture. When the world is not ready, or drawing
     // fails, the output picture receives the picture as the filters left it (a failure then
     // passes on to the caller).
-    void Draw(const DrawFrameArgs& record);
+    void Draw(const DrawFrameCmd& record);
 
     // --- engine thread: the world ---
 
@@ -119,17 +118,21 @@ public:
 private:
     // The engine thread: runs the queued commands until a stop is requested.
     uint32_t Run(std::stop_token stop);
-    void Execute(CCommand& command);
-    void Dispatch(CCommand& command);
-    void DrawThroughWorld(const DrawFrameArgs& record);
-    void PassFrameThrough(const DrawFrameArgs& record);
+    void Execute(const EngineCommand& command);
+    // One handler per command.
+    void Handle(const LoadScriptCmd& command) { LoadScript(command.path); }
+    void Handle(const ShutdownScriptCmd& command) { ShutdownScript(command.path); }
+    void Handle(const AddReaderCmd& command) { AddReader(command.slot); }
+    void Handle(const RemoveReaderCmd& command) { RemoveReader(command.readerId); }
+    void Handle(const DrawFrameCmd& command) { Draw(command); }
+    void DrawThroughWorld(const DrawFrameCmd& record);
+    void PassFrameThrough(const DrawFrameCmd& record);
     void StartWorld();
     bool AskScriptsActive();
     void ForgetScript(const std::string& path);
     void ReleaseThreadResources();
 
     CCmdQueue m_queue;
-    CEvent m_stopEvent;  // auto-reset
     std::atomic<std::thread::id> m_engineThread{};
     CFailureReport m_failures;
 
