@@ -154,7 +154,8 @@ TEST_F(EngineCore, ReaderWithoutWorldObjectCannotBeDrawn) {
     EXPECT_TRUE(engine->HasReader(2));
     EXPECT_FALSE(engine->ReaderHasWorldObject(2));
     TestFrame second;
-    EXPECT_EQ(DrawFails(second, 2), "ERROR CMovique::_Draw() The reader has no world object.");
+    EXPECT_EQ(DrawFails(second, 2),
+              "The engine cannot draw the frame: its reader has no world object.");
     EXPECT_EQ(second.output, second.picture);
 }
 
@@ -207,7 +208,7 @@ TEST_F(EngineCore, FailedDrawLeavesTheFilteredPictureAndKeepsTheWorld) {
     };
     const Case cases[] = {
         {"NameError: name 'x' is not defined", true, "NameError: name 'x' is not defined"},
-        {"", false, "ERROR CMovique::_Draw() The world made no output bitmap."},
+        {"", false, "The engine cannot draw the frame: the world made no output picture."},
     };
     engine->LoadScript("a.py");
     AddReader();

@@ -123,9 +123,7 @@ TEST_F(EngineThread, BlockingCommandPlacedOnTheEngineThreadFailsInsteadOfWaiting
     };
     TestFrame frame;
     DrawFrame(*engine, frame, id);
-    EXPECT_EQ(refused,
-              "ERROR CMovique::PlaceBlockingCmd() A blocking command was placed on the engine "
-              "thread.");
+    EXPECT_EQ(refused, "A blocking engine command was placed on the engine thread itself.");
     EXPECT_EQ(frame.PixelAt(frame.output, 1, 1), 0xFF0000u);
 }
 

@@ -8,19 +8,11 @@
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
 namespace {
-
-const char kReaderOutOfRange[] = "ERROR CMovique::_Draw() _DRAW(): Reader index out of range.";
-const char kBitmapFailed[] = "ERROR CMovique::_Draw() _Draw() Failed Bitmap::FromHBITMAP().";
-const char kNoWorldObject[] = "ERROR CMovique::_Draw() The reader has no world object.";
-const char kNoOutputPicture[] = "ERROR CMovique::_Draw() The world made no output bitmap.";
-const char kOnEngineThread[] =
-    "ERROR CMovique::PlaceBlockingCmd() A blocking command was placed on the engine thread.";
-const char kNoWorld[] = "ERROR CMovique::StartWorld() No script world is available.";
-const char kCommandFailed[] = "A command of the engine failed.";
 
 // Frees the pictures of a draw step however the step ends.
 class CCanvasScope {
@@ -53,7 +45,7 @@ CMovique::~CMovique() {
 
 void CMovique::PlaceBlockingCmd(EngineCommand command) {
     if (m_engineThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-        throw CAppException(kOnEngineThread);
+        throw CAppException(kBlockingCmdOnEngineThread);
     }
     m_queue.PlaceBlockingCmd(std::move(command));
 }
@@ -104,9 +96,9 @@ void CMovique::Execute(const EngineCommand& command) {
         std::visit([this](const auto& args) { Handle(args); }, command);
     } catch (const std::exception& failure) {
         const char* text = failure.what();
-        m_failures.Report(text && *text ? text : kCommandFailed);
+        m_failures.Report(text && *text ? text : kEngineCommandFailed);
     } catch (...) {
-        m_failures.Report(kCommandFailed);
+        m_failures.Report(kEngineCommandFailed);
     }
 }
 
@@ -207,10 +199,10 @@ void CMovique::DrawThroughWorld(const DrawFrameCmd& record) {
     m_picture = record.picture;
     m_outputPicture = record.output;
     if (!pictures) {
-        throw CWin32(kBitmapFailed);
+        throw CWin32(kFramePictureFailed);
     }
     if (!entry->second) {
-        throw CAppException(kNoWorldObject);
+        throw CAppException(kReaderWithoutWorldObject);
     }
     m_world->Draw(*entry->second);
     if (m_canvas.output.isNull()) {
@@ -251,7 +243,7 @@ void CMovique::StartWorld() {
             m_world = m_worldFactory(*this);
         }
         if (!m_world) {
-            throw CAppException(kNoWorld);
+            throw CAppException(kNoScriptWorld);
         }
         m_world->Start();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "common/python/python_services.h"
 #include "zorvik/script/basic_anim.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -45,14 +46,13 @@ void CPythonWorld::Start() {
         py.Py_InitializeEx(0);
     }
     if (!InitBasicAnimModule()) {
-        throw CPythonErr("Failed initializing basic_anim module.");
+        throw CPythonErr(kBasicAnimInitFailed);
     }
     SetBasicAnimEngine(m_engine);
     // Appended once: a start that failed further on does not grow the search path.
     if (m_modulesFolder.empty()) {
         if (m_modulesFolderSetting.empty()) {
-            m_modulesFolder =
-                CreateModulesPath("ERROR CMovique::CreateModulesPath() _CreateWorldPath Failed.");
+            m_modulesFolder = CreateModulesPath(kModulesPathFailed);
         } else {
             syspath_append(m_modulesFolderSetting);
             m_modulesFolder = m_modulesFolderSetting;
@@ -68,7 +68,7 @@ void CPythonWorld::ImportWorldModule() {
     CPyRef name = CPyRef::Steal(py.PyUnicode_FromString(m_moduleName.c_str()));
     if (!name) {
         py.PyErr_Clear();
-        throw CPythonErr("Failed PyString_FromString().");
+        throw CPythonErr(kWorldNameFailed);
     }
     m_module = Checked(py.PyImport_Import(name.Get()));
 }
@@ -90,7 +90,7 @@ void CPythonWorld::FindFunctions() {
         *function =
             CPyRef::Borrow(dictionary ? py.PyDict_GetItemString(dictionary, name) : nullptr);
         if (!*function) {
-            throw CPythonErr("Failed InitPyAnimScript() Cannont find functions.");
+            throw CPythonErr(kWorldFunctionsMissing);
         }
     }
     // From here on a start is not repeated, even when init_world fails below.

@@ -8,6 +8,7 @@
 #include "common/session_id.h"
 #include "zorvik/pipeline/device/device_io_reader.h"
 #include "zorvik/pipeline/device/driver_link.h"
+#include "zorvik/pipeline/pipeline_error_texts.h"
 
 namespace zorvik {
 
@@ -165,12 +166,9 @@ void CDeviceIOListener::Listen(std::stop_token stop) {
             continue;
         }
         if (error == velmora::kErrorOperationAborted) {
-            throw CGLE(
-                "ERROR CDeviceIOListener::DoIO()  _DeviceIoControl() READ returned a shutdown "
-                "signal.",
-                error);
+            throw CGLE(kListenerWaitShutDown, error);
         }
-        throw CGLE("ERROR CDeviceIOListener::DoIO()  Failed _DeviceIoControl() READ", error);
+        throw CGLE(kListenerWaitFailed, error);
     }
 }
 

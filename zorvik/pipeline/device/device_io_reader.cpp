@@ -6,6 +6,7 @@
 #include "common/session_id.h"
 #include "zorvik/pipeline/device/camera_events.h"
 #include "zorvik/pipeline/device/driver_link.h"
+#include "zorvik/pipeline/pipeline_error_texts.h"
 
 namespace zorvik {
 
@@ -133,7 +134,7 @@ void CDeviceIOReader::Exchange() {
     if (error != velmora::kErrorSuccess) {
         m_receive->SetLength(0);
         RequestStop();
-        throw CGLE("ERROR CDeviceIOReader::DoIO()  Failed _DeviceIoControl() READ", error);
+        throw CGLE(kReaderExchangeFailed, error);
     }
     m_receive->SetLength(bytesReturned);
 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/exceptions.h"
+#include "zorvik/pipeline/pipeline_error_texts.h"
 
 namespace zorvik {
 
@@ -34,7 +35,7 @@ uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received) {
     }
     if (received->Length() == kHeaderSize) {
         if (payloadLength > std::numeric_limits<uint32_t>::max() - kHeaderSize) {
-            throw CBadParam("ERROR CDeviceIOReader::DoIO()  Frame size out of range.");
+            throw CBadParam(kFrameSizeOutOfRange);
         }
         return kHeaderSize + payloadLength;
     }
