@@ -31,10 +31,15 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export PYTHONMALLOC=malloc
+# Qt WebEngine asks for a shared OpenGL context at start; through GLX that loads Mesa's driver,
+# which keeps an allocation for good and is unloaded before the check, leaving a report with no
+# symbols to suppress by. The programs draw nothing with OpenGL themselves: this run goes without
+# GLX, on X11 and offscreen alike.
+export QT_XCB_GL_INTEGRATION=none QT_QPA_OFFSCREEN_NO_GLX=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash scripts/build.sh build-asan Asan -DZORVIK_WERROR=ON -DZORVIK_BUILD_BENCH=OFF
 run_ctest build-asan -LE nosanitizer
-unset LSAN_OPTIONS PYTHONMALLOC
+unset LSAN_OPTIONS PYTHONMALLOC QT_XCB_GL_INTEGRATION QT_QPA_OFFSCREEN_NO_GLX
 
 # The threaded tests once more under ThreadSanitizer. Tools that run during the build use Qt's
 # uninstrumented thread pool, which ThreadSanitizer cannot follow: no reports while building.
