@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "zorvik/engine/draw/font_choices.h"
 #include "zorvik/engine/draw/image_scale.h"
 #include "zorvik/engine/draw/picture_pool.h"
 
@@ -40,6 +41,7 @@ struct FrameCanvas {
     CPicturePool pictures;             // the three pictures' memory between steps
     std::vector<int32_t> chromaTerms;  // the planar layout's working row of the frame in
     ImageScaleScratch zoomScratch;     // scaleBuffer's working rows
+    CFontChoices fonts;                // the families and styles text items asked for
 };
 
 // Begins a draw step: the frame picture from the payload, an empty (black) work picture of the

@@ -59,17 +59,23 @@ uint8_t TextAlphaByte(uint8_t alpha) {
     return alpha >= 100 ? 255 : static_cast<uint8_t>(alpha * kAlphaFactor);
 }
 
-std::optional<QFont> TextItemFont(const TextItemArgs& args) {
+std::optional<QFont> TextItemFont(const TextItemArgs& args, CFontChoices* choices) {
     if (QGuiApplication::instance() == nullptr || !(args.size > 0 && args.size <= kLargestSize) ||
         !std::isfinite(args.width) || !std::isfinite(args.height)) {
         return std::nullopt;
     }
     const QString family = FromUtf8Limited(args.fontName);
-    if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
+    const auto pick = [&]() -> std::optional<int> {
+        if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
+            return std::nullopt;
+        }
+        return PickFontStyle(args.style, [&](int s) { return FamilyOffersStyle(family, s); });
+    };
+    const std::optional<int> picked = choices ? choices->Style(family, args.style, pick) : pick();
+    if (!picked) {
         return std::nullopt;
     }
-    const int style =
-        PickFontStyle(args.style, [&](int s) { return FamilyOffersStyle(family, s); });
+    const int style = *picked;
     QFont font(family);
     font.setPointSizeF(args.size);  // canvas pictures have 72 dots per inch: points are pixels
     font.setBold((style & kStyleBold) != 0);
@@ -87,7 +93,7 @@ void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextP
             AppendFollowZoom(matrix, canvas.zoomRect);
         }
         matrix *= QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
-        const std::optional<QFont> font = TextItemFont(args);
+        const std::optional<QFont> font = TextItemFont(args, &canvas.fonts);
         if (!font || canvas.output.isNull()) {
             throw CAppException("Failed DrawString while rendering text.");
         }

@@ -66,8 +66,9 @@ bool FamilyOffersStyle(const QString& family, int style);
 // 2.5499999523) truncated: 20 -> 50, 40 -> 101, 60 -> 152, 80 -> 203.
 uint8_t TextAlphaByte(uint8_t alpha);
 
-// The font of a text item, or nothing when the family is not installed or the size is unusable.
-std::optional<QFont> TextItemFont(const TextItemArgs& args);
+// The font of a text item, or nothing when the family is not installed or the size is unusable;
+// with `choices`, what the font database said about the family and style is asked there.
+std::optional<QFont> TextItemFont(const TextItemArgs& args, CFontChoices* choices = nullptr);
 
 // Draws the text into its box through `matrix` (changed as DrawBitmap changes it, without the
 // picture scale), with a black half-alpha shadow offset by size / 15 when asked. Throws
