@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zorvik/media/now_playing.h"
+#include "zorvik/script/basic_anim_dialog_support.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 

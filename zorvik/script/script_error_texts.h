@@ -14,3 +14,24 @@ inline constexpr const char* kWorldFunctionsMissing =
     "Failed InitPyAnimScript() Cannont find functions.";
 
 }  // namespace zorvik
+
+namespace zorvik {
+
+// What a script's dialog function raises for a failure that brings no text of its own (a
+// standard exception, or anything else), by what the function was doing. The text-input and
+// file-input dialogs share them; scripts look for these exact texts, misspelling included.
+struct DialogFailureTexts {
+    const char* caught;
+    const char* unknown;
+};
+inline constexpr DialogFailureTexts kDialogOpenFailed{
+    "Caught exception while opening a dialog window.",
+    "Caught unkown exception while opening a dialog window."};
+inline constexpr DialogFailureTexts kDialogCloseFailed{
+    "Caught exception while closing a dialog window.",
+    "Caught unkown exception while closing a dialog window."};
+inline constexpr DialogFailureTexts kDialogReadFailed{
+    "Caught exception while reading a text buffer.",
+    "Caught unkown exception while reading a text buffer."};
+
+}  // namespace zorvik

@@ -1,6 +1,8 @@
-// Until the script dialogs arrive a script's dialog is not opened: the script sees no answer,
-// as when the user has not answered yet.
+// The script dialogs' windows: each kind makes its own (text_input_dialog.h,
+// file_input_dialog.h); a close for the script finds the window of the dialog object.
 #include "zorvik/ui/dialogs_hook.h"
+
+#include "zorvik/ui/script_dialog_window.h"
 
 namespace zorvik {
 
@@ -8,6 +10,11 @@ void OpenTextInputDialog(QWidget&, CRefPtr<CRefObject>) {}
 
 void OpenFileInputDialog(QWidget&, CRefPtr<CRefObject>) {}
 
-void CloseScriptDialog(CRefPtr<CRefObject>) {}
+// A dialog whose window does not exist yet closes as soon as the window is made; one whose window
+// is gone (closed by the user) has nothing left to close.
+void CloseScriptDialog(CRefPtr<CRefObject> dialog) {
+    if (CScriptDialogWindow* window = CScriptDialogWindow::Find(dialog.Get()))
+        window->CloseForScript();
+}
 
 }  // namespace zorvik
