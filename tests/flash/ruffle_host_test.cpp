@@ -2,9 +2,13 @@
 // pictures with their alpha, its frame loop, its ExternalInterface callbacks and resizing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <cstdlib>
 #include <set>
 
 #include "tests/flash/flash_test_support.h"
@@ -169,6 +173,30 @@ TEST_F(RuffleHost, CallbacksAnswerInXmlAndChangeTheMovie) {
     }
     EXPECT_EQ(Call("<invoke name=\"count\" returntype=\"xml\"></invoke>"), "<number>3</number>")
         << "quiet() ran; pause was never called as a callback";
+}
+
+TEST(RuffleHostOnADisplay, NoWindowComesOnTheDesktop) {
+    // Each test runs in a process of its own under ctest: this one takes the display server,
+    // where Qt WebEngine draws through OpenGL (the sanitizer run turns that off).
+    if (qgetenv("QT_XCB_GL_INTEGRATION") == "none") {
+        GTEST_SKIP() << "Qt WebEngine draws nothing on a display server without OpenGL";
+    }
+    if (!QApplication::instance() && std::getenv("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    flashtest::EnsureApplication();
+    if (QGuiApplication::platformName() != "xcb") {
+        GTEST_SKIP() << "needs a display server, and the test to itself";
+    }
+    CRuffleHost host(flashtest::StagedComponent());
+    host.Create(320, 240);
+    host.LoadMovie(flashtest::SignalMovie());
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(host.Grab(), 40, 60) == kHalfRed; }))
+        << Describe(PixelAt(host.Grab(), 40, 60));
+    // The movie plays, yet none of the page's windows is mapped.
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    }
 }
 
 TEST_F(RuffleHost, ResizingRefitsTheMovie) {

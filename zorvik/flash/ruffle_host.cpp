@@ -49,8 +49,6 @@ void CRuffleHost::Create(int width, int height) {
     m_view->setAttribute(Qt::WA_TranslucentBackground);
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
     m_view->resize(width, height);
-    // Shown, though never on screen: a hidden page would not run the movie's frames.
-    m_view->show();
 }
 
 void CRuffleHost::Resize(int width, int height) {
@@ -65,6 +63,12 @@ void CRuffleHost::LoadMovie(const std::string& path) {
     }
     m_scheme->SetMovie(QString::fromStdString(path));
     m_page->load(FlashPageUrl());
+    // Shown, though never on screen: a hidden page would not run the movie's frames. Only once
+    // the page loads: a view shown before its first load gets its window mapped on the desktop
+    // by Qt WebEngine, whatever WA_DontShowOnScreen says.
+    if (!m_view->isVisible()) {
+        m_view->show();
+    }
 }
 
 QImage CRuffleHost::Grab() {
