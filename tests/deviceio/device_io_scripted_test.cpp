@@ -1,5 +1,6 @@
 // The device I/O against a scripted driver: the exact requests the program sends for the driver's
 // replies that matter (offers, declines, time-outs, resize and shrink replies, frame counts).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -467,8 +468,14 @@ TEST_F(ScriptedDeviceIO, CameraEventOneOnlyWhenTheLastOfTwoApplicationsEnds) {
     endSecond = true;
     const auto events = camera_events::WaitUntil([](const auto& e) { return !e.empty(); });
     EXPECT_EQ(events, (std::vector<CameraEvent>{{kCameraEventStopped, OwnPid()}}));
-    EXPECT_EQ(fake_engine::Calls(),
-              (std::vector<std::string>{"add 1", "add 2", "remove 1", "remove 2"}));
+    // Each reader joins the engine from its own thread, so either may come first; each leaves
+    // as its own application ends.
+    const auto calls = fake_engine::Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_THAT(std::vector(calls.begin(), calls.begin() + 2),
+                testing::UnorderedElementsAre("add 1", "add 2"));
+    EXPECT_THAT(std::vector(calls.begin() + 2, calls.end()),
+                testing::UnorderedElementsAre("remove 1", "remove 2"));
 }
 
 TEST_F(ScriptedDeviceIO, ReaderStoppedByStopDeviceIOSendsNoCameraEvent) {
