@@ -138,10 +138,9 @@ TEST_F(BasicAnimFlash, TheMovieIsDrawnOverTheFrameAnswersCallsAndFollowsTheFrame
     EXPECT_EQ(engine->FlashMovies().Count(), 0u);
 }
 
-// Off for now: loading two movies and clearing them at once crashes now and then (a segmentation
-// fault seen in about one full run in three on a loaded machine, inside the pages' teardown); to be
-// found and fixed before this runs again.
-TEST_F(BasicAnimFlash, DISABLED_ReleasingTheWorldEndsEveryMovie) {
+// Two movies still loading are ended at once; the process then ends while the web engine is
+// busy closing their pages (and must shut down cleanly).
+TEST_F(BasicAnimFlash, ReleasingTheWorldEndsEveryMovie) {
     const std::string movie = pytest::Quote(flashtest::SignalMovie());
     Frame frame(160, 120, kBgr);
     DrawStep(frame, "");

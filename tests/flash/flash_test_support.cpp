@@ -16,7 +16,7 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "flash_host_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives until the process ends
+    new QApplication(argc, argv);  // destroyed after the last test (webengine_application_end)
 }
 
 QString StagedComponent() {
