@@ -14,6 +14,7 @@ inline constexpr unsigned kSkinWindowTemplate = 130;       // skin_window.ui
 inline constexpr unsigned kAboutTemplate = 145;            // about.ui
 inline constexpr unsigned kTipsTemplate = 165;             // tips.ui
 inline constexpr unsigned kAnimationPickerTemplate = 170;  // animation_picker.ui
+inline constexpr unsigned kFileInputTemplate = 179;        // file_input.ui
 inline constexpr unsigned kMirrorHintTemplate = 180;       // mirror_hint.ui
 // The pack creator's pages.
 inline constexpr unsigned kWelcomePageTemplate = 2107;     // pack_welcome_page.ui
@@ -74,6 +75,13 @@ inline constexpr unsigned kStartWithSessionQuestion = 156;
 inline constexpr unsigned kAutoPopupQuestion = 157;
 inline constexpr unsigned kQuestionCaption = 158;
 inline constexpr unsigned kMoreAnimationsTooltip = 162;  // the animation picker's button
+// Tooltips of the file-input dialog's controls.
+inline constexpr unsigned kNextPictureTooltip = 163;
+inline constexpr unsigned kPreviousPictureTooltip = 164;
+inline constexpr unsigned kSlideshowTooltip = 165;
+inline constexpr unsigned kPictureStepTooltip = 168;
+inline constexpr unsigned kUseTypedFileTooltip = 169;
+inline constexpr unsigned kStretchTooltip = 170;
 // Strings of our own.
 inline constexpr unsigned kEndedByFailure = 9500;
 inline constexpr unsigned kRunningTextWithoutTray = 9501;
@@ -166,6 +174,15 @@ inline constexpr int kIdTipsNext = 1050;
 inline constexpr int kIdTipsPrevious = 1051;
 inline constexpr int kIdTipText = 1052;
 inline constexpr int kIdPicture = 1053;
+// The file input of a script (179).
+inline constexpr int kIdFileStretch = 1038;
+inline constexpr int kIdFilePrevious = 1084;
+inline constexpr int kIdFilePath = 1086;
+inline constexpr int kIdFileUseTyped = 1087;
+inline constexpr int kIdFileBrowse = 1088;
+inline constexpr int kIdFileArrow = 1089;
+inline constexpr int kIdFileSlideshow = 1090;
+inline constexpr int kIdFileNext = 1091;
 // The animation picker (170).
 inline constexpr int kIdPickerList = 1062;
 inline constexpr int kIdPickerTree = 1083;

@@ -158,9 +158,6 @@ TEST_F(BasicAnim, DialogsAreNotAvailableYet) {
          "openTextInputDialog: not available yet."},
         {"closeTextInputDialog(0)", "closeTextInputDialog: not available yet."},
         {"readTextInputDialog(0)", "readTextInputDialog: not available yet."},
-        {"openFileInputDialog('t', 's', 0, 1)", "openFileInputDialog: not available yet."},
-        {"closeFileInputDialog(0)", "closeFileInputDialog: not available yet."},
-        {"readFileInputDialog(0)", "readFileInputDialog: not available yet."},
     };
     for (const RaiseCase& c : cases) {
         EXPECT_EQ(Outcome(c.call), std::string("OSError: ") + c.raised) << c.call;

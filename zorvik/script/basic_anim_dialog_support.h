@@ -2,6 +2,7 @@
 // WithEngine, with the dialogs' own texts for failures that bring none.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 
 #include "zorvik/engine/movique.h"
@@ -31,9 +32,13 @@ PyObject* DialogOperation(const DialogFailureTexts& texts, Body&& body) noexcept
     }
 }
 
-// The dialog object of type `Dialog` stored under `handle` in `dialogs`, or null.
+// The dialog object of type `Dialog` stored under `handle` in `dialogs`, or null (also for a
+// handle beyond the engine's 32-bit count, which must not wrap onto another dialog).
 template <typename Dialog, typename Map>
 Dialog* FindDialog(Map& dialogs, unsigned long handle) {
+    if (handle > UINT32_MAX) {
+        return nullptr;
+    }
     const auto found = dialogs.find(static_cast<uint32_t>(handle));
     return found == dialogs.end() ? nullptr : dynamic_cast<Dialog*>(found->second.Get());
 }

@@ -1,12 +1,13 @@
-// The script dialogs and the media-player text. The dialogs' engine operations come with the
-// dialogs; until then each dialog function checks its arguments as it always will and raises
-// WindowsError "<name>: not available yet.".
+// The script dialogs and the media-player text. A dialog whose engine operations have not come
+// yet checks its arguments as it always will and raises WindowsError "<name>: not available yet.".
+#include <QString>
 #include <string>
 
 #include "zorvik/media/now_playing.h"
 #include "zorvik/script/basic_anim_dialog_support.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/file_input.h"
 
 namespace zorvik {
 
@@ -65,7 +66,12 @@ PyObject* openFileInputDialog(PyObject*, PyObject* args) noexcept {
         !TextArg(title, kBad, titleText) || !TextArg(scriptName, kBad, scriptText)) {
         return nullptr;
     }
-    return NotAvailable("openFileInputDialog: not available yet.");
+    return DialogOperation(kDialogOpenFailed, [&](CMovique& engine) {
+        const uint32_t handle =
+            OpenFileInputDialog(engine, QString::fromStdString(titleText),
+                                QString::fromStdString(scriptText), keepFiles != 0, mode);
+        return PyApi().Py_BuildValue("k", static_cast<unsigned long>(handle));
+    });
 }
 
 PyObject* closeFileInputDialog(PyObject*, PyObject* args) noexcept {
@@ -73,15 +79,25 @@ PyObject* closeFileInputDialog(PyObject*, PyObject* args) noexcept {
     if (!ParseArgs(args, "k", "closeFileInputDialog: Bad Arguments.", &handle)) {
         return nullptr;
     }
-    return NotAvailable("closeFileInputDialog: not available yet.");
+    return DialogOperation(kDialogCloseFailed, [&](CMovique& engine) {
+        CloseFileInputDialog(engine, handle);
+        return PyReturnNone();
+    });
 }
 
+// (current file, new-file flag, arrow counter, step counter, stretch, slide show).
 PyObject* readFileInputDialog(PyObject*, PyObject* args) noexcept {
     unsigned long handle;
     if (!ParseArgs(args, "k", "readFileInputDialog: Bad Arguments.", &handle)) {
         return nullptr;
     }
-    return NotAvailable("readFileInputDialog: not available yet.");
+    return DialogOperation(kDialogReadFailed, [&](CMovique& engine) {
+        const CFileInput::Reading reading = ReadFileInputDialog(engine, handle);
+        const std::string file = reading.file.toStdString();
+        return PyApi().Py_BuildValue(
+            "sBllBB", file.c_str(), reading.newFile ? 1 : 0, static_cast<long>(reading.stepA),
+            static_cast<long>(reading.stepB), reading.stretch ? 1 : 0, reading.slideshow ? 1 : 0);
+    });
 }
 
 // Its arguments are ignored. The query never waits for a player: the bus is asked by the

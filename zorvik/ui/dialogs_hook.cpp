@@ -2,13 +2,16 @@
 // file_input_dialog.h); a close for the script finds the window of the dialog object.
 #include "zorvik/ui/dialogs_hook.h"
 
+#include "zorvik/ui/file_input_dialog.h"
 #include "zorvik/ui/script_dialog_window.h"
 
 namespace zorvik {
 
 void OpenTextInputDialog(QWidget&, CRefPtr<CRefObject>) {}
 
-void OpenFileInputDialog(QWidget&, CRefPtr<CRefObject>) {}
+void OpenFileInputDialog(QWidget& owner, CRefPtr<CRefObject> dialog) {
+    OpenFileInputWindow(owner, std::move(dialog));
+}
 
 // A dialog whose window does not exist yet closes as soon as the window is made; one whose window
 // is gone (closed by the user) has nothing left to close.
