@@ -106,6 +106,20 @@ void PipeWireCamera::Disconnect() {
     m_connectionLost = false;
 }
 
+void PipeWireCamera::RemoveLink(uint32_t link) {
+    const auto found = m_linkOutputs.find(link);
+    if (found == m_linkOutputs.end()) {
+        return;
+    }
+    const uint32_t output = found->second;
+    m_linkOutputs.erase(found);
+    for (const auto& node : m_nodes) {
+        if (node->Id() == output && ConsumersOf(output) > 0) {
+            node->OnConsumerLeft();
+        }
+    }
+}
+
 size_t PipeWireCamera::ConsumersOf(uint32_t node) const {
     return static_cast<size_t>(
         std::count_if(m_linkOutputs.begin(), m_linkOutputs.end(),

@@ -59,7 +59,7 @@ public:
     // From PipeWire's callbacks: the connection has broken; a link has come or gone.
     void LoseConnection() { m_connectionLost = true; }
     void AddLink(uint32_t link, uint32_t outputNode) { m_linkOutputs[link] = outputNode; }
-    void RemoveLink(uint32_t link) { m_linkOutputs.erase(link); }
+    void RemoveLink(uint32_t link);
     // The links that leave node `node`: its consumers.
     size_t ConsumersOf(uint32_t node) const;
 

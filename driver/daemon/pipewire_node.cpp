@@ -17,9 +17,15 @@ namespace {
 constexpr int kBuffers = 8, kFewestBuffers = 2, kMostBuffers = 16;
 // The graph's clock runs at 48 kHz; a node's cycle is one camera frame long.
 constexpr uint32_t kGraphRate = 48000;
-// A cycle that has not finished after this long (its consumer stopped or gone) no longer holds
-// the node's next frame back.
+// A cycle that has not finished after this long although its consumers stayed (one stopped, or is
+// starved) no longer holds the node's next frame back.
 constexpr int64_t kCycleOverdueNs = 500'000'000;
+// After a consumer has left in the middle of a cycle: how long the frame on the graph has to
+// reach the consumers that stay before the graph is cleared.
+constexpr int64_t kLeftCycleNs = 150'000'000;
+// Clearing the graph: cycles without a frame, and how long PipeWire must be quiet after each.
+constexpr int kClearingCycles = 2;
+constexpr int64_t kQuietNs = 100'000'000;
 
 uint32_t SpaFormatOf(ConsumerFormat format) {
     return format == ConsumerFormat::kI420 ? SPA_VIDEO_FORMAT_I420 : SPA_VIDEO_FORMAT_BGR;
@@ -61,7 +67,8 @@ PipeWireNode::PipeWireNode(PipeWireCamera& camera, pw_core* core, uint32_t numbe
     : m_camera(camera),
       m_number(number),
       m_overdueTimer(camera.Loop(), [this] { OnCycleOverdue(); }),
-      m_paceTimer(camera.Loop(), [this] { Send(); }) {
+      m_paceTimer(camera.Loop(), [this] { Send(); }),
+      m_quietTimer(camera.Loop(), [this] { OnGraphQuiet(); }) {
     const FrameFormat& format = camera.Format();
     const uint32_t quantum = std::clamp<uint32_t>(
         static_cast<uint32_t>(kGraphRate / camera.FramesPerSecond()), 64, 8192);
@@ -139,9 +146,7 @@ std::string PipeWireNode::Describe() const {
 
 void PipeWireNode::OnStateChanged(pw_stream_state state, const char* error) {
     // A paused or restarted graph finishes no cycle that was open.
-    m_cycleOpen = false;
-    m_restarting = false;
-    m_overdueTimer.Disarm();
+    ResetCycles();
     // Frames go to the consumer from the moment it first streams; what came before is stale.
     m_hasStreamed = m_hasStreamed || state == PW_STREAM_STATE_STREAMING;
     if (state == PW_STREAM_STATE_ERROR) {
@@ -160,9 +165,7 @@ void PipeWireNode::OnParamChanged(uint32_t id, const spa_pod* param) {
         return;
     }
     // New buffers follow a new format; a cycle on the old ones does not finish.
-    m_cycleOpen = false;
-    m_restarting = false;
-    m_overdueTimer.Disarm();
+    ResetCycles();
     if (param == nullptr) {
         // Suspended, or negotiating again: the waiting frames (camera payloads, whatever the
         // format) go out once a format is set.
@@ -193,33 +196,83 @@ void PipeWireNode::OnParamChanged(uint32_t id, const spa_pod* param) {
     pw_stream_update_params(m_stream->Get(), params, 2);
 }
 
-void PipeWireNode::OnCycleFinished() {
-    m_cycleOpen = false;
-    m_restarting = false;
+void PipeWireNode::ResetCycles() {
+    m_cycle = Cycle::kIdle;
+    m_clearAfterCycle = false;
     m_overdueTimer.Disarm();
+    m_quietTimer.Disarm();
+}
+
+void PipeWireNode::OnCycleFinished() {
+    if (m_cycle == Cycle::kClearing) {
+        // Whichever cycle this reports (a clearing one, or one from before), the graph is not
+        // quiet yet.
+        m_quietTimer.Arm(kQuietNs);
+        return;
+    }
+    m_cycle = Cycle::kIdle;
+    m_overdueTimer.Disarm();
+    if (m_clearAfterCycle) {
+        ClearGraph();
+        return;
+    }
     Send();
 }
 
 void PipeWireNode::OnCycleOverdue() {
-    if (!m_cycleOpen) {
+    if (m_cycle != Cycle::kCarrying) {
+        return;
+    }
+    if (m_clearAfterCycle) {
+        ClearGraph();  // the consumer that went left it unfinished
         return;
     }
     if (m_overdue++ == 0) {
         std::cerr << "velmorad: " << Describe() << " does not finish its frames in time;"
                   << " the others do not wait for it\n";
     }
-    if (!m_restarting) {
-        // A consumer that went away in the middle of a cycle leaves it unfinished for good.
-        // A cycle without a frame ends it, so that the next frame starts a whole cycle of its
-        // own and reaches everyone still there.
-        m_restarting = true;
-        m_overdueTimer.Arm(kCycleOverdueNs);
-        pw_stream_trigger_process(m_stream->Get());
+    ClearGraph();
+}
+
+void PipeWireNode::OnConsumerLeft() {
+    if (m_state == State::kEnded || !m_format || !m_stream ||
+        !pw_stream_is_driving(m_stream->Get())) {
         return;
     }
-    // Not even that cycle finishes (a consumer that stopped): the frames go on regardless.
-    m_restarting = false;
-    m_cycleOpen = false;
+    if (m_cycle == Cycle::kCarrying) {
+        // The frame on the graph may not have reached the others yet: clear once its cycle has
+        // finished, or once it has had time to reach them.
+        m_clearAfterCycle = true;
+        m_overdueTimer.Arm(kLeftCycleNs);
+        return;
+    }
+    ClearGraph();
+}
+
+void PipeWireNode::ClearGraph() {
+    m_cycle = Cycle::kClearing;
+    m_clearAfterCycle = false;
+    m_clearingCycles = 0;
+    m_overdueTimer.Disarm();
+    m_paceTimer.Disarm();
+    StartClearingCycle();
+}
+
+void PipeWireNode::StartClearingCycle() {
+    ++m_clearingCycles;
+    m_quietTimer.Arm(kQuietNs);
+    pw_stream_trigger_process(m_stream->Get());
+}
+
+void PipeWireNode::OnGraphQuiet() {
+    if (m_cycle != Cycle::kClearing) {
+        return;
+    }
+    if (m_clearingCycles < kClearingCycles) {
+        StartClearingCycle();
+        return;
+    }
+    m_cycle = Cycle::kIdle;
     Send();
 }
 
@@ -253,7 +306,7 @@ void PipeWireNode::Send() {
     // Driving, the node starts one cycle per frame. Following another driver (when the graph has
     // chosen one), the graph takes one queued frame per cycle of that driver.
     const bool driving = pw_stream_is_driving(stream);
-    while (!m_waiting.empty() && (!driving || !m_cycleOpen)) {
+    while (!m_waiting.empty() && (!driving || m_cycle == Cycle::kIdle)) {
         const Clock::time_point now = Clock::now();
         if (driving && now < m_nextCycle) {
             m_paceTimer.Arm(std::chrono::nanoseconds(m_nextCycle - now).count());
@@ -267,7 +320,7 @@ void PipeWireNode::Send() {
         m_waiting.pop_front();
         pw_stream_queue_buffer(stream, buffer);
         if (driving) {
-            m_cycleOpen = true;
+            m_cycle = Cycle::kCarrying;
             m_nextCycle = now + CycleSpacing();
             m_overdueTimer.Arm(kCycleOverdueNs);
             pw_stream_trigger_process(stream);

@@ -6,10 +6,18 @@
 // consumer has taken the last one or not: a consumer whose thread runs late (a busy machine, the
 // graph changing around it) would silently miss the frame in between. So the node starts a cycle
 // for one frame at a time, the next one only once the graph reports that cycle finished and no
-// sooner than half a frame after it; the frames meanwhile wait in the node's own queue. A cycle
-// that does not finish within half a second (its consumer stopped, or killed in the middle of it)
-// holds the node up no longer than that, and only this node: a stopped consumer's oldest waiting
-// frames are dropped for it alone.
+// sooner than half a frame after it; the frames meanwhile wait in the node's own queue.
+//
+// A consumer that goes away (killed, or closing) in the middle of a cycle leaves that cycle
+// unfinished for good, and PipeWire 0.3.65 loses the frame of the cycle that follows one left
+// unfinished: the remaining consumers never get it. Its reports are no longer one per cycle
+// either: a cycle without a frame is reported finished the moment it starts, while the graph
+// still runs it. So when a consumer leaves a node that others keep, the node clears the graph
+// before its next frame: once the frame on the graph has reached the others (or has had time
+// to), it runs two cycles without a frame and waits, after each, until PipeWire has been quiet for
+// a while, whatever it reports meanwhile. A cycle that does not finish within half a second
+// although every consumer stayed (one stopped, or the machine starves it) is cleared the same way,
+// and holds up only this node: a stopped consumer's oldest waiting frames are dropped for it alone.
 #pragma once
 
 #include <chrono>
@@ -50,6 +58,8 @@ public:
 
     // A frame delivered to this node's application: queued for its consumer.
     void Push(const FrameBytes& frame);
+    // One of the node's links has gone while others stay.
+    void OnConsumerLeft();
 
 private:
     static const pw_stream_events& Events();
@@ -57,6 +67,10 @@ private:
     void OnParamChanged(uint32_t id, const spa_pod* param);
     void OnCycleFinished();
     void OnCycleOverdue();
+    void ResetCycles();
+    void ClearGraph();
+    void StartClearingCycle();
+    void OnGraphQuiet();
     // Hands the oldest waiting frame to the graph when the node may start a cycle.
     void Send();
     void Write(pw_buffer* buffer, const FrameBytes& frame);
@@ -68,8 +82,12 @@ private:
     State m_state = State::kFree;
     std::optional<ConsumerFormat> m_format;
     bool m_hasStreamed = false;
-    bool m_cycleOpen = false;         // a frame is on the graph and its cycle has not finished
-    bool m_restarting = false;        // an empty cycle ends an overdue one
+    // kCarrying: a frame is on the graph and its cycle has not finished; kClearing: cycles
+    // without a frame clear the graph before the next frame goes out.
+    enum class Cycle { kIdle, kCarrying, kClearing };
+    Cycle m_cycle = Cycle::kIdle;
+    int m_clearingCycles = 0;
+    bool m_clearAfterCycle = false;   // a consumer left while a frame was on the graph
     Clock::time_point m_nextCycle{};  // no cycle starts before this
     std::deque<FrameBytes> m_waiting;
     std::vector<uint8_t> m_scratch;
@@ -77,6 +95,7 @@ private:
     uint64_t m_overdue = 0;
     PwTimer m_overdueTimer;
     PwTimer m_paceTimer;
+    PwTimer m_quietTimer;
     std::unique_ptr<PwStream> m_stream;
 };
 
