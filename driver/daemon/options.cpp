@@ -52,7 +52,22 @@ const char* DaemonUsage() {
            "  --socket PATH       the device socket (default $VELMORAD_SOCKET or\n"
            "                      $XDG_RUNTIME_DIR/velmorad)\n"
            "  --wait-timeout MS   time limit of a wait request (default 3000)\n"
-           "  --frame-timeout MS  longest wait for a program's picture (default 500)\n";
+           "  --frame-timeout MS  longest wait for a program's picture (default 500)\n"
+           "\n"
+           "Picking the PipeWire camera (--pipewire; the newest \"Zorvik camera (N)\" is the\n"
+           "free one, each program gets one of its own):\n"
+           "  Firefox    about:config: media.webrtc.camera.allow-pipewire = true (116 and\n"
+           "             later), then choose \"Zorvik camera\" when a page asks for the camera\n"
+           "  Chromium   chrome://flags/#enable-webrtc-pipewire-camera: Enabled, restart, then\n"
+           "             choose \"Zorvik camera\" in the site's camera settings\n"
+           "  OBS        add a \"Video Capture Device (PipeWire)\" source (OBS 30 and later)\n"
+           "             and pick \"Zorvik camera\"\n"
+           "  GStreamer  gst-launch-1.0 pipewiresrc target-object=\"Zorvik camera\" !\n"
+           "             videoconvert ! autovideosink (by name pipelines share the first node;\n"
+           "             target-object=SERIAL, the free node's object.serial, gives one its own)\n"
+           "Browsers that go through the camera portal: xdg-desktop-portal 1.16 counts the\n"
+           "cameras (IsCameraPresent) only when it starts; start velmorad first, or restart the\n"
+           "portal (systemctl --user restart xdg-desktop-portal).\n";
 }
 
 std::optional<DaemonOptions> ParseDaemonOptions(int argc, char** argv, std::string* error) {

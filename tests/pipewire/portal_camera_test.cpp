@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -154,78 +155,133 @@ private:
     QDBusConnection m_connection;
 };
 
-TEST(CameraPortal, AProgramOfThePortalListsEveryNodeByADescriptionOfItsOwn) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const fs::path folder = root.path().toStdString();
-    const std::string portal = PortalProgram("xdg-desktop-portal");
-    if (const auto missing = MissingProgram()) {
-        GTEST_SKIP() << *missing << " is not installed (scripts/deps.sh installs it)";
+// A private PipeWire, the test's connection to its bus with the user's consent stored, and what
+// it takes to run the real portal on that bus and to start velmorad on that PipeWire.
+class CameraPortal : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        if (const auto missing = MissingProgram()) {
+            GTEST_SKIP() << *missing << " is not installed (scripts/deps.sh installs it)";
+        }
+        if (PortalProgram("xdg-desktop-portal").empty()) {
+            GTEST_SKIP() << "xdg-desktop-portal is not installed (scripts/deps.sh installs it)";
+        }
+        m_session = std::make_unique<PipeWireSession>(Folder() / "session");
+        std::string why;
+        ASSERT_TRUE(m_session->Start(&why)) << "the test's PipeWire could not start: " << why;
+        // The test is a program of the session: its bus is the test's own.
+        m_bus = std::make_unique<PrivateBus>(m_session->Runtime() / "bus");
+        ASSERT_TRUE(m_bus->Get().isConnected()) << m_bus->Get().lastError().message().toStdString();
+        // The permission store starts on the bus's demand, as in a desktop session.
+        QDBusInterface permissionStore(kPermissionStore,
+                                       "/org/freedesktop/impl/portal/PermissionStore",
+                                       kPermissionStore, m_bus->Get());
+        const QDBusMessage granted = permissionStore.call("SetPermission", "devices", true,
+                                                          "camera", "", QStringList{"yes"});
+        ASSERT_NE(granted.type(), QDBusMessage::ErrorMessage)
+            << granted.errorMessage().toStdString();
     }
-    if (portal.empty()) {
-        GTEST_SKIP() << "xdg-desktop-portal is not installed (scripts/deps.sh installs it)";
-    }
-    PipeWireSession session(folder / "session");
-    std::string why;
-    ASSERT_TRUE(session.Start(&why)) << "the test's PipeWire could not start: " << why;
 
-    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
-    CChildProcess daemon((stage / "velmorad").string(), session.Session(),
-                         {"--socket", (session.Runtime() / "velmorad").string(), "--source",
-                          "pattern", "--pipewire"});
-    ASSERT_TRUE(PollUntil([&] { return !NodesNamed(session, "Zorvik camera").empty(); }))
-        << "the node does not appear";
+    void TearDown() override {
+        if (m_daemon) {
+            m_daemon->Signal(SIGTERM);
+            m_daemon->WaitForExit(kPatience);
+        }
+    }
+
+    fs::path Folder() const { return m_root.path().toStdString(); }
+
+    void StartDaemon() {
+        const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
+        m_daemon = std::make_unique<CChildProcess>(
+            (stage / "velmorad").string(), m_session->Session(),
+            std::vector<std::string>{"--socket", (m_session->Runtime() / "velmorad").string(),
+                                     "--source", "pattern", "--pipewire"});
+        ASSERT_TRUE(PollUntil([&] { return !NodesNamed(*m_session, "Zorvik camera").empty(); }))
+            << "the node does not appear";
+    }
+
+    void StartPortal() {
+        fs::create_directories(Folder() / "portals");
+        std::ofstream(Folder() / "portals" / "test.portal")
+            << "[portal]\nDBusName=org.freedesktop.impl.portal.desktop.zorvik_test\n"
+            << "Interfaces=org.freedesktop.impl.portal.Access;\nUseIn=" << kDesktop << "\n";
+        m_portal = std::make_unique<CChildProcess>(
+            PortalProgram("xdg-desktop-portal"),
+            m_session->Session({{"XDG_DESKTOP_PORTAL_DIR", (Folder() / "portals").string()},
+                                {"XDG_CURRENT_DESKTOP", kDesktop}}),
+            std::vector<std::string>{"--replace"});
+        ASSERT_TRUE(PollUntil([&] { return m_bus->HasOwner(kPortal); }))
+            << "the portal does not start";
+    }
+
+    bool IsCameraPresent() {
+        QDBusInterface camera(kPortal, kPortalPath, "org.freedesktop.portal.Camera", m_bus->Get());
+        return camera.property("IsCameraPresent").toBool();
+    }
+
+    // The cameras that a program lists on the PipeWire connection the portal hands it, once
+    // `expected` have shown (or the time is up).
+    std::map<uint32_t, SeenSource> CamerasOfAProgram(size_t expected) {
+        QDBusInterface camera(kPortal, kPortalPath, "org.freedesktop.portal.Camera", m_bus->Get());
+        const QDBusReply<QDBusUnixFileDescriptor> remote =
+            camera.call("OpenPipeWireRemote", QVariantMap{});
+        EXPECT_TRUE(remote.isValid()) << remote.error().message().toStdString();
+        if (!remote.isValid()) {
+            return {};
+        }
+        return CamerasOn(::dup(remote.value().fileDescriptor()), expected);
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<PipeWireSession> m_session;
+    int m_argc = 0;
+    QCoreApplication m_application{m_argc, nullptr};
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<CChildProcess> m_portal;
+    std::unique_ptr<CChildProcess> m_daemon;
+};
+
+TEST_F(CameraPortal, AProgramOfThePortalListsEveryNodeByADescriptionOfItsOwn) {
+    StartDaemon();
+    ASSERT_FALSE(HasFatalFailure());
     // One program already has a node of its own, so a free node stands beside the taken one.
-    Consumer reader(session, folder / "reader", "Zorvik camera", "I420", 640, 480, 100000);
+    Consumer reader(*m_session, Folder() / "reader", "Zorvik camera", "I420", 640, 480, 100000);
     ASSERT_TRUE(PollUntil([&] {
-        const std::vector<GraphNode> nodes = NodesNamed(session, "Zorvik camera");
+        const std::vector<GraphNode> nodes = NodesNamed(*m_session, "Zorvik camera");
         return nodes.size() == 2 && nodes[0].description == "Zorvik camera (in use)";
     })) << "the reader does not take a node of its own";
+    StartPortal();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(PollUntil([&] { return IsCameraPresent(); })) << "the portal sees no camera";
 
-    // The test is a program of the session: its bus is the test's own.
-    int argc = 0;
-    QCoreApplication application(argc, nullptr);
-    PrivateBus bus(session.Runtime() / "bus");
-    ASSERT_TRUE(bus.Get().isConnected()) << bus.Get().lastError().message().toStdString();
-
-    // The permission store starts on the bus's demand, as in a desktop session.
-    QDBusInterface permissionStore(kPermissionStore, "/org/freedesktop/impl/portal/PermissionStore",
-                                   kPermissionStore, bus.Get());
-    const QDBusMessage granted =
-        permissionStore.call("SetPermission", "devices", true, "camera", "", QStringList{"yes"});
-    ASSERT_NE(granted.type(), QDBusMessage::ErrorMessage) << granted.errorMessage().toStdString();
-
-    fs::create_directories(folder / "portals");
-    std::ofstream(folder / "portals" / "test.portal")
-        << "[portal]\nDBusName=org.freedesktop.impl.portal.desktop.zorvik_test\n"
-        << "Interfaces=org.freedesktop.impl.portal.Access;\nUseIn=" << kDesktop << "\n";
-    CChildProcess portalProcess(
-        portal,
-        session.Session({{"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
-                         {"XDG_CURRENT_DESKTOP", kDesktop}}),
-        {"--replace"});
-    ASSERT_TRUE(PollUntil([&] { return bus.HasOwner(kPortal); })) << "the portal does not start";
-
-    QDBusInterface camera(kPortal, kPortalPath, "org.freedesktop.portal.Camera", bus.Get());
-    EXPECT_TRUE(PollUntil([&] { return camera.property("IsCameraPresent").toBool(); }))
-        << "the portal sees no camera";
-
-    const QDBusReply<QDBusUnixFileDescriptor> remote =
-        camera.call("OpenPipeWireRemote", QVariantMap{});
-    ASSERT_TRUE(remote.isValid()) << remote.error().message().toStdString();
-    const std::map<uint32_t, SeenSource> cameras =
-        CamerasOn(::dup(remote.value().fileDescriptor()), 2);
     // The list a browser shows: both nodes, each by a description of its own (the one it had when
     // it appeared; the newest node is the free one).
     std::multiset<std::string> descriptions;
-    for (const auto& [id, source] : cameras) {
+    for (const auto& [id, source] : CamerasOfAProgram(2)) {
         EXPECT_EQ(source.name, "Zorvik camera");
         descriptions.insert(source.description);
     }
     EXPECT_EQ(descriptions, (std::multiset<std::string>{"Zorvik camera", "Zorvik camera (2)"}));
+}
 
-    daemon.Signal(SIGTERM);
-    daemon.WaitForExit(kPatience);
+// The portal of Debian 12 (1.16) reads the graph's cameras once, when it starts: it answers
+// IsCameraPresent from that list alone, whatever appears later, whoever publishes it. A program's
+// own connection is another matter: on it the session manager shows every camera as it appears,
+// so a node published after the portal started is listed all the same.
+TEST_F(CameraPortal, AProgramListsANodeThatAppearedAfterThePortal) {
+    StartPortal();
+    ASSERT_FALSE(HasFatalFailure());
+    StartDaemon();
+    ASSERT_FALSE(HasFatalFailure());
+    std::cout << "the portal's IsCameraPresent after the node appeared: "
+              << (IsCameraPresent() ? "true" : "false (its list is the one it made at its start)")
+              << "\n";
+    const std::map<uint32_t, SeenSource> cameras = CamerasOfAProgram(1);
+    ASSERT_EQ(cameras.size(), 1u);
+    EXPECT_EQ(cameras.begin()->second.name, "Zorvik camera");
+    EXPECT_EQ(cameras.begin()->second.description, "Zorvik camera");
 }
 
 }  // namespace
