@@ -19,6 +19,19 @@ for name in face_crown gif_sticker text_banner snapshot bluescreen zoom \
         "$here/$name.png"
 done
 
+# photo_slideshow: the user's pictures (here the slideshow's postcards) as its file dialog keeps
+# them in its settings file, the first of them chosen.
+mkdir -p "$work/photos" "$work/data/zorvik/scripts/photo_slideshow"
+cp "$stage/scripts/slideshow/card_"*.png "$work/photos/"
+printf 'xpos: 0;\nypos: 0;\nstretch: 0;\nslideshow: 1;\n%s\n' "$work/photos/card_mountains.png" \
+    > "$work/data/zorvik/scripts/photo_slideshow/.file_input.cfg"
+XDG_DATA_HOME="$work/data" "$stage/zorvik-render" --in "$work/scene.y4m" --layout 1 \
+    --out "$work/photo_slideshow.raw" --frames $((frame + 1)) --face-tracking \
+    --script "$stage/scripts/photo_slideshow/photo_slideshow.py"
+tail -c $((320 * 240 * 3 / 2)) "$work/photo_slideshow.raw" > "$work/photo_slideshow.yuv"
+convert -size 320x240 -sampling-factor 4:2:0 -depth 8 -colorspace sRGB \
+    "yuv:$work/photo_slideshow.yuv" "$here/photo_slideshow.png"
+
 # now_playing: while mpv (with its MPRIS plugin, no sound output) plays a tagged track on a
 # session bus of its own.
 printf 'ARTIST=Anna Vek\nTITLE=Nordlicht\nALBUM=Polar\n' > "$work/tags.txt"

@@ -5,19 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "device_test_support.h"
+#include "resources/dialog_template.h"
 #include "resources/resource_dll.h"
+#include "resources/resource_ids.h"
 #include "zorvik/engine/engine.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
 #include "zorvik/script/python_world.h"
 #include "zorvik/ui/main_dialog.h"
+#include "zorvik/ui/script_dialog_window.h"
 #include "zorvik/ui/ui_callbacks.h"
 #include "zorvik/ui/user_interface.h"
 
@@ -222,6 +230,80 @@ TEST_F(AnimationButtonTest, AFlashAnimationPlaysItsMovieOnTheVideoAndChangesItsL
     EXPECT_TRUE(FrameEventually([&](const QImage& f) {
         return !red(f.pixel(292, 28)) && !green(f.pixel(292, 98));
     })) << "the video is clean again";
+
+    ui->CleanUp();
+    ui.reset();
+    WaitForScriptThreads(60000);
+    StopDeviceIO();
+    StopEngine();
+    window.reset();
+    FreeResourceDLL();
+}
+
+// The bundled photo slide show in the whole program: its button opens the file-input window on
+// the user-interface thread, the picture the user types there reaches the video through the
+// engine thread, the stretch switch spreads it over the whole picture, and the button again ends
+// the animation, whose stop closes the window and keeps the choice in the script's settings.
+TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
+    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
+    fs::copy(stage / "scripts" / "photo_slideshow", m_scripts / "photo_slideshow");
+    const fs::path photo = fs::path(m_home.path().toStdString()) / "photos" / "red.png";
+    fs::create_directories(photo.parent_path());
+    WritePicture(photo, 160, 120, qRgba(230, 20, 20, 255));
+    PrivateRuntimeDir runtime;
+    StagedDaemon daemon("320x240");
+    ChildProcess viewer({(stage / "velmora-view").string(), "--socket", runtime.SocketPath(),
+                         "--png", m_frames.toStdString(), "--png-every", "3"});
+
+    LoadResourceDLL();
+    auto window = CreateMainDialog();
+    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
+    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
+    auto ui = std::make_unique<CUserInterface>(*window);
+    ui->Initialise();
+    ui->ShowMain();
+    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+
+    const auto red = [](QRgb c) { return qRed(c) > 190 && qGreen(c) < 70 && qBlue(c) < 70; };
+    const auto middle = [](const QImage& f) { return f.pixel(f.width() / 2, f.height() / 2); };
+    ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !red(middle(f)); }))
+        << "camera frames arrive";
+
+    window->Dialog().SendCommand(kCmdAnimButton0);
+    CScriptDialogWindow* files = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* found = qobject_cast<CScriptDialogWindow*>(widget);
+            if (found && found->isVisible() && found->windowTitle() == "Photo slide show")
+                files = found;
+        }
+        return files != nullptr;
+    })) << "the animation opens its window";
+    auto* path = FindControl<QComboBox>(*files, kIdFilePath);
+    ASSERT_NE(path, nullptr);
+    path->setEditText(QString::fromStdString(photo.string()));
+    FindControl<QPushButton>(*files, kIdFileUseTyped)->click();
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) {
+        return red(middle(f)) && !red(f.pixel(5, 5));
+    })) << "the chosen picture appears in the middle of the video";
+    FindControl<QCheckBox>(*files, kIdFileStretch)->click();
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return red(f.pixel(5, 5)); }))
+        << "stretched over the whole picture";
+
+    QPointer<CScriptDialogWindow> gone(files);
+    window->Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return !red(middle(f)); }))
+        << "the video is clean again";
+    EXPECT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return !gone;
+    })) << "the animation's stop closed its window";
+    std::ifstream kept(fs::path(m_home.path().toStdString()) / "data" / "zorvik" / "scripts" /
+                       "photo_slideshow" / ".file_input.cfg");
+    std::string settings((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_NE(settings.find("stretch: 1;\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find(photo.string() + "\n"), std::string::npos) << settings;
 
     ui->CleanUp();
     ui.reset();
