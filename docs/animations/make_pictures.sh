@@ -19,8 +19,8 @@ for name in face_crown gif_sticker text_banner snapshot bluescreen zoom \
         "$here/$name.png"
 done
 
-# photo_slideshow: the user's pictures (here the slideshow's postcards) as its file dialog keeps
-# them in its settings file, the first of them chosen.
+# photo_slideshow: the user's pictures (here the slideshow's postcards), one of them chosen as
+# its file dialog keeps it in its settings file (in a data folder of this run's own).
 mkdir -p "$work/photos" "$work/data/zorvik/scripts/photo_slideshow"
 cp "$stage/scripts/slideshow/card_"*.png "$work/photos/"
 printf 'xpos: 0;\nypos: 0;\nstretch: 0;\nslideshow: 1;\n%s\n' "$work/photos/card_mountains.png" \
