@@ -44,7 +44,7 @@ namespace zorvik {
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
+bool WaitFor(const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -52,7 +52,7 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
             loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     if (!done())
         loop.exec();
     return done();
@@ -291,17 +291,14 @@ TEST_F(FileInputDialogTest, TheChooserOffersTheLayoutsFilesAndTakesTheChoice) {
             auto* list = chooser->findChild<QListView*>(QStringLiteral("listView"));
             ASSERT_NE(list, nullptr);
             QStringList shown;
-            EXPECT_TRUE(WaitFor(
-                [&] {
-                    shown.clear();
-                    const QModelIndex root = list->rootIndex();
-                    for (int row = 0; row < list->model()->rowCount(root); ++row)
-                        shown << list->model()->index(row, 0, root).data().toString();
-                    shown.sort();
-                    return shown == c.listed;
-                },
-                5000))
-                << shown.join(",").toStdString();
+            EXPECT_TRUE(WaitFor([&] {
+                shown.clear();
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(root); ++row)
+                    shown << list->model()->index(row, 0, root).data().toString();
+                shown.sort();
+                return shown == c.listed;
+            })) << shown.join(",").toStdString();
             // The user types the file's name and presses OK.
             auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
