@@ -14,6 +14,7 @@ inline constexpr unsigned kSkinWindowTemplate = 130;       // skin_window.ui
 inline constexpr unsigned kAboutTemplate = 145;            // about.ui
 inline constexpr unsigned kTipsTemplate = 165;             // tips.ui
 inline constexpr unsigned kAnimationPickerTemplate = 170;  // animation_picker.ui
+inline constexpr unsigned kTextInputTemplate = 174;        // text_input.ui
 inline constexpr unsigned kFileInputTemplate = 179;        // file_input.ui
 inline constexpr unsigned kMirrorHintTemplate = 180;       // mirror_hint.ui
 // The pack creator's pages.
@@ -188,6 +189,14 @@ inline constexpr int kIdPickerList = 1062;
 inline constexpr int kIdPickerTree = 1083;
 inline constexpr int kIdPickerMoreButton = 1084;
 inline constexpr int kIdPickerBackground = 1086;
+// A script's text input (174).
+inline constexpr int kIdTextInputLine = 1046;
+inline constexpr int kIdTextInputTake = 1074;
+inline constexpr int kIdTextInputStyle = 1075;
+inline constexpr int kIdTextInputFont = 1076;
+inline constexpr int kIdTextInputSize = 1077;
+inline constexpr int kIdTextInputColour = 1079;
+inline constexpr int kIdTextInputAlignment = 1081;
 
 // --- Controls of the pack creator's pages (2107 .. 2111) ---
 

@@ -5,6 +5,7 @@
 #include "resources/resource_dll.h"
 #include "zorvik/engine/engine.h"
 #include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/script/installed_fonts.h"
 #include "zorvik/script/python_world.h"
 #include "zorvik/ui/ui_callbacks.h"
 
@@ -23,6 +24,8 @@ void CZorvikRun::Startup() {
     m_instanceLock = SynchronizeApp(m_mainWindow->Dialog());
     // 7. Engine (zorvik/engine): callbacks for the script dialogs and the engine, then the
     //    engine object, whose creation starts the engine thread.
+    //    The text-input dialogs' list of installed font families is read here, once.
+    InstalledFontFamilies();
     InitEngine(MainWindowEngineCallbacks(), &MakePythonWorld);
     // 8. Device I/O (zorvik/pipeline/device): the camera-event handler, then the listener, which
     //    reaches the engine through its pipeline side, and its thread.

@@ -256,3 +256,15 @@ button now_playing '#5a3a9a' \
     -draw 'ellipse 25,43 7,5 0,360' -draw 'ellipse 49,39 7,5 0,360' \
     -stroke none -draw 'rectangle 30,16 33,43' -draw 'rectangle 54,12 57,39' \
     -draw 'polygon 30,16 57,10 57,17 30,23'
+
+# Your banner: a dark translucent band (stretched across the picture) and a button with "Ab" and
+# a text cursor.
+convert -size 64x16 xc:none \
+    -fill 'rgba(10,16,34,0.72)' -stroke 'rgba(255,240,120,0.55)' -strokewidth 1 \
+    -draw 'roundrectangle 0,0 63,15 6,6' \
+    typed_banner/band.png
+button typed_banner '#2f6f9f' \
+    -font DejaVu-Sans-Bold -pointsize 26 -fill white -stroke '#1c2430' -strokewidth 1 \
+    -gravity center -annotate -6+2 'Ab' \
+    -gravity northwest -stroke none -fill '#ffe873' -draw 'rectangle 52,16 55,46'
+mogrify -strip -depth 8 -define png:exclude-chunk=date,time typed_banner/*.png

@@ -32,6 +32,18 @@ tail -c $((320 * 240 * 3 / 2)) "$work/photo_slideshow.raw" > "$work/photo_slides
 convert -size 320x240 -sampling-factor 4:2:0 -depth 8 -colorspace sRGB \
     "yuv:$work/photo_slideshow.yuv" "$here/photo_slideshow.png"
 
+# typed_banner: with the text and choices its window kept from the last time (zorvik-render shows
+# no windows), in a user data folder of its own.
+mkdir -p "$work/data/zorvik/scripts/typed_banner"
+printf 'xpos: 0;\nypos: 0;\nfont_name: DejaVu Serif;\nfont_style: 1;\nfont_size: 24;\ntext_alignment: 1;\ntext_color: 5308415;\ntext_text: Back in five minutes!' \
+    > "$work/data/zorvik/scripts/typed_banner/.text_input.cfg"
+XDG_DATA_HOME="$work/data" "$stage/zorvik-render" --in "$work/scene.y4m" --layout 1 \
+    --out "$work/typed_banner.raw" --frames $((frame + 1)) --face-tracking \
+    --script "$stage/scripts/typed_banner/typed_banner.py"
+tail -c $((320 * 240 * 3 / 2)) "$work/typed_banner.raw" > "$work/typed_banner.yuv"
+convert -size 320x240 -sampling-factor 4:2:0 -depth 8 -colorspace sRGB "yuv:$work/typed_banner.yuv" \
+    "$here/typed_banner.png"
+
 # now_playing: while mpv (with its MPRIS plugin, no sound output) plays a tagged track on a
 # session bus of its own.
 printf 'ARTIST=Anna Vek\nTITLE=Nordlicht\nALBUM=Polar\n' > "$work/tags.txt"

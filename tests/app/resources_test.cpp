@@ -123,6 +123,7 @@ TEST_F(StagedResources, EveryNamedResourceIsFoundByItsId) {
         {kTipsTemplate, "TipsDialog"},
         {kAnimationPickerTemplate, "AnimationPicker"},
         {kMirrorHintTemplate, "MirrorHint"},
+        {kTextInputTemplate, "TextInput"},
         {kWelcomePageTemplate, "PackWelcomePage"},
         {kMoviePageTemplate, "PackMoviePage"},
         {kPicturesPageTemplate, "PackPicturesPage"},

@@ -2,6 +2,8 @@
 // interpreter) over a small scene of our own, with pixel checks on the frames it writes.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -179,6 +181,33 @@ TEST_F(Animations, TextBannerScrollsInFromTheRight) {
     // Frame 30 has scrolled the text 90 units in: letters on the right, none yet on the left.
     EXPECT_GT(frames.CountIn(30, 230, 200, 320, 234, Yellow), 40);
     EXPECT_EQ(frames.CountIn(30, 0, 200, 220, 234, Yellow), 0);
+}
+
+// The text the user typed in the banner's window (here: what its settings file kept from the last
+// time, since zorvik-render shows no windows), in the chosen colour and alignment; without any, a
+// hint in light grey. The close at the end writes the file again with what the dialog held.
+TEST_F(Animations, TypedBannerShowsTheNewestLineInTheChosenColourAndPlace) {
+    const QString folder = home.path() + "/zorvik/scripts/typed_banner";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string kept =
+        "xpos: 0;\nypos: 0;\nfont_name: DejaVu Sans;\nfont_style: 1;\nfont_size: 24;\n"
+        "text_alignment: 0;\ntext_color: 65280;\ntext_text: An old line\nBRB";
+    std::ofstream((folder + "/.text_input.cfg").toStdString(), std::ios::binary) << kept;
+    const auto green = [](Rgb c) { return c.g > 180 && c.r < 90 && c.b < 90; };
+    RenderedFrames frames = RenderScript("typed_banner");
+    ASSERT_EQ(frames.Count(), 40u);
+    // "BRB" at the left of the band along the bottom; nothing of it on the right or above.
+    EXPECT_GT(frames.CountIn(20, 0, 190, 100, 240, green), 60);
+    EXPECT_EQ(frames.CountIn(20, 120, 0, 320, 240, green), 0);
+    EXPECT_EQ(frames.CountIn(20, 0, 0, 320, 180, green), 0);
+    EXPECT_LT(frames.At(20, 200, 225).r, 60) << "the band darkens the bottom";
+    std::ifstream written((folder + "/.text_input.cfg").toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), kept);
+
+    ASSERT_TRUE(QFile::remove(folder + "/.text_input.cfg"));
+    frames = RenderScript("typed_banner");
+    EXPECT_EQ(frames.CountIn(20, 0, 0, 320, 240, green), 0);
+    EXPECT_GT(frames.CountIn(20, 20, 200, 300, 240, Bright), 40) << "the hint";
 }
 
 TEST_F(Animations, SnapshotFlashesShrinksAndEndsByItself) {

@@ -2,6 +2,8 @@
 // raises, the script dialogs and the Flash movies of a machine without a Flash Player, and the
 // mapping of its arguments onto the engine's drawing.
 #include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_item.h"
 #include "zorvik/script/basic_anim_capsules.h"
+#include "zorvik/script/text_input.h"
 
 namespace zorvik {
 
@@ -152,16 +155,133 @@ TEST_F(BasicAnim, WrongArgumentsRaiseWindowsErrorWithTheFunctionsText) {
     }
 }
 
-TEST_F(BasicAnim, DialogsAreNotAvailableYet) {
-    const std::vector<RaiseCase> cases = {
-        {"openTextInputDialog('t', 's', 'x', 'f', 0, 12, 0, (1, 2, 3), 0, 0, 0, 0, 0, 0)",
-         "openTextInputDialog: not available yet."},
-        {"closeTextInputDialog(0)", "closeTextInputDialog: not available yet."},
-        {"readTextInputDialog(0)", "readTextInputDialog: not available yet."},
-    };
-    for (const RaiseCase& c : cases) {
-        EXPECT_EQ(Outcome(c.call), std::string("OSError: ") + c.raised) << c.call;
+std::vector<std::pair<int, CRefObject*>> g_textInputCalls;
+
+// The text-input functions on the engine, with a text-input callback that only records its calls
+// (the window's side is tested with real widgets in tests/script_dialogs) and the user data
+// folder in the test's folder.
+class BasicAnimTextInput : public BasicAnim {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "script_tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication application(argc, argv);  // the installed fonts
+        setenv("XDG_DATA_HOME", folder.path().toUtf8().constData(), 1);
+        g_textInputCalls.clear();
+        BasicAnim::SetUp();
+        fonts = QFontDatabase::families();
+        ASSERT_GE(fonts.size(), 2);
     }
+    EngineCallbacks Callbacks() override {
+        EngineCallbacks callbacks;
+        callbacks.textInput = [](int action, CRefObject* dialog) {
+            g_textInputCalls.emplace_back(action, dialog);
+        };
+        return callbacks;
+    }
+    // openTextInputDialog with these values; returns what it returned or raised.
+    std::string Open(const std::string& script, const std::string& font, long long style, int size,
+                     int alignment, const std::string& keeps) {
+        return Outcome("openTextInputDialog('Banner', '" + script + "', 'spare', '" + font + "', " +
+                       std::to_string(style) + ", " + std::to_string(size) + ", " +
+                       std::to_string(alignment) + ", (10, 20, 30), " + keeps + ")");
+    }
+    std::string Font(int index) const { return fonts[index].toStdString(); }
+    QStringList fonts;
+};
+
+TEST_F(BasicAnimTextInput, OpenReadCloseWithTheScriptsValues) {
+    const std::string font = Font(1);
+    EXPECT_EQ(Open("banner", font, 2, 14, 1, "0, 0, 0, 0, 0, 0"), "returned 0");
+    EXPECT_EQ(Open("banner", "No Such Font", 4294967295, 13, 3, "0, 0, 0, 0, 0, 0"), "returned 1")
+        << "handles count up";
+    ASSERT_EQ(g_textInputCalls.size(), 2u);
+    EXPECT_EQ(g_textInputCalls[0].first, 1) << "the window is asked for";
+    EXPECT_EQ(engine->TextInputDialogs().at(0).Get(), g_textInputCalls[0].second);
+
+    EXPECT_EQ(Outcome("readTextInputDialog(0)"),
+              "returned ('', '" + font + "', 2, 14, 1, (10, 20, 30))");
+    EXPECT_EQ(Outcome("readTextInputDialog(1)"),
+              "returned ('', '" + Font(0) + "', 0, 8, 0, (10, 20, 30))")
+        << "an unknown font, size, style or alignment gives the first entry";
+
+    EXPECT_EQ(Outcome("readTextInputDialog(4294967296)"),
+              "OSError: readTextInputDialog: No dialog with this handle.")
+        << "no wrap-around onto handle 0";
+
+    // The dialog's window exists once the user interface has made it: closing asks it to close.
+    auto* dialog = dynamic_cast<CScriptDialog*>(g_textInputCalls[0].second);
+    ASSERT_NE(dialog, nullptr);
+    dialog->WindowMade();
+    EXPECT_EQ(Outcome("closeTextInputDialog(0)"), "returned None");
+    ASSERT_EQ(g_textInputCalls.size(), 3u);
+    EXPECT_EQ(g_textInputCalls[2], std::make_pair(2, static_cast<CRefObject*>(dialog)));
+    EXPECT_EQ(Outcome("closeTextInputDialog(1)"), "returned None");
+    EXPECT_EQ(g_textInputCalls.size(), 3u) << "no window yet: it closes once made";
+    EXPECT_TRUE(engine->TextInputDialogs().empty());
+
+    for (const char* call :
+         {"readTextInputDialog(0)", "closeTextInputDialog(1)", "readTextInputDialog(7)"}) {
+        const std::string name = std::string(call).substr(0, std::string(call).find('('));
+        EXPECT_EQ(Outcome(call), "OSError: " + name + ": No dialog with this handle.") << call;
+    }
+    EXPECT_EQ(Open("banner", font, 0, 12, 0, "0, 0, 0, 0, 0, 0"), "returned 2")
+        << "a handle is never given twice";
+}
+
+TEST_F(BasicAnimTextInput, KeptChoicesComeBackForTheSameScript) {
+    ASSERT_EQ(Open("banner", Font(0), 0, 12, 0, "1, 1, 1, 1, 1, 1"), "returned 0");
+    auto* dialog = dynamic_cast<CTextInput*>(engine->TextInputDialogs().at(0).Get());
+    ASSERT_NE(dialog, nullptr);
+    // What the user does in the window.
+    dialog->AppendLine(QStringLiteral("Hello; world, \u00e9"));
+    dialog->AppendLine(QStringLiteral("Second line"));
+    dialog->SetFontIndex(1);
+    dialog->SetStyle(3);
+    dialog->SetSizeIndex(13);
+    dialog->NextAlignment();
+    dialog->SetColour(0x0000FF);
+    dialog->SetPosition({120, 80});
+    const std::string kept =
+        "('Hello; world, \xc3\xa9\\nSecond line', '" + Font(1) + "', 3, 36, 1, (255, 0, 0))";
+    EXPECT_EQ(Outcome("readTextInputDialog(0)"), "returned " + kept);
+    EXPECT_EQ(Outcome("closeTextInputDialog(0)"), "returned None");
+
+    // Every choice kept: all come back. None kept: the script's values, and the text starts empty.
+    ASSERT_EQ(Open("banner", Font(0), 0, 12, 2, "1, 1, 1, 1, 1, 1"), "returned 1");
+    EXPECT_EQ(Outcome("readTextInputDialog(1)"), "returned " + kept);
+    ASSERT_EQ(Open("banner", Font(0), 0, 12, 2, "0, 0, 0, 0, 0, 0"), "returned 2");
+    EXPECT_EQ(Outcome("readTextInputDialog(2)"),
+              "returned ('', '" + Font(0) + "', 0, 12, 2, (10, 20, 30))");
+    auto* other = dynamic_cast<CTextInput*>(engine->TextInputDialogs().at(2).Get());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Position(), QPoint(120, 80)) << "the place always comes back";
+}
+
+TEST_F(BasicAnimTextInput, ASettingsFileThatCannotBeWrittenIsTheScriptsError) {
+    ASSERT_EQ(Open("banner", Font(0), 0, 12, 0, "1, 0, 0, 0, 0, 0"), "returned 0");
+    // The settings file's place is taken by a folder.
+    ASSERT_TRUE(QDir(folder.path()).mkpath("zorvik/scripts/banner/.text_input.cfg/x"));
+    EXPECT_EQ(Outcome("closeTextInputDialog(0)"),
+              "OSError: ERROR CTextInput::CloseWindow() Can not open File.");
+    EXPECT_TRUE(engine->TextInputDialogs().empty()) << "the dialog is closed all the same";
+
+    // A script name that would lead out of the user scripts folder is refused the same way.
+    ASSERT_EQ(Open("../outside", Font(0), 0, 12, 0, "1, 0, 0, 0, 0, 0"), "returned 1");
+    EXPECT_EQ(Outcome("closeTextInputDialog(1)"),
+              "OSError: ERROR CTextInput::CloseWindow() Can not open File.");
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + "/zorvik/outside"));
+}
+
+TEST_F(BasicAnimTextInput, ArgumentsOfTheWrongKindAreRefused) {
+    for (const char* call :
+         {"openTextInputDialog(b't', 's', 'x', 'f', 0, 12, 0, (1, 2, 3), 0, 0, 0, 0, 0, 0)",
+          "openTextInputDialog('t', 's', 'x', 'f', 0, 12, 0, (1, 2), 0, 0, 0, 0, 0, 0)",
+          "openTextInputDialog('t', 's', 'x', 'f', 0, 12, 0, (1, 2, 3), 0, 0, 0, 0, 0)"}) {
+        EXPECT_EQ(Outcome(call), "OSError: openTextInputDialog: Bad Arguments.") << call;
+    }
+    EXPECT_TRUE(g_textInputCalls.empty());
 }
 
 // No session bus and no display here: no player reports anything. The real players are asked in

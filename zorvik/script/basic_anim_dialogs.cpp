@@ -1,5 +1,5 @@
-// The script dialogs and the media-player text. A dialog whose engine operations have not come
-// yet checks its arguments as it always will and raises WindowsError "<name>: not available yet.".
+// The file-input dialog and the media-player text (the text-input dialog's functions are in
+// basic_anim_text_input.cpp).
 #include <QString>
 #include <string>
 
@@ -12,49 +12,6 @@
 namespace zorvik {
 
 namespace basic_anim {
-
-namespace {
-
-PyObject* NotAvailable(const char* text) {
-    if (!EngineOrRaise()) {
-        return nullptr;
-    }
-    return RaiseWindowsError(text);
-}
-
-}  // namespace
-
-PyObject* openTextInputDialog(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "openTextInputDialog: Bad Arguments.";
-    PyObject *title, *scriptName, *spare, *fontName;
-    unsigned long style, size, alignment;
-    unsigned char r, g, b, keepText, keepFont, keepStyle, keepSize, keepAlignment, keepColour;
-    std::string titleText, scriptText, spareText, fontText;
-    if (!ParseArgs(args, "OOOOkkk(BBB)BBBBBB", kBad, &title, &scriptName, &spare, &fontName, &style,
-                   &size, &alignment, &r, &g, &b, &keepText, &keepFont, &keepStyle, &keepSize,
-                   &keepAlignment, &keepColour) ||
-        !TextArg(title, kBad, titleText) || !TextArg(scriptName, kBad, scriptText) ||
-        !TextArg(spare, kBad, spareText) || !TextArg(fontName, kBad, fontText)) {
-        return nullptr;
-    }
-    return NotAvailable("openTextInputDialog: not available yet.");
-}
-
-PyObject* closeTextInputDialog(PyObject*, PyObject* args) noexcept {
-    unsigned long handle;
-    if (!ParseArgs(args, "k", "closeTextInputDialog: Bad Arguments.", &handle)) {
-        return nullptr;
-    }
-    return NotAvailable("closeTextInputDialog: not available yet.");
-}
-
-PyObject* readTextInputDialog(PyObject*, PyObject* args) noexcept {
-    unsigned long handle;
-    if (!ParseArgs(args, "k", "readTextInputDialog: Bad Arguments.", &handle)) {
-        return nullptr;
-    }
-    return NotAvailable("readTextInputDialog: not available yet.");
-}
 
 PyObject* openFileInputDialog(PyObject*, PyObject* args) noexcept {
     constexpr const char* kBad = "openFileInputDialog: Bad Arguments.";

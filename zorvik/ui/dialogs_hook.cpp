@@ -4,10 +4,14 @@
 
 #include "zorvik/ui/file_input_dialog.h"
 #include "zorvik/ui/script_dialog_window.h"
+#include "zorvik/ui/text_input_dialog.h"
 
 namespace zorvik {
 
-void OpenTextInputDialog(QWidget&, CRefPtr<CRefObject>) {}
+void OpenTextInputDialog(QWidget& owner, CRefPtr<CRefObject> dialog) {
+    if (auto* textInput = dynamic_cast<CTextInput*>(dialog.Get()))
+        (new CTextInputWindow(CRefPtr<CTextInput>(textInput), owner))->Open();
+}
 
 void OpenFileInputDialog(QWidget& owner, CRefPtr<CRefObject> dialog) {
     OpenFileInputWindow(owner, std::move(dialog));

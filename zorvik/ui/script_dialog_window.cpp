@@ -40,6 +40,9 @@ QPoint ScriptDialogPlacement(QRect workArea, QSize windowSize, QPoint remembered
 CScriptDialogWindow::CScriptDialogWindow(CRefPtr<CScriptDialog> dialog, QWidget& owner)
     : QDialog(nullptr), m_dialog(std::move(dialog)), m_owner(owner) {
     setModal(false);
+    // A title and a close box, as a small dialog has; no minimising or maximising.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Destroyed with the main window (its windows go before the program's end).
     connect(&owner, &QObject::destroyed, this, [this] { delete this; });
 }
