@@ -115,7 +115,7 @@ void CheckNoiseFilter(uint32_t layout) {
     for (const Size& size : kSizes) {
         const FrameFormat format = FormatOf(size.width, size.height, layout);
         for (bool showMotion : {false, true}) {
-            NoiseState fastState, referenceState;
+            NoiseState fastState, inPlaceState, referenceState;
             std::vector<uint8_t> fast(format.length), reference(format.length);
             for (uint32_t frame = 0; frame < 4; ++frame) {
                 // Random frames, and a still synthetic one that moves in the last frame.
@@ -126,6 +126,13 @@ void CheckNoiseFilter(uint32_t layout) {
                                      referenceState, showMotion);
                 ASSERT_EQ(fast, reference) << size.width << "x" << size.height << " frame " << frame
                                            << " showMotion " << showMotion;
+                // The frame filtered in place, as the frame processor does.
+                auto inPlace = in;
+                NoiseFilter(inPlace.data(), ConstFrameView{inPlace.data(), format}, inPlaceState,
+                            showMotion);
+                ASSERT_EQ(inPlace, reference)
+                    << size.width << "x" << size.height << " frame " << frame << " showMotion "
+                    << showMotion << " in place";
             }
         }
     }

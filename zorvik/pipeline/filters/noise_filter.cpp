@@ -127,14 +127,37 @@ ZORVIK_KERNEL_BODY void WindowSums(uint16_t* __restrict out, const uint16_t* __r
     }
 }
 
-// Blends `count` pixels of three bytes, one weight per pixel.
-ZORVIK_KERNEL_BODY void BlendPixels3(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
-                                     const uint16_t* __restrict weights, uint32_t count) {
+// The keep factor (256 - weight, at most 206) of each of `count` pixels, once per byte.
+ZORVIK_KERNEL_BODY void SpreadKeep3(uint8_t* __restrict keep3, const uint16_t* __restrict weights,
+                                    uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
-        const uint32_t alpha = weights[p], keep = 256 - alpha;
-        for (size_t c = 0; c < 3; ++c) {
-            acc[3 * p + c] = Blend16(acc[3 * p + c], fresh[3 * p + c], keep, alpha);
-        }
+        const auto keep = static_cast<uint8_t>(256 - weights[p]);
+        keep3[3 * p] = keep;
+        keep3[3 * p + 1] = keep;
+        keep3[3 * p + 2] = keep;
+    }
+}
+
+// Blends `count` bytes, one keep factor per byte, into the accumulated frame and the output.
+ZORVIK_KERNEL_BODY void BlendBytesInto(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
+                                       uint8_t* __restrict out, const uint8_t* __restrict keep3,
+                                       size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t keep = keep3[i];
+        const uint8_t value = Blend16(acc[i], fresh[i], keep, 256 - keep);
+        acc[i] = value;
+        out[i] = value;
+    }
+}
+
+// The same with the output in place of the fresh bytes.
+ZORVIK_KERNEL_BODY void BlendBytesInPlace(uint8_t* __restrict acc, uint8_t* __restrict frame,
+                                          const uint8_t* __restrict keep3, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t keep = keep3[i];
+        const uint8_t value = Blend16(acc[i], frame[i], keep, 256 - keep);
+        acc[i] = value;
+        frame[i] = value;
     }
 }
 
@@ -171,46 +194,61 @@ inline uint8_t Grey(uint16_t weight) {
 
 constexpr uint32_t kRun = 1024;  // elements per pass: the working rows stay in the L1 cache
 
-ZORVIK_KERNEL_BODY void FastBgr(ConstFrameView in, NoiseState& state, bool showMotion) {
+// Writes `out` as it goes (`out` may be the input: the window sums of a run are taken before its
+// pixels change, and the four that reach back into the run before are carried over from it).
+ZORVIK_KERNEL_BODY void FastBgr(uint8_t* out, ConstFrameView in, NoiseState& state,
+                                bool showMotion) {
     uint8_t* acc = state.accumulated->Data();
     uint8_t* average = state.average->Data();
     uint8_t* motion = state.motion->Data();
     const uint32_t pixels = static_cast<uint32_t>(in.Pixels());
     const uint32_t elements = pixels - 2;
-    // Pixel sums with two zero slots in front of pixel 2: window e covers slots e .. e + 4, i.e.
-    // pixels e - 2 .. e + 2, where pixels 0 and 1 count as 0.
+    const bool inPlace = out == in.data;
+    // slots[i] = s(start - 2 + i), i = 0 .. count + 3: window e covers slots e .. e + 4, i.e.
+    // pixels e - 2 .. e + 2, where pixels before 2 count as 0.
     state.sums.resize(kRun + 4);
     state.weights.resize(kRun);
     state.window.resize(kRun);
+    state.keep.resize(3 * kRun);
     uint16_t* window = state.window.data();
     uint16_t* sums = state.sums.data();
     uint16_t* weights = state.weights.data();
+    uint8_t* keep3 = state.keep.data();
+    std::fill_n(sums, 4, 0);
     for (uint32_t start = 0; start < elements; start += kRun) {
         const uint32_t count = std::min(kRun, elements - start);
-        // slots[i] = s(start - 2 + i), i = 0 .. count + 3, with s(0) = s(1) = 0
-        uint32_t first = 0;
-        while (first < count + 4 && start + first < 4) {
-            sums[first] = 0;
-            ++first;
+        if (start > 0) {
+            std::copy_n(sums + kRun, 4, sums);
         }
-        PixelSums(sums + first, in.data + 3 * static_cast<size_t>(start - 2 + first),
-                  count + 4 - first);
+        PixelSums(sums + 4, in.data + 3 * static_cast<size_t>(start + 2), count);
         WindowSums(window, sums, count);
         Weights(weights, window, average + start, motion + start, count, 4);
-        uint8_t* accRun = acc + 3 * static_cast<size_t>(start);
+        const size_t at = 3 * static_cast<size_t>(start);
         if (showMotion) {
             for (size_t p = 0; p < count; ++p) {
-                std::memset(accRun + 3 * p, Grey(weights[p]), 3);
+                std::memset(acc + at + 3 * p, Grey(weights[p]), 3);
             }
+            continue;
+        }
+        SpreadKeep3(keep3, weights, count);
+        if (inPlace) {
+            BlendBytesInPlace(acc + at, out + at, keep3, 3 * static_cast<size_t>(count));
         } else {
-            BlendPixels3(accRun, in.data + 3 * static_cast<size_t>(start), weights, count);
+            BlendBytesInto(acc + at, in.data + at, out + at, keep3, 3 * static_cast<size_t>(count));
         }
     }
-    std::memcpy(acc + 3 * static_cast<size_t>(elements),
-                in.data + 3 * static_cast<size_t>(elements), 6);
+    const size_t tail = 3 * static_cast<size_t>(elements);
+    std::memcpy(acc + tail, in.data + tail, 6);
+    if (showMotion) {
+        std::memcpy(out, acc, in.Length());
+    } else if (!inPlace) {
+        std::memcpy(out + tail, in.data + tail, 6);
+    }
 }
 
-ZORVIK_KERNEL_BODY void FastPlanar(ConstFrameView in, NoiseState& state, bool showMotion) {
+// The output is written at the end (the sums of a block row only read that row).
+ZORVIK_KERNEL_BODY void FastPlanar(uint8_t* out, ConstFrameView in, NoiseState& state,
+                                   bool showMotion) {
     uint8_t* acc = state.accumulated->Data();
     uint8_t* average = state.average->Data();
     uint8_t* motion = state.motion->Data();
@@ -248,35 +286,39 @@ ZORVIK_KERNEL_BODY void FastPlanar(ConstFrameView in, NoiseState& state, bool sh
             }
         }
     }
+    std::memcpy(out, acc, in.Length());
 }
 
-ZORVIK_KERNEL_BODY void FastFilter(ConstFrameView in, NoiseState& state, bool showMotion) {
+ZORVIK_KERNEL_BODY void FastFilter(uint8_t* out, ConstFrameView in, NoiseState& state,
+                                   bool showMotion) {
     if (in.Layout() == kLayoutBgrBottomUp) {
-        FastBgr(in, state, showMotion);
+        FastBgr(out, in, state, showMotion);
     } else {
-        FastPlanar(in, state, showMotion);
+        FastPlanar(out, in, state, showMotion);
     }
 }
 
 constinit CKernelTable kNoiseFilter = BaselineAndAvx2<FastFilter>("NoiseFilter");
 
-void ReferenceFilter(ConstFrameView in, NoiseState& state, bool showMotion) {
+void ReferenceFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion) {
     if (in.Layout() == kLayoutBgrBottomUp) {
         ReferenceBgr(in, state, showMotion);
     } else {
         ReferencePlanar(in, state, showMotion);
     }
+    std::memcpy(out, state.accumulated->Data(), in.Length());
 }
 
 void Run(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion,
-         void (*filter)(ConstFrameView, NoiseState&, bool)) {
+         void (*filter)(uint8_t*, ConstFrameView, NoiseState&, bool)) {
     if (in.Layout() != kLayoutBgrBottomUp && in.Layout() != kLayoutPlanar420) {
-        std::memcpy(out, in.data, in.Length());
+        if (out != in.data) {
+            std::memcpy(out, in.data, in.Length());
+        }
         return;
     }
     PrepareState(in, state);
-    filter(in, state, showMotion);
-    std::memcpy(out, state.accumulated->Data(), in.Length());
+    filter(out, in, state, showMotion);
 }
 
 }  // namespace

@@ -20,11 +20,12 @@ struct NoiseState {
     std::vector<uint16_t> sums;
     std::vector<uint16_t> window;
     std::vector<uint16_t> weights;
+    std::vector<uint8_t> keep;
 };
 
 // Filters `in` into `out` (both packed, frame length bytes: the filter runs over the payload as
-// one sequence of elements). With `showMotion` the elements show their blend weight as grey
-// instead.
+// one sequence of elements); `out` may be `in.data` itself, to filter the frame in place. With
+// `showMotion` the elements show their blend weight as grey instead.
 void NoiseFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion);
 
 // The plain form, element by element: the reference every variant must match byte for byte.
