@@ -92,14 +92,46 @@ uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t input
         (input == nullptr && inputLength > 0) || (output == nullptr && outputCapacity > 0)) {
         return kErrorInvalidParameter;
     }
+    std::lock_guard lock(m_transport->callLock);
+    return Call(*m_transport, code, input, inputLength, output, outputCapacity, bytesReturned);
+}
+
+uint8_t* VelmoraDevice::Window(uint32_t size) {
+    if (m_fd < 0 || m_transport == nullptr || size > wire::kMaxTransfer) {
+        return nullptr;
+    }
+    std::lock_guard lock(m_transport->callLock);
+    return m_transport->window.Reserve(std::max<uint32_t>(size, 1)) ? m_transport->window.Data()
+                                                                    : nullptr;
+}
+
+uint32_t VelmoraDevice::ControlInWindow(uint32_t code, uint32_t inputLength,
+                                        uint32_t outputCapacity, uint32_t* bytesReturned) {
+    if (bytesReturned != nullptr) {
+        *bytesReturned = 0;
+    }
+    if (m_fd < 0 || m_transport == nullptr) {
+        return kErrorInvalidHandle;
+    }
     Transport& transport = *m_transport;
     std::lock_guard lock(transport.callLock);
+    if (!transport.window.IsValid() ||
+        std::max(inputLength, outputCapacity) > transport.window.MappedSize()) {
+        return kErrorInvalidParameter;
+    }
+    uint8_t* window = transport.window.Data();
+    return Call(transport, code, window, inputLength, window, outputCapacity, bytesReturned);
+}
 
+uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* input,
+                             uint32_t inputLength, void* output, uint32_t outputCapacity,
+                             uint32_t* bytesReturned) {
     wire::RequestHead head{wire::kRequestMagic, code, inputLength, outputCapacity, 0, 0};
     const bool inputInWindow = inputLength > wire::kInlineLimit;
     const bool needsWindow = inputInWindow || outputCapacity > wire::kInlineLimit;
     int passFd = -1;
     if (needsWindow) {
+        // A window already large enough stays where it is (input that lies in it stays valid).
         if (!transport.window.Reserve(std::max(inputLength, outputCapacity))) {
             return kErrorNotEnoughMemory;
         }
@@ -108,12 +140,16 @@ uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t input
             passFd = transport.window.Fd();
         }
     }
-    if (transport.window.IsValid()) {
+    // A window the daemon has not been given yet (Window makes it before any call needs it) is
+    // not announced.
+    if (transport.window.IsValid() && (transport.windowSent || passFd >= 0)) {
         head.windowSize = static_cast<uint32_t>(transport.window.MappedSize());
     }
     if (inputInWindow) {
         head.flags |= wire::kInputInWindow;
-        std::memcpy(transport.window.Data(), input, inputLength);
+        if (input != transport.window.Data()) {
+            std::memcpy(transport.window.Data(), input, inputLength);
+        }
     }
     if (SendPacket(m_fd, &head, sizeof(head), inputInWindow ? nullptr : input,
                    inputInWindow ? 0 : inputLength, passFd, false) != PacketStatus::kOk) {
@@ -141,7 +177,9 @@ uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t input
     if (reply.bytesReturned > 0) {
         const uint8_t* source =
             outputInWindow ? transport.window.Data() : transport.replyBuffer + sizeof(reply);
-        std::memcpy(output, source, reply.bytesReturned);
+        if (source != output) {
+            std::memcpy(output, source, reply.bytesReturned);
+        }
     }
     if (bytesReturned != nullptr) {
         *bytesReturned = reply.bytesReturned;

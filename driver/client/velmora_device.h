@@ -62,10 +62,26 @@ public:
     uint32_t Control(uint32_t code, const void* input, uint32_t inputLength, void* output,
                      uint32_t outputCapacity, uint32_t* bytesReturned);
 
+    // Exchanges without copies, the handle's shared window being the caller's buffer.
+    // Window makes sure the window holds at least `size` bytes and returns its start (null when
+    // the handle is closed or the window cannot grow); growing may move it, so the pointer holds
+    // until the next call of Window or of a Control that needs more. ControlInWindow is Control
+    // with the window as both buffers: it sends the window's first `inputLength` bytes and leaves
+    // the reply's bytes at its start (kErrorInvalidParameter when either length exceeds the
+    // window).
+    uint8_t* Window(uint32_t size);
+    uint32_t ControlInWindow(uint32_t code, uint32_t inputLength, uint32_t outputCapacity,
+                             uint32_t* bytesReturned);
+
 private:
+    struct Transport;
+    // One request and its reply, the call lock held. Input that lies at the window's start is
+    // sent from there, and output meant for the window's start is left there.
+    uint32_t Call(Transport& transport, uint32_t code, const void* input, uint32_t inputLength,
+                  void* output, uint32_t outputCapacity, uint32_t* bytesReturned);
+
     int m_fd = -1;
     // Transport state (for example a shared memory window for frames) is owned by the handle.
-    struct Transport;
     Transport* m_transport = nullptr;
 };
 

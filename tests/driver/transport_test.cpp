@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +122,53 @@ TEST_F(TransportTest, TransfersInlineAndThroughTheWindowInBothDirections) {
         EXPECT_TRUE(std::equal(output.begin(), output.begin() + expected, input.rbegin()));
         EXPECT_EQ(output[c.outputCapacity], 0xEE) << "wrote past the capacity";
     }
+}
+
+// The same transfers with the window as the caller's buffer: the request is written into the
+// window, the reply is found there. The first calls are small, so the window exists before the
+// server has been given it.
+TEST_F(TransportTest, TransfersThroughTheWindowAsTheCallersBuffer) {
+    Serve(EchoReversed);
+    VelmoraDevice device;
+    ASSERT_TRUE(device.Open(Path()));
+    struct Case {
+        uint32_t inputLength, outputCapacity;
+    };
+    const Case cases[] = {
+        {0, 0},                          // nothing either way
+        {36, 36},                        // a control header, inline both ways
+        {wire::kInlineLimit + 1, 8192},  // the smallest window input
+        {921636, 921636},                // a 640 x 480 frame with its header
+        {36, 3686436},                   // header in, room for 1280 x 960 (the window grows)
+        {3686436, 3686436},              // 1280 x 960 both ways
+        {57636, 57636},                  // a smaller frame after the window has grown
+        {36, 36},                        // inline again, the reply copied into the window
+    };
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputLength << " in, " << c.outputCapacity << " out");
+        const std::vector<uint8_t> input = Pattern(c.inputLength, seed++);
+        uint8_t* window = device.Window(std::max(c.inputLength, c.outputCapacity));
+        ASSERT_NE(window, nullptr);
+        std::copy(input.begin(), input.end(), window);
+        uint32_t returned = 12345;
+        EXPECT_EQ(
+            device.ControlInWindow(0x9C41E400 + seed, c.inputLength, c.outputCapacity, &returned),
+            0x9C41E400u + seed);
+        const uint32_t expected = std::min(c.inputLength, c.outputCapacity);
+        ASSERT_EQ(returned, expected);
+        EXPECT_TRUE(std::equal(window, window + expected, input.rbegin()));
+    }
+    // Lengths beyond the window are refused before anything is sent.
+    uint8_t* window = device.Window(4096);
+    ASSERT_NE(window, nullptr);
+    uint32_t returned = 12345;
+    EXPECT_EQ(device.ControlInWindow(IOCTL_ATTACH, wire::kMaxTransfer + 1, 36, &returned),
+              kErrorInvalidParameter);
+    EXPECT_EQ(returned, 0u);
+    VelmoraDevice closed;
+    EXPECT_EQ(closed.Window(36), nullptr);
+    EXPECT_EQ(closed.ControlInWindow(IOCTL_ATTACH, 0, 0, &returned), kErrorInvalidHandle);
 }
 
 TEST_F(TransportTest, RejectsBadArgumentsWithoutTalkingToTheServer) {

@@ -248,22 +248,28 @@ TEST_P(FrameProcessorTest, GoldenChecksumsPerFilter) {
          0x6b41a34922abeec5ull, 0x4d0571e702b1eb56ull},
     };
     const FrameFormat format = Format();
-    for (const Golden& golden : goldens) {
-        auto s = MakeRef<FilterSwitches>();
-        golden.set(*s);
-        auto clock = std::make_shared<CManualTickSource>(kStartMs);
-        CFrameProcessor p(s, NoFrameEngine(), clock);
-        uint64_t hash = 0;
-        std::vector<uint8_t> out(format.length);
-        for (uint32_t frame = 0; frame < 8; ++frame) {
-            auto in = SyntheticFrame(format, frame < 3 ? 0 : frame);  // still, then moving
-            p.ProcessFrame(0, out.data(), in.data(), format.length, 0);
-            hash = hash * 31 + Fnv1a(out);
-            clock->AdvanceMs(200);
+    // Into a separate output, and in place as the device reader processes the frame where the
+    // driver's window holds it: the same bytes either way.
+    for (bool inPlace : {false, true}) {
+        for (const Golden& golden : goldens) {
+            auto s = MakeRef<FilterSwitches>();
+            golden.set(*s);
+            auto clock = std::make_shared<CManualTickSource>(kStartMs);
+            CFrameProcessor p(s, NoFrameEngine(), clock);
+            uint64_t hash = 0;
+            std::vector<uint8_t> out(format.length);
+            for (uint32_t frame = 0; frame < 8; ++frame) {
+                auto in = SyntheticFrame(format, frame < 3 ? 0 : frame);  // still, then moving
+                uint8_t* target = inPlace ? in.data() : out.data();
+                p.ProcessFrame(0, target, in.data(), format.length, 0);
+                hash = hash * 31 + Fnv1a(inPlace ? in : out);
+                clock->AdvanceMs(200);
+            }
+            const uint64_t expected =
+                GetParam() == kLayoutBgrBottomUp ? golden.layout0 : golden.layout1;
+            EXPECT_EQ(hash, expected)
+                << golden.name << (inPlace ? " in place" : "") << ": 0x" << std::hex << hash;
         }
-        const uint64_t expected =
-            GetParam() == kLayoutBgrBottomUp ? golden.layout0 : golden.layout1;
-        EXPECT_EQ(hash, expected) << golden.name << ": 0x" << std::hex << hash;
     }
 }
 

@@ -68,16 +68,6 @@ bool CFrameProcessor::AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, co
     return true;
 }
 
-uint8_t* CFrameProcessor::NoiseFiltered(const uint8_t* in, const FrameFormat& format,
-                                        bool showMotion) {
-    if (!m_noiseOutput || m_noiseOutput->Capacity() != format.length) {
-        m_noiseOutput = MakeRef<CByteBuffer>(format.length);
-    }
-    NoiseFilter(m_noiseOutput->Data(), ConstFrameView{in, format}, m_noise, showMotion);
-    m_noiseOutput->SetLength(format.length);
-    return m_noiseOutput->Data();
-}
-
 void CFrameProcessor::DrawFaceRectangles(FrameView work, const Switches& switches) const {
     const TrackerResult& t = m_trackerResult;
     if (switches.debugSwitch2) {
@@ -124,9 +114,19 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
         m_trackerResult = m_tracker.Track(ConstFrameView{in, format}, switches.zoomLevel);
     }
 
+    // The filters work on the received frame itself, unless the zoom is to write the output
+    // where its source lies: then they work on a picture of their own.
     uint8_t* work = in;
+    if (out == in && switches.faceTracking && !switches.engineActive) {
+        if (!m_zoomSource || m_zoomSource->Capacity() != format.length) {
+            m_zoomSource = MakeRef<CByteBuffer>(format.length);
+        }
+        work = m_zoomSource->Data();
+    }
     if (switches.noiseFilter) {
-        work = NoiseFiltered(in, format, switches.debugSwitch1);
+        NoiseFilter(work, ConstFrameView{in, format}, m_noise, switches.debugSwitch1);
+    } else if (work != in) {
+        std::memcpy(work, in, format.length);
     }
     const FrameView workView{work, format};
     if (switches.edgeDetection) {
@@ -147,7 +147,7 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
         m_engine.DrawFrame(readerId, m_trackingInfo, work, out, format);
     } else if (switches.faceTracking) {
         ZoomCrop(AsConst(workView), out, m_trackerResult.zoom, m_zoomState);
-    } else {
+    } else if (out != work) {
         std::memcpy(out, work, format.length);
     }
 

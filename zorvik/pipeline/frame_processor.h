@@ -36,7 +36,8 @@ public:
     CFrameProcessor& operator=(const CFrameProcessor&) = delete;
 
     // Processes the receive payload `in` (`length` bytes, which selects the frame format) into the
-    // return payload `out`, which receives exactly `length` bytes. `in` may be changed.
+    // return payload `out`, which receives exactly `length` bytes. `in` may be changed; `out` may
+    // be `in` itself (the frame is processed where it lies).
     // `frameStatus` is word 5 of the driver's reply header; `readerId` is passed on to the engine.
     // Throws CBadParam "Bad Image mode" before writing anything when the length is not a usable
     // format.
@@ -59,7 +60,6 @@ private:
     bool AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, const uint8_t* in,
                              const FrameFormat& format);
     void HoldCopyOf(const uint8_t* frame, uint32_t length);
-    uint8_t* NoiseFiltered(const uint8_t* in, const FrameFormat& format, bool showMotion);
     void DrawFaceRectangles(FrameView work, const Switches& switches) const;
     void BuildTrackingInfo(const FrameFormat& format, bool tracking);
 
@@ -70,9 +70,9 @@ private:
     CFaceTracker m_tracker;
     TrackerResult m_trackerResult;
     NoiseState m_noise;
-    CRefPtr<CByteBuffer> m_noiseOutput;  // the noise filter's working picture, kept per format
     EdgeDetectState m_edgeState;
     ZoomCropState m_zoomState;
+    CRefPtr<CByteBuffer> m_zoomSource;  // the filtered picture the zoom reads, kept per format
     std::vector<uint8_t> m_thumbnail;
     TrackingInfo m_trackingInfo;
 };

@@ -1,5 +1,6 @@
 #include "zorvik/pipeline/device/device_io_reader.h"
 
+#include <cstring>
 #include <exception>
 
 #include "common/exceptions.h"
@@ -64,56 +65,53 @@ void CDeviceIOReader::RemoveFromEngine() noexcept {
     }
 }
 
+// The frames travel through the connection's shared window without a copy: the window holds the
+// last reply, its frame is processed where it lies and becomes the payload of the next request.
 void CDeviceIOReader::ExchangeLoop(std::stop_token stop) {
     while (!stop.stop_requested()) {
-        SizeBuffers();
-        BuildReturnBuffer();
-        HandleReceivedFrame();
-        Exchange();
+        SizeWindow();
+        Exchange(BuildRequest());
     }
 }
 
-void CDeviceIOReader::SizeBuffers() {
-    const uint32_t size = NextBufferSize(m_currentSize, m_receive.Get());
+void CDeviceIOReader::SizeWindow() {
+    const uint32_t size = NextBufferSize(m_currentSize, m_window, m_received, m_currentSize);
     if (size != m_currentSize) {
+        // A reply that changes the size is not processed (it announced a frame that did not fit,
+        // or it is the first of a smaller format).
         m_currentSize = size;
-        m_receive = MakeRef<CByteBuffer>(size);
-        m_return = MakeRef<CByteBuffer>(size);
+        m_received = 0;
+    }
+    m_window = m_device.Window(m_currentSize);
+    if (!m_window) {
+        m_received = 0;
+        throw CGLE(kReaderExchangeFailed, velmora::kErrorNotEnoughMemory);
     }
 }
 
-void CDeviceIOReader::BuildReturnBuffer() {
-    DeviceHeader header = MakeControlHeader(m_sessionId, 0);
-    header.clientProcessId = m_clientProcessId;
-    header.clientKey = m_clientKey;
-    header.frameCount = m_countdown;
-    header.offerTag = m_offerTag;
-    WriteHeader(*m_return, header);
-    m_return->SetLength(kHeaderSize);
-}
-
-void CDeviceIOReader::HandleReceivedFrame() {
-    const uint32_t received = m_receive->Length();
+uint32_t CDeviceIOReader::BuildRequest() {
+    DeviceHeader request = MakeControlHeader(m_sessionId, 0);
+    request.clientProcessId = m_clientProcessId;
+    request.clientKey = m_clientKey;
+    request.frameCount = m_countdown;
+    request.offerTag = m_offerTag;
     // A reply too short to hold a header carries nothing to count or process.
-    if (received < kHeaderSize) {
-        return;
+    if (m_received >= kHeaderSize) {
+        DeviceHeader reply;
+        std::memcpy(&reply, m_window, kHeaderSize);
+        CountDown(reply.frameCount);
+        if (IsProcessingActive(*m_switches, m_engine) && reply.payloadLength != 0) {
+            const uint32_t length = m_received - kHeaderSize;
+            uint8_t* frame = m_window + kHeaderSize;
+            m_frameProcessor.ProcessFrame(reply.frameStatus, frame, frame, length,
+                                          m_engineReaderId);
+            // Processing turned off while the frame was being filtered: hand the camera frame
+            // through.
+            request.payloadLength = IsProcessingActive(*m_switches, m_engine) ? length : 0;
+        }
     }
-    const DeviceHeader reply = ReadHeader(*m_receive);
-    CountDown(reply.frameCount);
-    if (!IsProcessingActive(*m_switches, m_engine) || reply.payloadLength == 0) {
-        return;
-    }
-    const uint32_t length = received - kHeaderSize;
-    m_frameProcessor.ProcessFrame(reply.frameStatus, m_return->Data() + kHeaderSize,
-                                  m_receive->Data() + kHeaderSize, length, m_engineReaderId);
-    DeviceHeader header = ReadHeader(*m_return);
-    header.payloadLength = length;
-    // Processing turned off while the frame was being filtered: hand the camera frame through.
-    if (!IsProcessingActive(*m_switches, m_engine)) {
-        header.payloadLength = 0;
-    }
-    WriteHeader(*m_return, header);
-    m_return->SetLength(kHeaderSize + header.payloadLength);
+    std::memcpy(m_window, &request, kHeaderSize);
+    return kHeaderSize + request.payloadLength;
 }
 
 void CDeviceIOReader::CountDown(uint32_t reportedFrames) {
@@ -126,17 +124,16 @@ void CDeviceIOReader::CountDown(uint32_t reportedFrames) {
     }
 }
 
-void CDeviceIOReader::Exchange() {
+void CDeviceIOReader::Exchange(uint32_t requestLength) {
     uint32_t bytesReturned = 0;
-    const uint32_t error =
-        m_device.Control(velmora::IOCTL_EXCHANGE_FRAME, m_return->Data(), m_return->Length(),
-                         m_receive->Data(), m_receive->Capacity(), &bytesReturned);
+    const uint32_t error = m_device.ControlInWindow(velmora::IOCTL_EXCHANGE_FRAME, requestLength,
+                                                    m_currentSize, &bytesReturned);
     if (error != velmora::kErrorSuccess) {
-        m_receive->SetLength(0);
+        m_received = 0;
         RequestStop();
         throw CGLE(kReaderExchangeFailed, error);
     }
-    m_receive->SetLength(bytesReturned);
+    m_received = bytesReturned;
 }
 
 }  // namespace zorvik

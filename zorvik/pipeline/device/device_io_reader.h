@@ -41,15 +41,17 @@ private:
     uint32_t Run(std::stop_token stop, CLockedList<CDeviceIOReader>& runningReaders);
     void RemoveFromEngine() noexcept;
     void ExchangeLoop(std::stop_token stop);
-    void SizeBuffers();
-    void BuildReturnBuffer();
-    void HandleReceivedFrame();
+    // Sizes the window for the next exchange (from the last reply).
+    void SizeWindow();
+    // Counts and processes the last reply's frame and writes the next request over it; returns
+    // the request's length.
+    uint32_t BuildRequest();
     void CountDown(uint32_t reportedFrames);
-    void Exchange();
+    void Exchange(uint32_t requestLength);
     void FailurePause(std::stop_token stop) { PauseUnlessStopped(stop, m_failurePause); }
 
-    CRefPtr<CByteBuffer> m_receive;
-    CRefPtr<CByteBuffer> m_return;
+    uint8_t* m_window = nullptr;  // the device's shared window, as the last SizeWindow left it
+    uint32_t m_received = 0;      // bytes of the last reply, at the window's start
     uint32_t m_currentSize = 0;
     velmora::VelmoraDevice m_device;
     CFrameProcessor m_frameProcessor;

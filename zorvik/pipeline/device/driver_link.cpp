@@ -23,24 +23,33 @@ DeviceHeader MakeInitialWaitRequest(uint32_t sessionId) {
 }
 
 uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received) {
-    if (currentSize == 0 || !received) {
+    return received ? NextBufferSize(currentSize, received->Data(), received->Length(),
+                                     received->Capacity())
+                    : NextBufferSize(currentSize, nullptr, 0, 0);
+}
+
+uint32_t NextBufferSize(uint32_t currentSize, const uint8_t* reply, uint32_t length,
+                        uint32_t capacity) {
+    if (currentSize == 0 || !reply) {
         return kHeaderSize;
     }
-    if (received->Length() < kHeaderSize) {
+    if (length < kHeaderSize) {
         return currentSize;
     }
-    const uint32_t payloadLength = ReadHeader(*received).payloadLength;
+    DeviceHeader header;
+    std::memcpy(&header, reply, kHeaderSize);
+    const uint32_t payloadLength = header.payloadLength;
     if (payloadLength == 0) {
         return currentSize;
     }
-    if (received->Length() == kHeaderSize) {
+    if (length == kHeaderSize) {
         if (payloadLength > std::numeric_limits<uint32_t>::max() - kHeaderSize) {
             throw CBadParam(kFrameSizeOutOfRange);
         }
         return kHeaderSize + payloadLength;
     }
-    if (received->Length() < received->Capacity()) {
-        return received->Length();
+    if (length < capacity) {
+        return length;
     }
     return currentSize;
 }

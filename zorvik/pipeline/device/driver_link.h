@@ -40,6 +40,10 @@ inline void WriteHeader(CByteBuffer& buffer, const DeviceHeader& header) {
 // and what the driver sent in the last one. A header-only reply announces the size of the frame
 // that did not fit; a shorter reply shrinks the buffers to it.
 uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received);
+// The same for a reply of `length` bytes at `reply` received into `capacity` bytes (null: none
+// received yet).
+uint32_t NextBufferSize(uint32_t currentSize, const uint8_t* reply, uint32_t length,
+                        uint32_t capacity);
 
 // True when one of the switches that make the program process frames is set, or the engine has
 // active scripts.
