@@ -106,16 +106,18 @@ ZORVIK_KERNEL_BODY void PixelSums(uint16_t* __restrict sums, const uint8_t* __re
 ZORVIK_KERNEL_BODY void Weights(uint16_t* __restrict weights, const uint16_t* __restrict window,
                                 uint8_t* __restrict average, uint8_t* __restrict motion,
                                 uint32_t count, int shift) {
+    // Every step stays within sixteen bits (held * 7 at most 1785, 206 * k at most 3296), so
+    // that the loop vectorises in sixteen-bit lanes.
     for (size_t e = 0; e < count; ++e) {
-        const int m = window[e] >> shift;
-        const int a = average[e];
-        const int diff = m > a ? m - a : a - m;
+        const auto m = static_cast<uint16_t>(window[e] >> shift);
+        const uint16_t a = average[e];
+        const auto diff = static_cast<uint16_t>(m > a ? m - a : a - m);
         average[e] = static_cast<uint8_t>(m);
-        const int held = motion[e] > diff ? motion[e] : diff;
-        const int d = (held * 7) >> 3;
+        const uint16_t held = motion[e] > diff ? motion[e] : diff;
+        const auto d = static_cast<uint16_t>(static_cast<uint16_t>(held * 7) >> 3);
         motion[e] = static_cast<uint8_t>(d);
-        const int k = d < 16 ? d : 16;
-        weights[e] = static_cast<uint16_t>(50 + ((206 * k) >> 4));
+        const uint16_t k = d < 16 ? d : 16;
+        weights[e] = static_cast<uint16_t>(50 + (static_cast<uint16_t>(206 * k) >> 4));
     }
 }
 
