@@ -1,9 +1,9 @@
 #include "zorvik/pipeline/filters/zoom_crop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "frame/bgr_planes.h"
 #include "frame/kernel_variants.h"
 
 #if ZORVIK_HAVE_X86_VARIANTS
@@ -129,12 +129,53 @@ void ReferencePlanar(ConstFrameView src, uint8_t* dst, const Sampling& s) {
 // plane through a column table. The same arithmetic, so the same bytes: with a + ((b - a) f >> 20)
 // for (a (2^20 - f) + b f) >> 20, which is equal because a 2^20 divides evenly. ----
 
-ZORVIK_KERNEL_BODY void LerpRows(uint8_t* __restrict out, const uint8_t* __restrict row0,
-                                 const uint8_t* __restrict row1, uint32_t fraction, size_t count) {
+ZORVIK_KERNEL_BODY void LerpRowsPlain(uint8_t* __restrict out, const uint8_t* __restrict row0,
+                                      const uint8_t* __restrict row1, uint32_t fraction,
+                                      size_t count) {
     const uint32_t keep = kOne - fraction;
     for (size_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>((row0[i] * keep + row1[i] * fraction) >> kFractionBits);
     }
+}
+
+#if ZORVIK_HAVE_X86_VARIANTS
+// The vertical pass in sixteen-bit lanes: a + ((b - a) f >> 20) with (b - a) f formed exactly by
+// one multiply-add of sixteen-bit pairs, ((b - a) 32) (f >> 5) + (b - a) (f & 31).
+ZORVIK_TARGET_AVX2 void LerpRowsAvx2(uint8_t* __restrict out, const uint8_t* __restrict row0,
+                                     const uint8_t* __restrict row1, uint32_t fraction,
+                                     size_t count) {
+    const __m256i weights =
+        _mm256_set1_epi32(static_cast<int>((fraction >> 5) | (fraction & 31) << 16));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + i)));
+        const __m256i b =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + i)));
+        const __m256i d = _mm256_sub_epi16(b, a), d32 = _mm256_slli_epi16(d, 5);
+        const __m256i low = _mm256_srai_epi32(
+            _mm256_madd_epi16(_mm256_unpacklo_epi16(d32, d), weights), kFractionBits);
+        const __m256i high = _mm256_srai_epi32(
+            _mm256_madd_epi16(_mm256_unpackhi_epi16(d32, d), weights), kFractionBits);
+        const __m256i sum = _mm256_add_epi16(a, _mm256_packs_epi32(low, high));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+    }
+    LerpRowsPlain(out + i, row0 + i, row1 + i, fraction, count - i);
+}
+#endif
+
+// The vertical pass of a variant.
+template <bool kWide>
+ZORVIK_KERNEL_BODY void LerpRows(uint8_t* __restrict out, const uint8_t* __restrict row0,
+                                 const uint8_t* __restrict row1, uint32_t fraction, size_t count) {
+#if ZORVIK_HAVE_X86_VARIANTS
+    if constexpr (kWide) {
+        LerpRowsAvx2(out, row0, row1, fraction, count);
+        return;
+    }
+#endif
+    LerpRowsPlain(out, row0, row1, fraction, count);
 }
 
 // One plane's horizontal pass: out[k] from in[left[k]], in[right[k]] and fraction[k].
@@ -216,7 +257,10 @@ void BuildTable(ZoomColumnTable& table, size_t count, TapOf tap) {
     table.rightMask.resize(groups);
     table.shuffles = true;
     for (size_t g = 0; g < groups; ++g) {
-        const uint32_t base = table.left[8 * g];
+        // The group's first source (in a table over interleaved bytes not always its first
+        // output's).
+        const uint32_t base =
+            *std::min_element(table.left.begin() + 8 * g, table.left.begin() + 8 * g + 8);
         uint64_t leftMask = 0, rightMask = 0;
         for (size_t j = 0; j < 8; ++j) {
             const uint32_t l = table.left[8 * g + j] - base, r = table.right[8 * g + j] - base;
@@ -233,30 +277,26 @@ void BuildTable(ZoomColumnTable& table, size_t count, TapOf tap) {
 // Source rows are kept with room for a sixteen-byte load past their last used byte.
 constexpr size_t kRowPadding = 16;
 
+// The horizontal pass runs over the interleaved bytes: the table has an entry per byte, whose taps
+// are the same channel of the pixel's two source pixels (eight bytes span at most four pixels, so
+// the shuffles still apply).
 template <bool kShuffles>
 ZORVIK_KERNEL_BODY void FastBgr(ConstFrameView src, uint8_t* dst, const Sampling& s,
                                 ZoomCropState& state) {
     const uint32_t w = src.Width(), h = src.Height(), rowBytes = 3 * w;
-    BuildTable(state.luma, w, [&](size_t ox) { return TapAt(s.x0 + ox * s.stepX, w); });
-    const uint32_t firstCol = state.luma.left.front(), lastCol = state.luma.right.back();
-    const uint32_t columns = lastCol + 1 - firstCol;
+    BuildTable(state.luma, rowBytes, [&](size_t k) {
+        const Tap t = TapAt(s.x0 + static_cast<int64_t>(k / 3) * s.stepX, w);
+        const auto c = static_cast<uint32_t>(k % 3);
+        return Tap{3 * t.i0 + c, 3 * t.i1 + c, t.fraction};
+    });
+    const uint32_t first = state.luma.left.front(), last = state.luma.right.back();
     state.row.resize(rowBytes + kRowPadding);
-    state.planes.resize(6 * (w + kRowPadding));
-    uint8_t *in[3], *out[3];
-    for (size_t c = 0; c < 3; ++c) {
-        in[c] = state.planes.data() + c * (w + kRowPadding);
-        out[c] = state.planes.data() + (3 + c) * (w + kRowPadding);
-    }
+    uint8_t* row = state.row.data();
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
-        const uint8_t* r0 = src.Row(h - 1 - ty.i0) + 3 * firstCol;
-        const uint8_t* r1 = src.Row(h - 1 - ty.i1) + 3 * firstCol;
-        LerpRows(state.row.data(), r0, r1, ty.fraction, 3 * columns);
-        SplitBgr(in[0] + firstCol, in[1] + firstCol, in[2] + firstCol, state.row.data(), columns);
-        for (size_t c = 0; c < 3; ++c) {
-            LerpTable<kShuffles>(out[c], in[c], state.luma);
-        }
-        MergeBgr(dst + static_cast<size_t>(h - 1 - oy) * rowBytes, out[0], out[1], out[2], w);
+        LerpRows<kShuffles>(row + first, src.Row(h - 1 - ty.i0) + first,
+                            src.Row(h - 1 - ty.i1) + first, ty.fraction, last + 1 - first);
+        LerpTable<kShuffles>(dst + static_cast<size_t>(h - 1 - oy) * rowBytes, row, state.luma);
     }
 }
 
@@ -276,16 +316,16 @@ ZORVIK_KERNEL_BODY void FastPlanar(ConstFrameView src, uint8_t* dst, const Sampl
     uint8_t* row = state.row.data();
     for (uint32_t oy = 0; oy < h; ++oy) {
         const Tap ty = TapAt(s.y0 + oy * s.stepY, h);
-        LerpRows(row + firstCol, src.Row(ty.i0) + firstCol, src.Row(ty.i1) + firstCol, ty.fraction,
-                 lastCol + 1 - firstCol);
+        LerpRows<kShuffles>(row + firstCol, src.Row(ty.i0) + firstCol, src.Row(ty.i1) + firstCol,
+                            ty.fraction, lastCol + 1 - firstCol);
         LerpTable<kShuffles>(dst + static_cast<size_t>(oy) * w, row, state.luma);
         if ((oy & 1) == 0 && oy + 1 < h) {
             continue;  // the odd row of each block pair decides its chroma
         }
         const uint32_t c0 = state.chroma.left.front(), c1 = state.chroma.right.back();
         for (uint32_t plane : {1u, 2u}) {
-            LerpRows(row + c0, src.PlaneRow(plane, ty.i0 >> 1) + c0,
-                     src.PlaneRow(plane, ty.i1 >> 1) + c0, ty.fraction, c1 + 1 - c0);
+            LerpRows<kShuffles>(row + c0, src.PlaneRow(plane, ty.i0 >> 1) + c0,
+                                src.PlaneRow(plane, ty.i1 >> 1) + c0, ty.fraction, c1 + 1 - c0);
             const size_t out = pixels + (plane == 2 ? pixels / 4 : 0);
             LerpTable<kShuffles>(dst + out + static_cast<size_t>(oy >> 1) * halfW, row,
                                  state.chroma);

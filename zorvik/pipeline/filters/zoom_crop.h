@@ -23,10 +23,9 @@ struct ZoomColumnTable {
 
 // Column tables and working rows kept between frames.
 struct ZoomCropState {
-    ZoomColumnTable luma;         // layout 0: every pixel; layout 1: the Y plane
-    ZoomColumnTable chroma;       // layout 1: the U and V planes
-    std::vector<uint8_t> row;     // the vertically interpolated source row
-    std::vector<uint8_t> planes;  // layout 0: that row split into B, G, R, and the output planes
+    ZoomColumnTable luma;      // layout 0: every byte of a row; layout 1: the Y plane
+    ZoomColumnTable chroma;    // layout 1: the U and V planes
+    std::vector<uint8_t> row;  // the vertically interpolated source row
 };
 
 // The source's rows may be padded; the destination is a packed frame of the same format.
