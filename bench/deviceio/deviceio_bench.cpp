@@ -42,7 +42,9 @@ public:
     bool IsActive() override { return m_scriptRunning.load(std::memory_order_relaxed); }
     void DrawFrame(uint32_t, const TrackingInfo&, uint8_t* picture, uint8_t* output,
                    const FrameFormat& format) override {
-        std::memcpy(output, picture, format.length);
+        if (output != picture) {
+            std::memcpy(output, picture, format.length);
+        }
     }
     uint32_t AddReader() override { return 0; }
     void RemoveReader(uint32_t) override {}

@@ -22,7 +22,8 @@ public:
     // Whether the engine has active scripts, which makes the readers process frames.
     virtual bool IsActive() = 0;
     // The engine draws the running animations on `picture` and writes `output` (both of
-    // `format`), for the reader `readerId`.
+    // `format`), for the reader `readerId`. They may be the same bytes (a reader processes the
+    // frame where it lies): the picture is read whole before the output is written.
     virtual void DrawFrame(uint32_t readerId, const TrackingInfo& info, uint8_t* picture,
                            uint8_t* output, const FrameFormat& format) = 0;
     // A reader registers when it starts exchanging frames (the engine's id for it, 0 without an
