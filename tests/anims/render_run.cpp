@@ -13,12 +13,6 @@
 
 namespace zorvik {
 
-namespace {
-
-constexpr size_t kFrameBytes = size_t{kSceneWidth} * kSceneHeight * 3;
-
-}  // namespace
-
 void WriteScene(const std::string& path, int frames, HeadPath head) {
     Y4mInfo info;
     info.width = kSceneWidth;
@@ -39,17 +33,18 @@ void WriteScene(const std::string& path, int frames, HeadPath head) {
     writer.Commit();
 }
 
-RenderedFrames::RenderedFrames(const std::string& path) {
+RenderedFrames::RenderedFrames(const std::string& path, int width, int height)
+    : m_width(width), m_height(height) {
     std::ifstream in(path, std::ios::binary);
     m_bytes.assign(std::istreambuf_iterator<char>(in), {});
 }
 
 size_t RenderedFrames::Count() const {
-    return m_bytes.size() / kFrameBytes;
+    return m_bytes.size() / FrameBytes();
 }
 
 Rgb RenderedFrames::At(size_t frame, int x, int y) const {
-    const size_t at = frame * kFrameBytes + (size_t(kSceneHeight - 1 - y) * kSceneWidth + x) * 3;
+    const size_t at = frame * FrameBytes() + (size_t(m_height - 1 - y) * m_width + x) * 3;
     return {uint8_t(m_bytes[at + 2]), uint8_t(m_bytes[at + 1]), uint8_t(m_bytes[at])};
 }
 
@@ -70,6 +65,10 @@ RenderRun::RenderRun() {
     EXPECT_TRUE(m_home.isValid());
 }
 
+void RenderRun::SetEnvironment(const QString& name, const QString& value) {
+    m_environment.insert(name, value);
+}
+
 std::string RenderRun::Path(const std::string& name) const {
     return (m_home.path() + "/").toStdString() + name;
 }
@@ -82,8 +81,9 @@ QString RenderRun::Script(const std::string& name) {
     return QString::fromStdString(Stage() + "/scripts/" + name + "/" + name + ".py");
 }
 
-RenderedFrames RenderRun::Render(const std::string& input, const QStringList& options) {
+RenderedFrames RenderRun::Render(const std::string& input, const QStringList& options, QSize size) {
     const std::string out = Path("out" + std::to_string(++m_runs) + ".raw");
+    // The test's environment as it is now (a test may have started its own session bus).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
         environment.insert(name, m_home.path());
@@ -93,6 +93,7 @@ RenderedFrames RenderRun::Render(const std::string& input, const QStringList& op
     if (!environment.contains("ASAN_OPTIONS")) {
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     }
+    environment.insert(m_environment);
     QProcess render;
     render.setProcessEnvironment(environment);
     render.start(QString::fromStdString(Stage() + "/zorvik-render"),
@@ -100,10 +101,10 @@ RenderedFrames RenderRun::Render(const std::string& input, const QStringList& op
                              QString::fromStdString(out)} +
                      options);
     EXPECT_TRUE(render.waitForFinished(240000));
-    const std::string errors = render.readAllStandardError().toStdString();
-    EXPECT_EQ(render.exitCode(), 0) << errors;
-    EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
-    return RenderedFrames(out);
+    m_errors = render.readAllStandardError().toStdString();
+    EXPECT_EQ(render.exitCode(), 0) << m_errors;
+    EXPECT_EQ(m_errors.find("world:"), std::string::npos) << "a script failed: " << m_errors;
+    return RenderedFrames(out, size.width(), size.height());
 }
 
 }  // namespace zorvik

@@ -2,9 +2,12 @@
 // animation tests look at.
 #pragma once
 
+#include <QProcessEnvironment>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,11 @@ void WriteScene(const std::string& path, int frames, HeadPath head = {});
 
 struct Rgb {
     int r, g, b;
+    bool operator==(const Rgb&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& out, Rgb c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 struct Area {
     int x0, y0, x1, y1;  // right and bottom exclusive
@@ -34,7 +41,8 @@ struct Area {
 class RenderedFrames {
 public:
     RenderedFrames() = default;
-    explicit RenderedFrames(const std::string& path);
+    explicit RenderedFrames(const std::string& path, int width = kSceneWidth,
+                            int height = kSceneHeight);
     size_t Count() const;
     Rgb At(size_t frame, int x, int y) const;
     template <typename Match>
@@ -51,7 +59,11 @@ public:
     int LargestDifference(const RenderedFrames& other, size_t frame, const Area& area) const;
 
 private:
+    size_t FrameBytes() const { return size_t(m_width) * m_height * 3; }
+
     std::vector<char> m_bytes;
+    int m_width = kSceneWidth;
+    int m_height = kSceneHeight;
 };
 
 // One run of the staged zorvik-render with its own XDG folders; fails the test when the tool fails
@@ -60,12 +72,20 @@ class RenderRun {
 public:
     RenderRun();
     std::string Path(const std::string& name) const;
-    RenderedFrames Render(const std::string& input, const QStringList& options);
+    // An environment variable of the later runs, over the test's own.
+    void SetEnvironment(const QString& name, const QString& value);
+    // `size`: the input's picture size.
+    RenderedFrames Render(const std::string& input, const QStringList& options,
+                          QSize size = {kSceneWidth, kSceneHeight});
+    // What the last run wrote to its standard error.
+    const std::string& Errors() const { return m_errors; }
     static std::string Stage();
     static QString Script(const std::string& name);
 
 private:
     QTemporaryDir m_home;
+    QProcessEnvironment m_environment;  // what SetEnvironment set
+    std::string m_errors;
     int m_runs = 0;
 };
 

@@ -3,6 +3,7 @@
 // command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "tools/zorvik_render/render_options.h"
 #include "tools/zorvik_render/render_session.h"
 #include "tools/zorvik_render/script_extension.h"
+#include "tools/zorvik_render/ui_thread_run.h"
 
 namespace zorvik {
 
@@ -64,7 +66,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        const RenderReport report = RunRender(options, extensions, ShowProgress);
+        auto render = [&] { return RunRender(options, extensions, ShowProgress); };
+        const bool userInterface =
+            std::ranges::any_of(extensions, &IRenderExtension::UsesUserInterfaceThread);
+        const RenderReport report = userInterface ? RunWithUserInterfaceThread(render) : render();
         if (::isatty(STDERR_FILENO) == 1) {
             std::fputc('\n', stderr);
         }

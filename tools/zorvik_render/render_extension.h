@@ -30,6 +30,10 @@ public:
                              const std::function<std::string()>& nextValue) = 0;
     // Usage lines for the extension's options, each ending in "\n".
     virtual std::string Usage() const = 0;
+    // True when the extension's parts hand work to a user-interface thread (Qt's fonts, web
+    // pages): the frames are then rendered on a worker while the main thread serves the
+    // application's events.
+    virtual bool UsesUserInterfaceThread() const { return false; }
 
     // Called once the input is open and its format known, before the first frame. `clock` is the
     // clock of the run: one frame time of the input's rate per frame. May set context.engine (to

@@ -1,11 +1,11 @@
 #include "tools/zorvik_render/script_extension.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "tools/zorvik_render/render_session.h"
 #include "zorvik/engine/engine.h"
+#include "zorvik/flash/ruffle_host.h"
 #include "zorvik/script/python_world.h"
 
 namespace zorvik {
@@ -41,16 +41,10 @@ void CScriptRenderExtension::Start(const FrameFormat&, const ITickSource& clock,
     if (m_scripts.empty()) {
         return;
     }
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "zorvik-render";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QGuiApplication>(argc, argv);
-    }
     EngineCallbacks callbacks;
     callbacks.showMessage = &ReportMessage;
     callbacks.installFlash = &ReportFlashMissing;
+    callbacks.makeMovieHost = &MakeRuffleHost;
     InitEngine(callbacks, &MakePythonWorld);
     m_started = true;
     // Animated pictures run on the video's time, as they do when its frames come in real time.

@@ -1,5 +1,5 @@
-// Linked into the test programs that open Qt WebEngine pages (the Flash tests, the whole-program
-// animation test).
+// Compiled into the programs that open Qt WebEngine pages (zorvik-render, the Flash tests, the
+// whole-program animation test); empty unless built with AddressSanitizer.
 #if defined(__SANITIZE_ADDRESS__)
 // Chromium inside libQt6WebEngineCore (Debian 12) frees some of its objects through a base of
 // another size, which AddressSanitizer reports as a new-delete type mismatch when a page goes.
