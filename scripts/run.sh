@@ -5,6 +5,8 @@
 # With a display the programs stay until zorvik ends (or Ctrl+C); without one they run headless
 # for ZORVIK_RUN_SECONDS (default 14) seconds and are then asked to end with SIGTERM, newest
 # first, exactly as a session end would.
+# ZORVIK_RUN_ANIMATION=NAME (an installed animation's folder name, e.g. flash_ticker) makes zorvik
+# start that animation once it runs, as picking it does; headless, out/ then records it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

@@ -191,6 +191,54 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
     FreeResourceDLL();
 }
 
+// ZORVIK_RUN_ANIMATION (what the headless run command sets): once the event loop runs the
+// window is shown and the named animation starts in its slot, as picking it does.
+TEST_F(AnimationButtonTest, TheAnimationNamedInTheEnvironmentStartsWhenTheProgramRuns) {
+    WriteSquareAnimation(m_scripts / "other");
+    WriteSquareAnimation(m_scripts / "square");
+    PrivateRuntimeDir runtime;
+    StagedDaemon daemon("320x240");
+    ChildProcess viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
+                         "--socket", runtime.SocketPath(), "--png", m_frames.toStdString(),
+                         "--png-every", "3"});
+
+    LoadResourceDLL();
+    auto window = CreateMainDialog();
+    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
+    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
+    qputenv("ZORVIK_RUN_ANIMATION", "square");
+    auto ui = std::make_unique<CUserInterface>(*window);
+    ui->Initialise();
+    qunsetenv("ZORVIK_RUN_ANIMATION");
+
+    const auto activeSlot = [&] {
+        for (int slot = 0; slot < ui->Slots().SlotCount(); ++slot) {
+            if (ui->Slots().Slots().Slot(slot).active) {
+                return slot;
+            }
+        }
+        return -1;
+    };
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return activeSlot() >= 0;
+    })) << "a slot runs the animation";
+    EXPECT_TRUE(window->Dialog().isVisible());
+    EXPECT_EQ(ui->Slots().SlotCount(), 2);
+    EXPECT_EQ(fs::path(ui->Slots().Slots().Slot(activeSlot()).entry.folder).filename(), "square");
+    const auto middle = [](const QImage& f) { return f.pixel(f.width() / 2, f.height() / 2); };
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return IsMagenta(middle(f)); }))
+        << "the animation appears on the video";
+
+    ui->CleanUp();
+    ui.reset();
+    WaitForScriptThreads(60000);
+    StopDeviceIO();
+    StopEngine();
+    window.reset();
+    FreeResourceDLL();
+}
+
 // The bundled Flash animation flash_traffic_light in the whole program: the main window serves the
 // engine's UI tasks, the movie plays in Ruffle, the script changes the lamp through the movie's
 // function, and the lamps reach the video application.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -76,6 +77,9 @@ bool* SettingOf(SettingsRecord& settings, int controlId) {
     }
 }
 
+// Names the animation to start once the program runs (the run command's headless animation).
+constexpr char kRunAnimationVariable[] = "ZORVIK_RUN_ANIMATION";
+
 constexpr int kSettingCheckBoxes[] = {kIdFaceTracking, kIdShowFaceLocation, kIdNoiseFilter,
                                       kIdSolarize,     kIdInverse,          kIdEdgeDetection};
 
@@ -135,6 +139,24 @@ void CUserInterface::Initialise() {
     m_starting = false;
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
+    if (qEnvironmentVariableIsSet(kRunAnimationVariable)) {
+        const std::string name = qEnvironmentVariable(kRunAnimationVariable).toStdString();
+        QTimer::singleShot(0, &m_dialog, [this, name] {
+            Guarded([&] {
+                StartAnimationNamed(name);
+                return true;
+            });
+        });
+    }
+}
+
+void CUserInterface::StartAnimationNamed(const std::string& folderName) {
+    // The slots are assigned when the window shows.
+    ShowMain();
+    if (!m_slots.StartByFolderName(
+            m_dialog, [this] { return m_dialog.Skin(); }, folderName))
+        std::fprintf(stderr, "zorvik: %s: no animation has the folder name \"%s\"\n",
+                     kRunAnimationVariable, folderName.c_str());
 }
 
 void CUserInterface::SetControlsFromSettings() {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/settings.h"
 #include "resources/resource_ids.h"
@@ -38,7 +39,9 @@ public:
     // Reads the settings (the zoom level brought into 0..2), adds the tray icon, sets every
     // control and the frame pipeline from the settings and turns the camera events on. Without a
     // notification area the window is shown at once. A failure while the window is first shown
-    // is thrown from here, like any other failure of the start-up.
+    // is thrown from here, like any other failure of the start-up. When the environment variable
+    // ZORVIK_RUN_ANIMATION names an installed animation's folder (flash_ticker), the window is
+    // shown once the event loop runs and that animation is started as picking it does.
     void Initialise();
     // Turns solarize, inverse and edge detection off and saves the settings, when they were read
     // by Initialise; removes the tray icon.
@@ -79,6 +82,7 @@ private:
     void OnClose(QCloseEvent& event);
     void OnShow();
     void OnHide();
+    void StartAnimationNamed(const std::string& folderName);
     void SetPage(int page);
     void OnCheckBox(int controlId, bool checked);
     void SetZoom(int level);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QWidget>
+#include <filesystem>
 
 #include "resources/dialog_template.h"
 #include "zorvik/ui/skin/skin.h"
@@ -79,8 +80,25 @@ void CSlotController::PickForSixthButton(QWidget& mainDialog, const CurrentSkin&
     if (picked < 0 || picked >= static_cast<int>(m_list.size())) {
         return;
     }
+    PlaceAndStart(mainDialog, currentSkin, m_list[picked]);
+}
+
+bool CSlotController::StartByFolderName(QWidget& mainDialog, const CurrentSkin& currentSkin,
+                                        const std::string& folderName) {
+    m_list = m_reader();
+    for (const ScriptEntry& entry : m_list) {
+        if (std::filesystem::path(entry.folder).filename() == folderName) {
+            PlaceAndStart(mainDialog, currentSkin, entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSlotController::PlaceAndStart(QWidget& mainDialog, const CurrentSkin& currentSkin,
+                                    const ScriptEntry& picked) {
     const int changed = m_slots.PlacePicked(
-        m_list[picked], [&](int slot) { m_request(m_slots.Slot(slot).entry.ScriptPath(), false); },
+        picked, [&](int slot) { m_request(m_slots.Slot(slot).entry.ScriptPath(), false); },
         [&](int slot) { Toggle(mainDialog, slot); });
     if (changed >= 0) {
         // The slot holds another animation now: its button shows that one's pictures.

@@ -41,6 +41,11 @@ public:
 
     void OnAnimButton(QWidget& mainDialog, const CurrentSkin& skin, int index);
     void OnSlotCheckBox(int index, bool checked);
+    // Starts the installed animation whose folder has the name `folderName` (the user's before
+    // the application's) as picking it in the sixth button's picker does. False when no
+    // animation has that name.
+    bool StartByFolderName(QWidget& mainDialog, const CurrentSkin& skin,
+                           const std::string& folderName);
 
     const CAnimSlots& Slots() const { return m_slots; }
     const std::vector<ScriptEntry>& List() const { return m_list; }
@@ -49,6 +54,8 @@ private:
     void Toggle(QWidget& mainDialog, int index);
     void SendPictures(CSkin& skin, int index) const;
     void PickForSixthButton(QWidget& mainDialog, const CurrentSkin& skin);
+    // The picked animation into its slot (unless one holds it) and started there.
+    void PlaceAndStart(QWidget& mainDialog, const CurrentSkin& skin, const ScriptEntry& picked);
 
     ScriptRequest m_request;
     TreeReader m_reader;
