@@ -38,6 +38,7 @@ void CFlashMovies::Load(uintptr_t item, const std::string& movie, int width, int
         host->LoadMovie(movie);
     });
     try {
+        std::lock_guard lock(m_mapMutex);
         m_hosts.emplace(item, std::move(host));
     } catch (...) {
         DestroyOnUiThread(*host);
@@ -51,6 +52,7 @@ bool CFlashMovies::Unload(uintptr_t item) {
         return false;
     }
     DestroyOnUiThread(*found->second);
+    std::lock_guard lock(m_mapMutex);
     m_hosts.erase(found);
     return true;
 }
@@ -80,10 +82,12 @@ void CFlashMovies::Clear() {
     for (auto& [item, host] : m_hosts) {
         DestroyOnUiThread(*host);
     }
+    std::lock_guard lock(m_mapMutex);
     m_hosts.clear();
 }
 
 void CFlashMovies::DestroyAll() {
+    std::lock_guard lock(m_mapMutex);
     for (auto& [item, host] : m_hosts) {
         host->Destroy();
     }

@@ -1,13 +1,16 @@
 // The engine's Flash movies: one CFlashHost per script item, keyed by the item's identity. The map
 // is changed on the engine thread only; every operation on a player runs on the user-interface
 // thread as a UI task, for which the engine thread waits (after shut-down has begun the tasks do
-// not run, and the operations change nothing on the players).
+// not run, and the operations change nothing on the players). The shut-down's DestroyAll walks the
+// map on the user-interface thread while the engine thread may still be releasing the world: the
+// map's changes and that walk take turns (m_mapMutex), so neither sees a host the other deletes.
 #pragma once
 
 #include <QImage>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -57,6 +60,9 @@ private:
 
     MovieHostFactory m_factory;
     void (*m_installFlash)();
+    // Held by the engine thread while it changes m_hosts (never while it waits for a UI task) and
+    // by DestroyAll; the engine thread's own reads need no lock.
+    std::mutex m_mapMutex;
     std::map<uintptr_t, std::unique_ptr<CFlashHost>> m_hosts;
 };
 
