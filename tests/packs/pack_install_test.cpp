@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "tests/common/temp_folder.h"
@@ -130,6 +131,15 @@ TEST_F(PackInstallTest, AReadOnlyScriptsFolderIsPermissionDenied) {
     }
     std::unique_ptr<CChildProcess> probe;
     if (::geteuid() == 0) {
+        // A build tree inside a folder that only its owner may enter (mktemp -d makes such
+        // folders) keeps the installer out of nobody's reach.
+        const std::string reachable =
+            "setpriv --reuid=65534 --regid=65534 --clear-groups "
+            "/usr/bin/test -x '" +
+            ProbePath() + "'";
+        if (std::system(reachable.c_str()) != 0) {
+            GTEST_SKIP() << "the user nobody cannot run " << ProbePath();
+        }
         std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
                                           ProbePath(), Pack("good")};
         fs::remove(m_user.Home() / "boxes.log");
