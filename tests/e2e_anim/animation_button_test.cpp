@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -352,6 +353,82 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
     std::string settings((std::istreambuf_iterator<char>(kept)), {});
     EXPECT_NE(settings.find("stretch: 1;\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find(photo.string() + "\n"), std::string::npos) << settings;
+
+    ui->CleanUp();
+    ui.reset();
+    WaitForScriptThreads(60000);
+    StopDeviceIO();
+    StopEngine();
+    window.reset();
+    FreeResourceDLL();
+}
+
+// The bundled typed banner in the whole program: its button opens the text-input window on the
+// user-interface thread, the line the user types there reaches the video through the engine
+// thread in the banner's colour, and the button again ends the animation, whose stop closes the
+// window and keeps the text in the script's settings.
+TEST_F(AnimationButtonTest, TheTypedBannerShowsTheLineTypedInItsWindow) {
+    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
+    fs::copy(stage / "scripts" / "typed_banner", m_scripts / "typed_banner");
+    PrivateRuntimeDir runtime;
+    StagedDaemon daemon("320x240");
+    ChildProcess viewer({(stage / "velmora-view").string(), "--socket", runtime.SocketPath(),
+                         "--png", m_frames.toStdString(), "--png-every", "3"});
+
+    LoadResourceDLL();
+    auto window = CreateMainDialog();
+    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
+    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
+    auto ui = std::make_unique<CUserInterface>(*window);
+    ui->Initialise();
+    ui->ShowMain();
+    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+
+    // The banner's own yellow, in the lower part of the picture.
+    const auto yellowInBand = [](const QImage& f) {
+        int n = 0;
+        for (int y = f.height() * 3 / 4; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x) {
+                const QRgb c = f.pixel(x, y);
+                n += qRed(c) > 200 && qGreen(c) > 180 && qBlue(c) < 150 ? 1 : 0;
+            }
+        return n;
+    };
+    ASSERT_TRUE(FrameEventually([](const QImage& f) { return f.width() > 0; }))
+        << "camera frames arrive";
+
+    window->Dialog().SendCommand(kCmdAnimButton0);
+    CScriptDialogWindow* text = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* found = qobject_cast<CScriptDialogWindow*>(widget);
+            if (found && found->isVisible() && found->windowTitle() == "Your banner")
+                text = found;
+        }
+        return text != nullptr;
+    })) << "the animation opens its window";
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return yellowInBand(f) == 0; }))
+        << "before any text only the grey hint shows";
+    auto* line = FindControl<QLineEdit>(*text, kIdTextInputLine);
+    ASSERT_NE(line, nullptr);
+    line->setText("WELCOME BACK");
+    FindControl<QPushButton>(*text, kIdTextInputTake)->click();
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return yellowInBand(f) > 80; }))
+        << "the typed line appears on the video";
+
+    QPointer<CScriptDialogWindow> gone(text);
+    window->Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_TRUE(FrameEventually([&](const QImage& f) { return yellowInBand(f) == 0; }))
+        << "the video is clean again";
+    EXPECT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return !gone;
+    })) << "the animation's stop closed its window";
+    std::ifstream kept(fs::path(m_home.path().toStdString()) / "data" / "zorvik" / "scripts" /
+                       "typed_banner" / ".text_input.cfg");
+    std::string settings((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_NE(settings.find("text_text: WELCOME BACK"), std::string::npos) << settings;
 
     ui->CleanUp();
     ui.reset();
