@@ -104,6 +104,48 @@ QImage NewestFrame(const QString& folder) {
     return QImage(QDir(folder).filePath(files[files.size() - 2]));
 }
 
+// The whole program on velmorad's 320 x 240 synthetic camera, with velmora-view saving every third
+// frame it receives into `frames`: the main window with its user interface shown, the engine with
+// the program's Python world, and the device I/O. Torn down in the program's own order, also when
+// a test stops early.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QString& frames)
+        : m_daemon("320x240"),
+          m_viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
+                    "--socket", m_runtime.SocketPath(), "--png", frames.toStdString(),
+                    "--png-every", "3"}) {
+        LoadResourceDLL();
+        m_window = CreateMainDialog();
+        InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
+        StartDeviceIO(&OnCameraEvent, EngineForPipeline());
+        m_ui = std::make_unique<CUserInterface>(*m_window);
+        m_ui->Initialise();
+        m_ui->ShowMain();
+    }
+    ~RunningProgram() {
+        m_ui->CleanUp();
+        m_ui.reset();
+        WaitForScriptThreads(60000);
+        StopDeviceIO();
+        StopEngine();
+        m_window.reset();
+        FreeResourceDLL();
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    CMainWindow& Window() { return *m_window; }
+    CUserInterface& Ui() { return *m_ui; }
+
+private:
+    PrivateRuntimeDir m_runtime;
+    StagedDaemon m_daemon;
+    ChildProcess m_viewer;
+    std::unique_ptr<CMainWindow> m_window;
+    std::unique_ptr<CUserInterface> m_ui;
+};
+
 class AnimationButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,27 +192,15 @@ protected:
 
 TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsIt) {
     WriteSquareAnimation(m_scripts / "square");
-    PrivateRuntimeDir runtime;
-    StagedDaemon daemon("320x240");
-    ChildProcess viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
-                         "--socket", runtime.SocketPath(), "--png", m_frames.toStdString(),
-                         "--png-every", "3"});
-
-    LoadResourceDLL();
-    auto window = CreateMainDialog();
-    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
-    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
-    auto ui = std::make_unique<CUserInterface>(*window);
-    ui->Initialise();
-    ui->ShowMain();
-    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+    RunningProgram program(m_frames);
+    ASSERT_EQ(program.Ui().Slots().SlotCount(), 1);
 
     const auto middle = [](const QImage& f) { return f.pixel(f.width() / 2, f.height() / 2); };
     ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
         << "camera frames arrive";
 
-    window->Dialog().SendCommand(kCmdAnimButton0);
-    EXPECT_TRUE(ui->Slots().Slots().Slot(0).active);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_TRUE(program.Ui().Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) {
         // The square covers the middle; the corners stay the camera's.
         return IsMagenta(middle(f)) &&
@@ -178,18 +208,10 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
                !IsMagenta(f.pixel(5, 5));
     })) << "the animation appears on the video";
 
-    window->Dialog().SendCommand(kCmdAnimButton0);
-    EXPECT_FALSE(ui->Slots().Slots().Slot(0).active);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_FALSE(program.Ui().Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return !IsMagenta(middle(f)); }))
         << "the video is clean again";
-
-    ui->CleanUp();
-    ui.reset();
-    WaitForScriptThreads(60000);
-    StopDeviceIO();
-    StopEngine();
-    window.reset();
-    FreeResourceDLL();
 }
 
 // ZORVIK_RUN_ANIMATION (what the headless run command sets): once the event loop runs the
@@ -246,19 +268,8 @@ TEST_F(AnimationButtonTest, TheAnimationNamedInTheEnvironmentStartsWhenTheProgra
 TEST_F(AnimationButtonTest, AFlashAnimationPlaysItsMovieOnTheVideoAndChangesItsLamp) {
     const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
     fs::copy(stage / "scripts" / "flash_traffic_light", m_scripts / "flash_traffic_light");
-    PrivateRuntimeDir runtime;
-    StagedDaemon daemon("320x240");
-    ChildProcess viewer({(stage / "velmora-view").string(), "--socket", runtime.SocketPath(),
-                         "--png", m_frames.toStdString(), "--png-every", "3"});
-
-    LoadResourceDLL();
-    auto window = CreateMainDialog();
-    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
-    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
-    auto ui = std::make_unique<CUserInterface>(*window);
-    ui->Initialise();
-    ui->ShowMain();
-    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+    RunningProgram program(m_frames);
+    ASSERT_EQ(program.Ui().Slots().SlotCount(), 1);
 
     // The lamps' middles in a 320 x 240 frame: red at (292, 28), green at (292, 98).
     const auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
@@ -266,27 +277,19 @@ TEST_F(AnimationButtonTest, AFlashAnimationPlaysItsMovieOnTheVideoAndChangesItsL
     ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !red(f.pixel(292, 28)); }))
         << "camera frames arrive";
 
-    window->Dialog().SendCommand(kCmdAnimButton0);
-    EXPECT_TRUE(ui->Slots().Slots().Slot(0).active);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_TRUE(program.Ui().Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return red(f.pixel(292, 28)); }))
         << "the movie's red lamp appears on the video";
     EXPECT_TRUE(FrameEventually([&](const QImage& f) {
         return green(f.pixel(292, 98)) && !red(f.pixel(292, 28));
     })) << "the script lights the green lamp through the movie";
 
-    window->Dialog().SendCommand(kCmdAnimButton0);
-    EXPECT_FALSE(ui->Slots().Slots().Slot(0).active);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
+    EXPECT_FALSE(program.Ui().Slots().Slots().Slot(0).active);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) {
         return !red(f.pixel(292, 28)) && !green(f.pixel(292, 98));
     })) << "the video is clean again";
-
-    ui->CleanUp();
-    ui.reset();
-    WaitForScriptThreads(60000);
-    StopDeviceIO();
-    StopEngine();
-    window.reset();
-    FreeResourceDLL();
 }
 
 // The bundled photo slide show in the whole program: its button opens the file-input window on
@@ -299,26 +302,15 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
     const fs::path photo = fs::path(m_home.path().toStdString()) / "photos" / "red.png";
     fs::create_directories(photo.parent_path());
     WritePicture(photo, 160, 120, qRgba(230, 20, 20, 255));
-    PrivateRuntimeDir runtime;
-    StagedDaemon daemon("320x240");
-    ChildProcess viewer({(stage / "velmora-view").string(), "--socket", runtime.SocketPath(),
-                         "--png", m_frames.toStdString(), "--png-every", "3"});
-
-    LoadResourceDLL();
-    auto window = CreateMainDialog();
-    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
-    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
-    auto ui = std::make_unique<CUserInterface>(*window);
-    ui->Initialise();
-    ui->ShowMain();
-    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+    RunningProgram program(m_frames);
+    ASSERT_EQ(program.Ui().Slots().SlotCount(), 1);
 
     const auto red = [](QRgb c) { return qRed(c) > 190 && qGreen(c) < 70 && qBlue(c) < 70; };
     const auto middle = [](const QImage& f) { return f.pixel(f.width() / 2, f.height() / 2); };
     ASSERT_TRUE(FrameEventually([&](const QImage& f) { return !red(middle(f)); }))
         << "camera frames arrive";
 
-    window->Dialog().SendCommand(kCmdAnimButton0);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
     CScriptDialogWindow* files = nullptr;
     ASSERT_TRUE(Eventually([&] {
         QCoreApplication::processEvents();
@@ -341,7 +333,7 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
         << "stretched over the whole picture";
 
     QPointer<CScriptDialogWindow> gone(files);
-    window->Dialog().SendCommand(kCmdAnimButton0);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return !red(middle(f)); }))
         << "the video is clean again";
     EXPECT_TRUE(Eventually([&] {
@@ -353,14 +345,6 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
     std::string settings((std::istreambuf_iterator<char>(kept)), {});
     EXPECT_NE(settings.find("stretch: 1;\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find(photo.string() + "\n"), std::string::npos) << settings;
-
-    ui->CleanUp();
-    ui.reset();
-    WaitForScriptThreads(60000);
-    StopDeviceIO();
-    StopEngine();
-    window.reset();
-    FreeResourceDLL();
 }
 
 // The bundled typed banner in the whole program: its button opens the text-input window on the
