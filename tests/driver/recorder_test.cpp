@@ -36,6 +36,19 @@ std::vector<std::vector<uint8_t>> MakePictures() {
     return pictures;
 }
 
+// Writes `pictures` as a Y4M file at `path`; returns the path.
+std::string WriteVideo(const std::string& path, const std::vector<std::vector<uint8_t>>& pictures) {
+    Y4mInfo info;
+    info.width = kWidth;
+    info.height = kHeight;
+    CY4mWriter writer(path, info);
+    for (const auto& picture : pictures) {
+        writer.WriteFrame(picture.data());
+    }
+    writer.Commit();
+    return path;
+}
+
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
@@ -46,17 +59,7 @@ TEST(RecorderTest, RecordsEveryFrameOfALoopedY4mFileInBothLayouts) {
     for (const uint32_t layout : {0u, 1u}) {
         SCOPED_TRACE(::testing::Message() << "layout " << layout);
         TempFolder folder;
-        const std::string video = folder.Path() + "/in.y4m";
-        {
-            Y4mInfo info;
-            info.width = kWidth;
-            info.height = kHeight;
-            CY4mWriter writer(video, info);
-            for (const auto& picture : pictures) {
-                writer.WriteFrame(picture.data());
-            }
-            writer.Commit();
-        }
+        const std::string video = WriteVideo(folder.Path() + "/in.y4m", pictures);
         const std::string raw = folder.Path() + "/out.raw";
         const std::string y4m = folder.Path() + "/out.y4m";
         constexpr int kFrames = 7;  // loops over the file twice and a bit
@@ -99,17 +102,7 @@ TEST(RecorderTest, RecordsEveryFrameOfALoopedY4mFileInBothLayouts) {
 TEST(RecorderTest, RecordsToAFifoTheStandardOutputAndADeviceAsTheyAre) {
     const auto pictures = MakePictures();
     TempFolder folder;
-    const std::string video = folder.Path() + "/in.y4m";
-    {
-        Y4mInfo info;
-        info.width = kWidth;
-        info.height = kHeight;
-        CY4mWriter writer(video, info);
-        for (const auto& picture : pictures) {
-            writer.WriteFrame(picture.data());
-        }
-        writer.Commit();
-    }
+    const std::string video = WriteVideo(folder.Path() + "/in.y4m", pictures);
     const std::string regular = folder.Path() + "/regular.y4m", fifo = folder.Path() + "/fifo";
     const std::string device = folder.Path() + "/null.raw";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -177,17 +170,7 @@ TEST(RecorderTest, TerminationCompletesTheRecordings) {
 TEST(RecorderTest, WithAProgramAttachedEveryFrameIsRecordedInOrderProcessedOrUnchanged) {
     const auto pictures = MakePictures();
     TempFolder folder;
-    const std::string video = folder.Path() + "/in.y4m";
-    {
-        Y4mInfo info;
-        info.width = kWidth;
-        info.height = kHeight;
-        CY4mWriter writer(video, info);
-        for (const auto& picture : pictures) {
-            writer.WriteFrame(picture.data());
-        }
-        writer.Commit();
-    }
+    const std::string video = WriteVideo(folder.Path() + "/in.y4m", pictures);
     const std::string raw = folder.Path() + "/out.raw";
     constexpr int kFrames = 24;
     Daemon daemon(folder, {"--source", "y4m:" + video, "--layout", "1", "--fps", "30", "--record",
