@@ -30,19 +30,8 @@ namespace zorvik {
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
+// The waits of a whole run against the daemon, for loaded machines.
+constexpr int kRunWaitMs = 120000;
 
 double MeanLuma(const std::vector<uint8_t>& picture, const Y4mInfo& info) {
     const size_t lumaBytes = size_t{info.width} * info.height;
@@ -73,7 +62,7 @@ TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationRece
     CChildProcess daemon(stage + "/velmorad", TestEnvironment(session),
                          {"--source", "image:" + picture.toStdString(), "--size", "320x240",
                           "--fps", "30", "--record", "y4m:" + recording, "--frames", "300"});
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime + "/velmorad"); }));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime + "/velmorad"); }, kRunWaitMs));
 
     // The program's side, as start-up brings it up.
     LoadResourceDLL();
@@ -85,7 +74,7 @@ TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationRece
     ui->Initialise();
 
     // The recorder takes frames: the automatic pop-up shows the window.
-    EXPECT_TRUE(WaitFor([&] { return window->Dialog().isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return window->Dialog().isVisible(); }, kRunWaitMs));
     window->Dialog().SendCommand(1031);
     QCheckBox& inverse = ui->Controls()->CheckBox(1019);
     ASSERT_TRUE(inverse.isVisible());
@@ -94,7 +83,7 @@ TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationRece
     EXPECT_TRUE(inverse.isChecked());
     EXPECT_TRUE(ui->Settings().inverse);
 
-    EXPECT_TRUE(WaitFor([&] { return !daemon.Running(); })) << "the recording ends";
+    EXPECT_TRUE(WaitFor([&] { return !daemon.Running(); }, kRunWaitMs)) << "the recording ends";
     StopDeviceIO();
     ui->CleanUp();
     ui.reset();

@@ -1,15 +1,15 @@
 // file_input_screenshots OUTPUT_FOLDER: the file-input dialog of a script in its two layouts, as
 // the user sees it over the desktop: file_input_pictures.png (a slide show's pictures, with the
 // slide-show row) and file_input_movie.png (a Flash movie). Run it under a virtual display
-// (make_file_input_screenshots.sh) so the fonts and styles are the desktop's.
+// (make_screenshots.sh) so the fonts and styles are the desktop's.
 #include <QApplication>
 #include <QDir>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "resources/resource_dll.h"
+#include "tests/mainwin/wallpaper.h"
 #include "zorvik/script/file_input.h"
 #include "zorvik/ui/file_input_dialog.h"
 
@@ -23,12 +23,8 @@ QImage OnWallpaper(QWidget& window) {
     const int margin = 24, caption = 28;
     const QPixmap picture = window.grab();
     const QRect frame(margin, margin, picture.width(), picture.height() + caption);
-    QImage shot(frame.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
+    QImage shot = Wallpaper(frame.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
     QPainter painter(&shot);
-    QLinearGradient gradient(0, 0, shot.width(), shot.height());
-    gradient.setColorAt(0, QColor(94, 129, 172));
-    gradient.setColorAt(1, QColor(197, 166, 140));
-    painter.fillRect(shot.rect(), gradient);
     painter.fillRect(frame.translated(3, 4), QColor(0, 0, 0, 60));  // a soft shadow
     painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), caption)), QColor(54, 62, 76));
     painter.setPen(Qt::white);

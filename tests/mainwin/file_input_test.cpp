@@ -44,20 +44,6 @@ namespace zorvik {
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 class FileInputDialogTest : public scripttest::ScriptHost {
 protected:
     void SetUp() override {

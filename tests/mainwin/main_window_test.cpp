@@ -63,21 +63,6 @@ bool EndsTheLoop(const std::function<void()>& action) {
     return loop.exec() != 7;
 }
 
-// Processes posted events until `done` holds (or a generous time-out passes).
-bool WaitFor(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 // Answers the next modal box with `button` and records its caption and text.
 struct BoxAnswer {
     QString caption, text;

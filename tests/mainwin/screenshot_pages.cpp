@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "common/user_folders.h"
 #include "resources/resource_dll.h"
+#include "tests/mainwin/wallpaper.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/user_interface.h"
 
@@ -19,20 +19,11 @@ namespace zorvik {
 
 namespace {
 
-QImage Wallpaper(QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor(94, 129, 172));
-    gradient.setColorAt(1, QColor(197, 166, 140));
-    painter.fillRect(image.rect(), gradient);
-    return image;
-}
-
 QImage Composite(CMainWindow& window) {
     CMainDialog& dialog = window.Dialog();
     const int margin = 40;
-    QImage shot = Wallpaper(dialog.size() + QSize(2 * margin, 2 * margin));
+    QImage shot = Wallpaper(dialog.size() + QSize(2 * margin, 2 * margin),
+                            QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&shot);
     painter.drawImage(margin, margin, window.SkinWindow().Picture());
     painter.translate(margin, margin);
