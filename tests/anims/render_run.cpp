@@ -81,7 +81,7 @@ QString RenderRun::Script(const std::string& name) {
     return QString::fromStdString(Stage() + "/scripts/" + name + "/" + name + ".py");
 }
 
-RenderedFrames RenderRun::Render(const std::string& input, const QStringList& options, QSize size) {
+RenderRun::Outcome RenderRun::Run(const std::string& input, const QStringList& options) {
     const std::string out = Path("out" + std::to_string(++m_runs) + ".raw");
     // The test's environment as it is now (a test may have started its own session bus).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -102,9 +102,15 @@ RenderedFrames RenderRun::Render(const std::string& input, const QStringList& op
                      options);
     EXPECT_TRUE(render.waitForFinished(240000));
     m_errors = render.readAllStandardError().toStdString();
-    EXPECT_EQ(render.exitCode(), 0) << m_errors;
-    EXPECT_EQ(m_errors.find("world:"), std::string::npos) << "a script failed: " << m_errors;
-    return RenderedFrames(out, size.width(), size.height());
+    return {render.exitCode(), m_errors, out};
+}
+
+RenderedFrames RenderRun::Render(const std::string& input, const QStringList& options, QSize size) {
+    const Outcome outcome = Run(input, options);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("world:"), std::string::npos)
+        << "a script failed: " << outcome.errors;
+    return RenderedFrames(outcome.out, size.width(), size.height());
 }
 
 }  // namespace zorvik

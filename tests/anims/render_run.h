@@ -74,7 +74,15 @@ public:
     std::string Path(const std::string& name) const;
     // An environment variable of the later runs, over the test's own.
     void SetEnvironment(const QString& name, const QString& value);
-    // `size`: the input's picture size.
+    // A run that may fail: the tool's exit code, its standard error and the file of its frames.
+    struct Outcome {
+        int exitCode;
+        std::string errors;
+        std::string out;
+    };
+    Outcome Run(const std::string& input, const QStringList& options);
+    // A run that must succeed without a script failing: the frames it wrote. `size`: the input's
+    // picture size.
     RenderedFrames Render(const std::string& input, const QStringList& options,
                           QSize size = {kSceneWidth, kSceneHeight});
     // What the last run wrote to its standard error.

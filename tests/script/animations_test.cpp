@@ -4,83 +4,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
-#include "frame/y4m.h"
+#include "tests/anims/render_run.h"
 
 namespace zorvik {
 
 namespace {
-
-constexpr uint32_t kWidth = 320, kHeight = 240;
-
-// The head's centre in frame `f` of the scene (it enters at frame 10 and moves right).
-int HeadX(int f) {
-    return 100 + 2 * f;
-}
-constexpr int kHeadY = 110, kHeadRx = 35, kHeadRy = 45;
-
-// A grey room with a darker floor; from frame 10 on a bright head-like ellipse moves across it.
-void WriteScene(const std::string& path, int frames) {
-    Y4mInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    CY4mWriter writer(path, info);
-    std::vector<uint8_t> picture(info.FrameBytes(), 128);
-    for (int f = 0; f < frames; ++f) {
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                const double dx = (double(x) - HeadX(f)) / kHeadRx;
-                const double dy = (double(y) - kHeadY) / kHeadRy;
-                const bool head = f >= 10 && dx * dx + dy * dy < 1;
-                picture[y * kWidth + x] = head ? 200 : (y > 200 ? 60 : 90);
-            }
-        }
-        writer.WriteFrame(picture.data());
-    }
-    writer.Commit();
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-// The frames zorvik-render wrote as layout 0 payloads (24-bit, blue green red, bottom-up).
-class RenderedFrames {
-public:
-    explicit RenderedFrames(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        m_bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    size_t Count() const { return m_bytes.size() / kFrameBytes; }
-    Rgb At(size_t frame, int x, int y) const {
-        const size_t at = frame * kFrameBytes + ((kHeight - 1 - y) * kWidth + x) * 3;
-        return {uint8_t(m_bytes[at + 2]), uint8_t(m_bytes[at + 1]), uint8_t(m_bytes[at])};
-    }
-    // How many pixels of the rectangle match.
-    template <typename Match>
-    int CountIn(size_t frame, int x0, int y0, int x1, int y1, Match match) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                n += match(At(frame, x, y)) ? 1 : 0;
-            }
-        }
-        return n;
-    }
-
-private:
-    static constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 3;
-    std::vector<char> m_bytes;
-};
 
 bool Gold(Rgb c) {
     return c.r > 200 && c.g > 140 && c.b < 90;
@@ -101,73 +34,45 @@ bool SkyBlue(Rgb c) {
 class Animations : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        scene = Path("scene.y4m");
+        scene = run.Path("scene.y4m");
         WriteScene(scene, 40);
     }
-    std::string Path(const std::string& name) const {
-        return (home.path() + "/").toStdString() + name;
-    }
-    static std::string Stage() { return std::getenv("ZORVIK_STAGE_DIR"); }
-    static std::string Script(const std::string& name) {
-        return Stage() + "/scripts/" + name + "/" + name + ".py";
-    }
-    // Runs zorvik-render over `input` with the options into out.raw; its exit code (standard error
-    // in `errors`).
-    int Run(const std::string& input, const QStringList& options) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            environment.insert(name, home.path());
-        }
-        QProcess render;
-        render.setProcessEnvironment(environment);
-        render.start(QString::fromStdString(Stage() + "/zorvik-render"),
-                     QStringList{"--in", QString::fromStdString(input), "--layout", "0", "--out",
-                                 QString::fromStdString(Path("out.raw"))} +
-                         options);
-        EXPECT_TRUE(render.waitForFinished(240000));
-        errors = render.readAllStandardError().toStdString();
-        return render.exitCode();
-    }
-    // The frames written by a run that must succeed without a script failing.
+    std::string Path(const std::string& name) const { return run.Path(name); }
     RenderedFrames Render(const std::string& input, const QStringList& options) {
-        EXPECT_EQ(Run(input, options), 0) << errors;
-        EXPECT_EQ(errors.find("world:"), std::string::npos) << "a script failed: " << errors;
-        return RenderedFrames(Path("out.raw"));
+        return run.Render(input, options);
     }
     RenderedFrames RenderScript(const std::string& name, bool faceTracking = false) {
-        QStringList options{"--script", QString::fromStdString(Script(name))};
+        QStringList options{"--script", RenderRun::Script(name)};
         if (faceTracking) {
             options << "--face-tracking";
         }
         return Render(scene, options);
     }
 
-    QTemporaryDir home;
+    RenderRun run;
     std::string scene;
-    std::string errors;
 };
 
 TEST_F(Animations, CrownSitsOnTheTrackedHead) {
     const RenderedFrames frames = RenderScript("face_crown", true);
     ASSERT_EQ(frames.Count(), 40u);
-    const int head = HeadX(35);
+    const int head = HeadPath{}.X(35);
     // Above the head (zoomed onto it) there is gold; far from it there is none.
-    EXPECT_GT(frames.CountIn(35, head - 60, 0, head + 60, 100, Gold), 200);
-    EXPECT_EQ(frames.CountIn(35, 0, 0, 40, 240, Gold), 0);
+    EXPECT_GT(frames.CountIn(35, {head - 60, 0, head + 60, 100}, Gold), 200);
+    EXPECT_EQ(frames.CountIn(35, {0, 0, 40, 240}, Gold), 0);
 }
 
 TEST_F(Animations, CrownWithoutTrackingSitsAtTheTop) {
     const RenderedFrames frames = RenderScript("face_crown");
-    EXPECT_GT(frames.CountIn(5, 120, 0, 200, 50, Gold), 500);
-    EXPECT_EQ(frames.CountIn(5, 0, 60, 320, 240, Gold), 0);
+    EXPECT_GT(frames.CountIn(5, {120, 0, 200, 50}, Gold), 500);
+    EXPECT_EQ(frames.CountIn(5, {0, 60, 320, 240}, Gold), 0);
 }
 
 TEST_F(Animations, GifStickerTurnsInTheTopRightCorner) {
     const RenderedFrames frames = RenderScript("gif_sticker");
     for (size_t f : {3u, 20u, 37u}) {
-        EXPECT_GT(frames.CountIn(f, 240, 0, 320, 80, Yellow), 300) << "frame " << f;
-        EXPECT_EQ(frames.CountIn(f, 0, 0, 200, 240, Yellow), 0) << "frame " << f;
+        EXPECT_GT(frames.CountIn(f, {240, 0, 320, 80}, Yellow), 300) << "frame " << f;
+        EXPECT_EQ(frames.CountIn(f, {0, 0, 200, 240}, Yellow), 0) << "frame " << f;
     }
 }
 
@@ -179,15 +84,15 @@ TEST_F(Animations, TextBannerScrollsInFromTheRight) {
     EXPECT_GT(band.b, band.r);
     EXPECT_TRUE(Greyish(frames.At(30, 20, 100)));
     // Frame 30 has scrolled the text 90 units in: letters on the right, none yet on the left.
-    EXPECT_GT(frames.CountIn(30, 230, 200, 320, 234, Yellow), 40);
-    EXPECT_EQ(frames.CountIn(30, 0, 200, 220, 234, Yellow), 0);
+    EXPECT_GT(frames.CountIn(30, {230, 200, 320, 234}, Yellow), 40);
+    EXPECT_EQ(frames.CountIn(30, {0, 200, 220, 234}, Yellow), 0);
 }
 
 // The text the user typed in the banner's window (here: what its settings file kept from the last
 // time, since zorvik-render shows no windows), in the chosen colour and alignment; without any, a
 // hint in light grey. The close at the end writes the file again with what the dialog held.
 TEST_F(Animations, TypedBannerShowsTheNewestLineInTheChosenColourAndPlace) {
-    const QString folder = home.path() + "/zorvik/scripts/typed_banner";
+    const QString folder = QString::fromStdString(Path("zorvik/scripts/typed_banner"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const std::string kept =
         "xpos: 0;\nypos: 0;\nfont_name: DejaVu Sans;\nfont_style: 1;\nfont_size: 24;\n"
@@ -197,44 +102,43 @@ TEST_F(Animations, TypedBannerShowsTheNewestLineInTheChosenColourAndPlace) {
     RenderedFrames frames = RenderScript("typed_banner");
     ASSERT_EQ(frames.Count(), 40u);
     // "BRB" at the left of the band along the bottom; nothing of it on the right or above.
-    EXPECT_GT(frames.CountIn(20, 0, 190, 100, 240, green), 60);
-    EXPECT_EQ(frames.CountIn(20, 120, 0, 320, 240, green), 0);
-    EXPECT_EQ(frames.CountIn(20, 0, 0, 320, 180, green), 0);
+    EXPECT_GT(frames.CountIn(20, {0, 190, 100, 240}, green), 60);
+    EXPECT_EQ(frames.CountIn(20, {120, 0, 320, 240}, green), 0);
+    EXPECT_EQ(frames.CountIn(20, {0, 0, 320, 180}, green), 0);
     EXPECT_LT(frames.At(20, 200, 225).r, 60) << "the band darkens the bottom";
     std::ifstream written((folder + "/.text_input.cfg").toStdString(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), kept);
 
     ASSERT_TRUE(QFile::remove(folder + "/.text_input.cfg"));
     frames = RenderScript("typed_banner");
-    EXPECT_EQ(frames.CountIn(20, 0, 0, 320, 240, green), 0);
-    EXPECT_GT(frames.CountIn(20, 20, 200, 300, 240, Bright), 40) << "the hint";
+    EXPECT_EQ(frames.CountIn(20, {0, 0, 320, 240}, green), 0);
+    EXPECT_GT(frames.CountIn(20, {20, 200, 300, 240}, Bright), 40) << "the hint";
 }
 
 TEST_F(Animations, SnapshotFlashesShrinksAndEndsByItself) {
     const std::string longScene = Path("long.y4m");
     WriteScene(longScene, 90);
-    const RenderedFrames frames =
-        Render(longScene, {"--script", QString::fromStdString(Script("snapshot"))});
+    const RenderedFrames frames = Render(longScene, {"--script", RenderRun::Script("snapshot")});
     ASSERT_EQ(frames.Count(), 90u);
-    EXPECT_GT(frames.CountIn(0, 0, 0, 320, 240, Bright), 320 * 240 * 9 / 10) << "the flash";
+    EXPECT_GT(frames.CountIn(0, {0, 0, 320, 240}, Bright), 320 * 240 * 9 / 10) << "the flash";
     // Frame 40: the photo (of the empty room, taken on the first frame) in its white border at
     // the bottom left, while the live picture shows the head elsewhere.
-    EXPECT_GT(frames.CountIn(40, 0, 140, 120, 240, Bright), 200);
+    EXPECT_GT(frames.CountIn(40, {0, 140, 120, 240}, Bright), 200);
     EXPECT_TRUE(Greyish(frames.At(40, 60, 190)));
     // After its last frame the animation has ended: frames pass as they came (the bare room).
     const Rgb later = frames.At(85, 60, 190);
     const Rgb room = frames.At(85, 300, 20);
     EXPECT_EQ(later.r, frames.At(85, 300, 190).r);
     EXPECT_TRUE(Greyish(room));
-    EXPECT_EQ(frames.CountIn(85, 0, 140, 120, 240, Bright), 0);
+    EXPECT_EQ(frames.CountIn(85, {0, 140, 120, 240}, Bright), 0);
 }
 
 TEST_F(Animations, BlueScreenPutsTheHeadOnTheBeach) {
     const RenderedFrames frames = RenderScript("bluescreen");
-    const int head = HeadX(30);
+    const int head = HeadPath{}.X(30);
     EXPECT_TRUE(SkyBlue(frames.At(30, 20, 20))) << "the learned room became sky";
-    EXPECT_TRUE(Bright(frames.At(30, head, kHeadY))) << "the head stays in front";
-    EXPECT_TRUE(Greyish(frames.At(30, head, kHeadY)));
+    EXPECT_TRUE(Bright(frames.At(30, head, kSceneHeadY))) << "the head stays in front";
+    EXPECT_TRUE(Greyish(frames.At(30, head, kSceneHeadY)));
     const Rgb sand = frames.At(30, 160, 230);
     EXPECT_GT(sand.r, sand.b + 40);
 }
@@ -242,11 +146,12 @@ TEST_F(Animations, BlueScreenPutsTheHeadOnTheBeach) {
 TEST_F(Animations, ZoomBringsThePictureCloser) {
     const RenderedFrames plain = Render(scene, {});
     const RenderedFrames zoomed = RenderScript("zoom");
-    const int edge = HeadX(30) + kHeadRx + 15;  // just right of the head in the plain picture
-    EXPECT_FALSE(Bright(plain.At(30, edge, kHeadY)));
-    EXPECT_TRUE(Bright(zoomed.At(30, edge, kHeadY))) << "the head is larger";
+    const int edge =
+        HeadPath{}.X(30) + kSceneHeadRx + 15;  // just right of the head in the plain picture
+    EXPECT_FALSE(Bright(plain.At(30, edge, kSceneHeadY)));
+    EXPECT_TRUE(Bright(zoomed.At(30, edge, kSceneHeadY))) << "the head is larger";
     // The zoom draws nothing of its own: everything is the scene's grey.
-    EXPECT_EQ(zoomed.CountIn(30, 0, 0, 320, 240, [](Rgb c) { return !Greyish(c); }), 0);
+    EXPECT_EQ(zoomed.CountIn(30, {0, 0, 320, 240}, [](Rgb c) { return !Greyish(c); }), 0);
 }
 
 // The complete example of docs/SCRIPTING.md, as a new author would copy it, with a picture of
@@ -258,7 +163,7 @@ TEST_F(Animations, TheDocumentedExampleRunsAndEndsByItself) {
     ASSERT_NE(begin, std::string::npos);
     const size_t end = text.find("```", begin + 10);
     std::ofstream(Path("hello_badge.py")) << text.substr(begin + 10, end - begin - 10);
-    std::ifstream crown(Stage() + "/scripts/face_crown/crown.png", std::ios::binary);
+    std::ifstream crown(RenderRun::Stage() + "/scripts/face_crown/crown.png", std::ios::binary);
     std::ofstream(Path("badge.png"), std::ios::binary) << crown.rdbuf();
 
     const std::string longScene = Path("long.y4m");
@@ -266,14 +171,17 @@ TEST_F(Animations, TheDocumentedExampleRunsAndEndsByItself) {
     const RenderedFrames frames = Render(
         longScene, {"--script", QString::fromStdString(Path("hello_badge.py")), "--face-tracking"});
     ASSERT_EQ(frames.Count(), 130u);
-    EXPECT_GT(frames.CountIn(60, 0, 0, 320, 240, Gold), 200) << "the badge is drawn";
-    EXPECT_GT(frames.CountIn(60, 0, 0, 320, 240, Bright), 0);
-    EXPECT_EQ(frames.CountIn(128, 0, 0, 320, 240, Gold), 0) << "it has ended";
+    EXPECT_GT(frames.CountIn(60, {0, 0, 320, 240}, Gold), 200) << "the badge is drawn";
+    EXPECT_GT(frames.CountIn(60, {0, 0, 320, 240}, Bright), 0);
+    EXPECT_EQ(frames.CountIn(128, {0, 0, 320, 240}, Gold), 0) << "it has ended";
 }
 
 TEST_F(Animations, ScriptThatCannotStartFailsTheRun) {
     std::ofstream(Path("broken.py")) << "class Animation:\n    def draw(self)\n";
-    EXPECT_EQ(Run(scene, {"--script", QString::fromStdString(Path("broken.py"))}), 1);
+    const RenderRun::Outcome outcome =
+        run.Run(scene, {"--script", QString::fromStdString(Path("broken.py"))});
+    const std::string& errors = outcome.errors;
+    EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(errors.find("world: script " + Path("broken.py") +
                           " stopped: load_script() failed at line 2: SyntaxError"),
               std::string::npos)
