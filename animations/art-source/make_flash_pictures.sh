@@ -6,20 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-button() {  # button FOLDER COLOUR DRAW...
-    local folder=$1 colour=$2
-    shift 2
-    convert -size 74x60 xc:none \
-        -fill "$colour" -stroke '#1c2430' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
-        -stroke none -fill 'rgba(255,255,255,0.22)' -draw 'roundrectangle 5,4 68,26 9,9' \
-        "$@" "$folder/button_idle.png"
-    convert "$folder/button_idle.png" -modulate 118,112 \
-        -fill none -stroke '#fff4b0' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
-        "$folder/button_highlighted.png"
-    convert "$folder/button_idle.png" -modulate 78,100 \
-        -background none -splice 0x2 -gravity south -chop 0x2 \
-        "$folder/button_pressed.png"
-}
+source art-source/button_tile.sh
 
 button flash_ticker '#3a4a6a' -stroke none -fill 'rgba(0,0,0,0.6)' -draw 'rectangle 8,36 65,50' \
     -fill '#ffd200' -draw 'rectangle 30,39 44,47'

@@ -9,22 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# button FOLDER COLOUR DRAW...: the three states of a rounded tile with a glyph on it: idle with a
-# soft top light, highlighted brighter with a light rim, pressed darker and pushed down 2 pixels.
-button() {
-    local folder=$1 colour=$2
-    shift 2
-    convert -size 74x60 xc:none \
-        -fill "$colour" -stroke '#1c2430' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
-        -stroke none -fill 'rgba(255,255,255,0.22)' -draw 'roundrectangle 5,4 68,26 9,9' \
-        "$@" "$folder/button_idle.png"
-    convert "$folder/button_idle.png" -modulate 118,112 \
-        -fill none -stroke '#fff4b0' -strokewidth 2 -draw 'roundrectangle 2,2 71,57 11,11' \
-        "$folder/button_highlighted.png"
-    convert "$folder/button_idle.png" -modulate 78,100 \
-        -background none -splice 0x2 -gravity south -chop 0x2 \
-        "$folder/button_pressed.png"
-}
+source art-source/button_tile.sh
 
 # The outline of a heart in a 64 x 56 box.
 HEART='M 32,53 C 12,38 3,28 3,17 C 3,8 10,3 18,3 C 24,3 29,7 32,12 C 35,7 40,3 46,3 C 54,3 61,8 61,17 C 61,28 52,38 32,53 Z'
