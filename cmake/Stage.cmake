@@ -12,6 +12,16 @@ function(zorvik_stage_program target)
     install(TARGETS ${target} RUNTIME DESTINATION ${ZORVIK_INSTALL_APPDIR})
 endfunction()
 
+# zorvik_art_tool(target SOURCES...): a program (Qt Gui) that draws staged pictures at build time.
+# Never instrumented: Qt's own worker threads would trip ThreadSanitizer.
+function(zorvik_art_tool target)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE Qt6::Gui)
+    zorvik_warnings(${target})
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+endfunction()
+
 # zorvik_stage_tree(source_dir dest_subdir): copy a folder of data files into the application
 # folder (modules/, skins/, scripts/, art/, help ...), kept up to date at every build.
 function(zorvik_stage_tree src dest)
