@@ -105,12 +105,13 @@ QImage NewestFrame(const QString& folder) {
 }
 
 // The whole program on velmorad's 320 x 240 synthetic camera, with velmora-view saving every third
-// frame it receives into `frames`: the main window with its user interface shown, the engine with
-// the program's Python world, and the device I/O. Torn down in the program's own order, also when
-// a test stops early.
+// frame it receives into `frames`: the main window with its user interface, the engine with the
+// program's Python world, and the device I/O. The window is shown at once; with `runAnimation`
+// ZORVIK_RUN_ANIMATION names that animation at the start instead, and the program shows its window
+// itself. Torn down in the program's own order, also when a test stops early.
 class RunningProgram {
 public:
-    explicit RunningProgram(const QString& frames)
+    explicit RunningProgram(const QString& frames, const char* runAnimation = nullptr)
         : m_daemon("320x240"),
           m_viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
                     "--socket", m_runtime.SocketPath(), "--png", frames.toStdString(),
@@ -120,8 +121,14 @@ public:
         InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
         StartDeviceIO(&OnCameraEvent, EngineForPipeline());
         m_ui = std::make_unique<CUserInterface>(*m_window);
-        m_ui->Initialise();
-        m_ui->ShowMain();
+        if (runAnimation) {
+            qputenv("ZORVIK_RUN_ANIMATION", runAnimation);
+            m_ui->Initialise();
+            qunsetenv("ZORVIK_RUN_ANIMATION");
+        } else {
+            m_ui->Initialise();
+            m_ui->ShowMain();
+        }
     }
     ~RunningProgram() {
         m_ui->CleanUp();
@@ -145,6 +152,21 @@ private:
     std::unique_ptr<CMainWindow> m_window;
     std::unique_ptr<CUserInterface> m_ui;
 };
+
+// Waits (generously) for the shown script window with `title`; null when none shows.
+CScriptDialogWindow* ShownScriptWindow(const QString& title) {
+    CScriptDialogWindow* shown = nullptr;
+    Eventually([&] {
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* found = qobject_cast<CScriptDialogWindow*>(widget);
+            if (found && found->isVisible() && found->windowTitle() == title)
+                shown = found;
+        }
+        return shown != nullptr;
+    });
+    return shown;
+}
 
 class AnimationButtonTest : public ::testing::Test {
 protected:
@@ -185,6 +207,18 @@ protected:
         });
     }
 
+    // The bundled animation `name` among the application's animations.
+    void CopyBundled(const std::string& name) const {
+        const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
+        fs::copy(stage / "scripts" / name, m_scripts / name);
+    }
+    // What the script in the folder `script` kept in its settings file `file`.
+    std::string KeptSettings(const std::string& script, const std::string& file) const {
+        std::ifstream kept(fs::path(m_home.path().toStdString()) / "data" / "zorvik" / "scripts" /
+                           script / file);
+        return std::string(std::istreambuf_iterator<char>(kept), {});
+    }
+
     QTemporaryDir m_home;
     QString m_frames;
     fs::path m_scripts;  // the application's scripts folder
@@ -219,24 +253,11 @@ TEST_F(AnimationButtonTest, PressStartsTheAnimationOnTheVideoAndPressAgainStopsI
 TEST_F(AnimationButtonTest, TheAnimationNamedInTheEnvironmentStartsWhenTheProgramRuns) {
     WriteSquareAnimation(m_scripts / "other");
     WriteSquareAnimation(m_scripts / "square");
-    PrivateRuntimeDir runtime;
-    StagedDaemon daemon("320x240");
-    ChildProcess viewer({(fs::path(std::getenv("ZORVIK_STAGE_DIR")) / "velmora-view").string(),
-                         "--socket", runtime.SocketPath(), "--png", m_frames.toStdString(),
-                         "--png-every", "3"});
-
-    LoadResourceDLL();
-    auto window = CreateMainDialog();
-    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
-    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
-    qputenv("ZORVIK_RUN_ANIMATION", "square");
-    auto ui = std::make_unique<CUserInterface>(*window);
-    ui->Initialise();
-    qunsetenv("ZORVIK_RUN_ANIMATION");
+    RunningProgram program(m_frames, "square");
 
     const auto activeSlot = [&] {
-        for (int slot = 0; slot < ui->Slots().SlotCount(); ++slot) {
-            if (ui->Slots().Slots().Slot(slot).active) {
+        for (int slot = 0; slot < program.Ui().Slots().SlotCount(); ++slot) {
+            if (program.Ui().Slots().Slots().Slot(slot).active) {
                 return slot;
             }
         }
@@ -246,28 +267,20 @@ TEST_F(AnimationButtonTest, TheAnimationNamedInTheEnvironmentStartsWhenTheProgra
         QCoreApplication::processEvents();
         return activeSlot() >= 0;
     })) << "a slot runs the animation";
-    EXPECT_TRUE(window->Dialog().isVisible());
-    EXPECT_EQ(ui->Slots().SlotCount(), 2);
-    EXPECT_EQ(fs::path(ui->Slots().Slots().Slot(activeSlot()).entry.folder).filename(), "square");
+    EXPECT_TRUE(program.Window().Dialog().isVisible());
+    EXPECT_EQ(program.Ui().Slots().SlotCount(), 2);
+    EXPECT_EQ(fs::path(program.Ui().Slots().Slots().Slot(activeSlot()).entry.folder).filename(),
+              "square");
     const auto middle = [](const QImage& f) { return f.pixel(f.width() / 2, f.height() / 2); };
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return IsMagenta(middle(f)); }))
         << "the animation appears on the video";
-
-    ui->CleanUp();
-    ui.reset();
-    WaitForScriptThreads(60000);
-    StopDeviceIO();
-    StopEngine();
-    window.reset();
-    FreeResourceDLL();
 }
 
 // The bundled Flash animation flash_traffic_light in the whole program: the main window serves the
 // engine's UI tasks, the movie plays in Ruffle, the script changes the lamp through the movie's
 // function, and the lamps reach the video application.
 TEST_F(AnimationButtonTest, AFlashAnimationPlaysItsMovieOnTheVideoAndChangesItsLamp) {
-    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
-    fs::copy(stage / "scripts" / "flash_traffic_light", m_scripts / "flash_traffic_light");
+    CopyBundled("flash_traffic_light");
     RunningProgram program(m_frames);
     ASSERT_EQ(program.Ui().Slots().SlotCount(), 1);
 
@@ -297,8 +310,7 @@ TEST_F(AnimationButtonTest, AFlashAnimationPlaysItsMovieOnTheVideoAndChangesItsL
 // engine thread, the stretch switch spreads it over the whole picture, and the button again ends
 // the animation, whose stop closes the window and keeps the choice in the script's settings.
 TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
-    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
-    fs::copy(stage / "scripts" / "photo_slideshow", m_scripts / "photo_slideshow");
+    CopyBundled("photo_slideshow");
     const fs::path photo = fs::path(m_home.path().toStdString()) / "photos" / "red.png";
     fs::create_directories(photo.parent_path());
     WritePicture(photo, 160, 120, qRgba(230, 20, 20, 255));
@@ -311,16 +323,8 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
         << "camera frames arrive";
 
     program.Window().Dialog().SendCommand(kCmdAnimButton0);
-    CScriptDialogWindow* files = nullptr;
-    ASSERT_TRUE(Eventually([&] {
-        QCoreApplication::processEvents();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* found = qobject_cast<CScriptDialogWindow*>(widget);
-            if (found && found->isVisible() && found->windowTitle() == "Photo slide show")
-                files = found;
-        }
-        return files != nullptr;
-    })) << "the animation opens its window";
+    CScriptDialogWindow* files = ShownScriptWindow("Photo slide show");
+    ASSERT_NE(files, nullptr) << "the animation opens its window";
     auto* path = FindControl<QComboBox>(*files, kIdFilePath);
     ASSERT_NE(path, nullptr);
     path->setEditText(QString::fromStdString(photo.string()));
@@ -340,9 +344,7 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
         QCoreApplication::processEvents();
         return !gone;
     })) << "the animation's stop closed its window";
-    std::ifstream kept(fs::path(m_home.path().toStdString()) / "data" / "zorvik" / "scripts" /
-                       "photo_slideshow" / ".file_input.cfg");
-    std::string settings((std::istreambuf_iterator<char>(kept)), {});
+    const std::string settings = KeptSettings("photo_slideshow", ".file_input.cfg");
     EXPECT_NE(settings.find("stretch: 1;\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find(photo.string() + "\n"), std::string::npos) << settings;
 }
@@ -352,21 +354,9 @@ TEST_F(AnimationButtonTest, ThePhotoSlideShowShowsThePictureChosenInItsWindow) {
 // thread in the banner's colour, and the button again ends the animation, whose stop closes the
 // window and keeps the text in the script's settings.
 TEST_F(AnimationButtonTest, TheTypedBannerShowsTheLineTypedInItsWindow) {
-    const fs::path stage = std::getenv("ZORVIK_STAGE_DIR");
-    fs::copy(stage / "scripts" / "typed_banner", m_scripts / "typed_banner");
-    PrivateRuntimeDir runtime;
-    StagedDaemon daemon("320x240");
-    ChildProcess viewer({(stage / "velmora-view").string(), "--socket", runtime.SocketPath(),
-                         "--png", m_frames.toStdString(), "--png-every", "3"});
-
-    LoadResourceDLL();
-    auto window = CreateMainDialog();
-    InitEngine(MainWindowEngineCallbacks(), &StagedPythonWorld);
-    StartDeviceIO(&OnCameraEvent, EngineForPipeline());
-    auto ui = std::make_unique<CUserInterface>(*window);
-    ui->Initialise();
-    ui->ShowMain();
-    ASSERT_EQ(ui->Slots().SlotCount(), 1);
+    CopyBundled("typed_banner");
+    RunningProgram program(m_frames);
+    ASSERT_EQ(program.Ui().Slots().SlotCount(), 1);
 
     // The banner's own yellow, in the lower part of the picture.
     const auto yellowInBand = [](const QImage& f) {
@@ -381,17 +371,9 @@ TEST_F(AnimationButtonTest, TheTypedBannerShowsTheLineTypedInItsWindow) {
     ASSERT_TRUE(FrameEventually([](const QImage& f) { return f.width() > 0; }))
         << "camera frames arrive";
 
-    window->Dialog().SendCommand(kCmdAnimButton0);
-    CScriptDialogWindow* text = nullptr;
-    ASSERT_TRUE(Eventually([&] {
-        QCoreApplication::processEvents();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* found = qobject_cast<CScriptDialogWindow*>(widget);
-            if (found && found->isVisible() && found->windowTitle() == "Your banner")
-                text = found;
-        }
-        return text != nullptr;
-    })) << "the animation opens its window";
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
+    CScriptDialogWindow* text = ShownScriptWindow("Your banner");
+    ASSERT_NE(text, nullptr) << "the animation opens its window";
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return yellowInBand(f) == 0; }))
         << "before any text only the grey hint shows";
     auto* line = FindControl<QLineEdit>(*text, kIdTextInputLine);
@@ -402,25 +384,15 @@ TEST_F(AnimationButtonTest, TheTypedBannerShowsTheLineTypedInItsWindow) {
         << "the typed line appears on the video";
 
     QPointer<CScriptDialogWindow> gone(text);
-    window->Dialog().SendCommand(kCmdAnimButton0);
+    program.Window().Dialog().SendCommand(kCmdAnimButton0);
     EXPECT_TRUE(FrameEventually([&](const QImage& f) { return yellowInBand(f) == 0; }))
         << "the video is clean again";
     EXPECT_TRUE(Eventually([&] {
         QCoreApplication::processEvents();
         return !gone;
     })) << "the animation's stop closed its window";
-    std::ifstream kept(fs::path(m_home.path().toStdString()) / "data" / "zorvik" / "scripts" /
-                       "typed_banner" / ".text_input.cfg");
-    std::string settings((std::istreambuf_iterator<char>(kept)), {});
+    const std::string settings = KeptSettings("typed_banner", ".text_input.cfg");
     EXPECT_NE(settings.find("text_text: WELCOME BACK"), std::string::npos) << settings;
-
-    ui->CleanUp();
-    ui.reset();
-    WaitForScriptThreads(60000);
-    StopDeviceIO();
-    StopEngine();
-    window.reset();
-    FreeResourceDLL();
 }
 
 }  // namespace
