@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/flash/flash_test_support.h"
 #include "zorvik/flash/ruffle_component.h"
@@ -173,6 +178,31 @@ TEST_F(RuffleHost, CallbacksAnswerInXmlAndChangeTheMovie) {
     }
     EXPECT_EQ(Call("<invoke name=\"count\" returntype=\"xml\"></invoke>"), "<number>3</number>")
         << "quiet() ran; pause was never called as a callback";
+}
+
+// The categories of what reached the program's message handler while a movie played (from any
+// thread).
+std::mutex g_categoriesLock;
+std::vector<std::string> g_categories;
+
+void KeepCategory(QtMsgType, const QMessageLogContext& context, const QString&) {
+    std::lock_guard lock(g_categoriesLock);
+    g_categories.emplace_back(context.category ? context.category : "");
+}
+
+TEST(RuffleHostConsole, ThePlayersNotesStayOffTheProgramsOutput) {
+    flashtest::EnsureApplication();
+    CRuffleHost host(flashtest::StagedComponent());
+    host.Create(320, 240);
+    const QtMessageHandler previous = qInstallMessageHandler(KeepCategory);
+    host.LoadMovie(flashtest::SignalMovie());
+    // The player notes that the page may not start its audio as soon as the movie runs.
+    const bool shown = WaitFor([&] { return PixelAt(host.Grab(), 40, 60) == kHalfRed; });
+    QTest::qWait(500);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(shown);
+    std::lock_guard lock(g_categoriesLock);
+    EXPECT_EQ(std::count(g_categories.begin(), g_categories.end(), "js"), 0);
 }
 
 TEST(RuffleHostOnADisplay, NoWindowComesOnTheDesktop) {

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -19,6 +20,26 @@ namespace {
 
 // How long a call of the movie may take before it counts as failed.
 constexpr int kCallTimeoutMs = 5000;
+
+Q_LOGGING_CATEGORY(lcFlashPage, "zorvik.flash.page", QtWarningMsg)
+
+// The player page's console goes to a logging category of its own, not to the program's output:
+// the player's notes (an audio context that a page without a user may not start, and the like)
+// say nothing to the user. Errors still show as warnings.
+class CPlayerPage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+        if (level == ErrorMessageLevel) {
+            qCWarning(lcFlashPage).noquote() << source << line << message;
+        } else {
+            qCDebug(lcFlashPage).noquote() << source << line << message;
+        }
+    }
+};
 
 }  // namespace
 
@@ -40,7 +61,7 @@ void CRuffleHost::Create(int width, int height) {
     m_profile = std::make_unique<QWebEngineProfile>();
     m_scheme = std::make_unique<CFlashSchemeHandler>(*m_component);
     m_profile->installUrlSchemeHandler(kFlashScheme, m_scheme.get());
-    m_page = std::make_unique<QWebEnginePage>(m_profile.get());
+    m_page = std::make_unique<CPlayerPage>(m_profile.get());
     m_page->setBackgroundColor(Qt::transparent);
     m_page->setAudioMuted(true);
     m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
