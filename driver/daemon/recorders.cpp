@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "frame/frame_format.h"
-#include "frame/layout_convert.h"
+#include "frame/planar_picture.h"
 
 namespace zorvik::velmora {
 
@@ -24,17 +24,8 @@ bool ToPlanar(const FrameBytes& frame, const FrameFormat** format, std::vector<u
     if (*format == nullptr) {
         return false;
     }
-    if ((*format)->layout == kLayoutPlanar420) {
-        *picture = frame.Data();
-        return true;
-    }
-    if ((*format)->layout != kLayoutBgrBottomUp) {
-        return false;
-    }
-    planar->resize(size_t{(*format)->width} * (*format)->height * 3 / 2);
-    BgrBottomUpToPlanar420(frame.Data(), (*format)->width, (*format)->height, planar->data());
-    *picture = planar->data();
-    return true;
+    *picture = AsPlanar420(frame.Data(), **format, *planar);
+    return *picture != nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "driver/client/velmora_wire.h"
 #include "driver/view/frame_image.h"
 #include "frame/frame_format.h"
-#include "frame/layout_convert.h"
+#include "frame/planar_picture.h"
 
 namespace zorvik::velmora {
 
@@ -61,13 +61,7 @@ void FrameReceiver::Record(const uint8_t* payload, uint32_t length) {
             m_recording = std::make_unique<CY4mWriter>(m_options.y4mPath, info);
             m_recordedLength = length;
         }
-        if (format->layout == kLayoutPlanar420) {
-            m_recording->WriteFrame(payload);
-            return;
-        }
-        m_planar.resize(size_t{format->width} * format->height * 3 / 2);
-        BgrBottomUpToPlanar420(payload, format->width, format->height, m_planar.data());
-        m_recording->WriteFrame(m_planar.data());
+        m_recording->WriteFrame(AsPlanar420(payload, *format, m_planar));
     } catch (const CY4mError& failure) {
         std::cerr << "velmora-view: " << failure.what() << "\n";
         m_options.y4mPath.clear();

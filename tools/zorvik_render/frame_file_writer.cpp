@@ -7,7 +7,7 @@
 
 #include "common/output_file.h"
 #include "frame/frame_format.h"
-#include "frame/layout_convert.h"
+#include "frame/planar_picture.h"
 
 namespace zorvik {
 
@@ -41,24 +41,15 @@ private:
 class CY4mFrameWriter final : public IFrameFileWriter {
 public:
     CY4mFrameWriter(const std::string& path, const Y4mInfo& info, uint32_t layout)
-        : m_writer(path, info), m_layout(layout), m_width(info.width), m_height(info.height) {
-        if (layout == kLayoutBgrBottomUp) {
-            m_planar.resize(info.FrameBytes());
-        }
-    }
+        : m_writer(path, info), m_format{0, info.width, info.height, layout, 3} {}
     void WritePayload(const uint8_t* payload) override {
-        if (m_layout == kLayoutBgrBottomUp) {
-            BgrBottomUpToPlanar420(payload, m_width, m_height, m_planar.data());
-            m_writer.WriteFrame(m_planar.data());
-        } else {
-            m_writer.WriteFrame(payload);
-        }
+        m_writer.WriteFrame(AsPlanar420(payload, m_format, m_planar));
     }
     void Commit() override { m_writer.Commit(); }
 
 private:
     CY4mWriter m_writer;
-    uint32_t m_layout, m_width, m_height;
+    FrameFormat m_format;  // the payloads' size and layout
     std::vector<uint8_t> m_planar;
 };
 
