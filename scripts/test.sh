@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of the C++ sources (scripts/format.sh --check),
-# builds everything with AddressSanitizer (leak check on) + UndefinedBehaviorSanitizer and runs
-# every test, builds with ThreadSanitizer and runs the threaded tests (label threads), then builds
-# normally and runs every test; the last lines are the normal build's ctest summary. The three
-# builds treat warnings as errors (ZORVIK_WERROR).
+# Installs what is missing, checks the formatting of the C++ sources (scripts/format.sh --check)
+# and the layering of their includes (scripts/check_layering.py), builds everything with
+# AddressSanitizer (leak check on) + UndefinedBehaviorSanitizer and runs every test, builds with
+# ThreadSanitizer and runs the threaded tests (label threads), then builds normally and runs every
+# test; the last lines are the normal build's ctest summary. The three builds treat warnings as
+# errors (ZORVIK_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -22,6 +23,10 @@ run_ctest() {  # run_ctest BUILD_DIR [ctest args...]; a build folder without tes
 
 if ! bash scripts/format.sh --check; then
     echo "test.sh: sources need formatting: run bash scripts/format.sh" >&2
+    exit 1
+fi
+if ! python3 scripts/check_layering.py; then
+    echo "test.sh: includes against the layering (docs/ARCHITECTURE.md, Layers)" >&2
     exit 1
 fi
 
