@@ -18,6 +18,7 @@ import sys
 # The allowed graph, innermost first: each layer and the layers it may include.
 LAYERS = {
     "common": [],
+    "common/python": ["common"],
     "frame": ["common"],
     "resources": ["common"],
     "driver/client": ["common"],
@@ -28,14 +29,16 @@ LAYERS = {
     "zorvik/media": ["resources", "common"],
     "zorvik/flash": ["zorvik/engine", "zorvik/pipeline", "frame", "resources", "common"],
     "zorvik/script": ["zorvik/engine", "zorvik/media", "zorvik/pipeline", "frame", "resources",
-                      "common"],
+                      "common/python", "common"],
     "zorvik/ui": ["zorvik/script", "zorvik/flash", "zorvik/engine", "zorvik/media",
-                  "zorvik/pipeline", "frame", "resources", "common"],
+                  "zorvik/pipeline", "frame", "resources", "common/python", "common"],
     "zorvik": ["zorvik/ui", "zorvik/script", "zorvik/flash", "zorvik/engine", "zorvik/media",
-               "zorvik/pipeline", "frame", "resources", "common"],
-    "installer": ["zorvik/flash", "resources", "common"],
-    "packer": ["installer", "resources", "common"],
-    "tools": ["zorvik/script", "zorvik/flash", "zorvik/engine", "zorvik/pipeline", "frame", "common"],
+               "zorvik/pipeline", "frame", "resources", "common/python", "common"],
+    "installer/pack_python": ["common/python", "common"],
+    "installer": ["installer/pack_python", "zorvik/flash", "resources", "common/python", "common"],
+    "packer": ["installer/pack_python", "resources", "common/python", "common"],
+    "tools": ["zorvik/script", "zorvik/flash", "zorvik/engine", "zorvik/pipeline", "frame",
+              "common/python", "common"],
 }
 # Folders that are not layers but whose headers nobody else includes either.
 UNLAYERED = ["tests", "bench"]

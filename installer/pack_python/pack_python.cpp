@@ -7,7 +7,7 @@
 #include "common/exceptions.h"
 #include "common/python/python_object.h"
 #include "common/python/python_services.h"
-#include "installer/installer_errors.h"
+#include "installer/pack_python/installer_errors.h"
 
 namespace zorvik {
 

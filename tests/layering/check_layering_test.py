@@ -37,9 +37,10 @@ class Trees(unittest.TestCase):
         ("frame including the pipeline",
          {"frame/a.h": '#pragma once\n\n#include "zorvik/pipeline/frame_processor.h"\n'},
          ['frame/a.h:3: frame may not include zorvik/pipeline ("zorvik/pipeline/frame_processor.h")']),
-        ("common including anything of ours",
-         {"common/python/x.cpp": '#include "frame/frame_format.h"\n'},
-         ['common/python/x.cpp:1: common may not include frame ("frame/frame_format.h")']),
+        ("common including anything of ours, even its Python binding",
+         {"common/x.cpp": '#include "frame/frame_format.h"\n#include "common/python/p.h"\n'},
+         ['common/x.cpp:1: common may not include frame ("frame/frame_format.h")',
+          'common/x.cpp:2: common may not include common/python ("common/python/p.h")']),
         ("the daemon including the pipeline and the engine",
          {"driver/daemon/d.cpp": '#include "frame/y4m.h"\n#include "driver/client/c.h"\n'
                                  '#include "zorvik/pipeline/p.h"\n  #  include "zorvik/engine/e.h"\n'},
