@@ -8,10 +8,15 @@ function(zorvik_warnings target)
 endfunction()
 option(ZORVIK_WERROR "Treat warnings as errors" OFF)
 
-# zorvik_library(name SOURCES...): a subsystem library; headers are included as "folder/file.h"
-# from the repository root.
+# zorvik_library(name [ROOT folder] SOURCES...): a subsystem library; its headers are included as
+# "folder/file.h" through the include root of its folder (IncludeRoots.cmake): the folder of the
+# CMakeLists.txt unless ROOT names another (a folder below the repository).
 function(zorvik_library name)
-    add_library(${name} STATIC ${ARGN})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    cmake_parse_arguments(L "" "ROOT" "" ${ARGN})
+    if(NOT L_ROOT)
+        file(RELATIVE_PATH L_ROOT ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    add_library(${name} STATIC ${L_UNPARSED_ARGUMENTS})
+    zorvik_include_root(${name} ${L_ROOT})
     zorvik_warnings(${name})
 endfunction()
