@@ -20,7 +20,7 @@ PAIRS = [
     ("FaceTracker", "CvResizeArea", None),
     ("ProcessFrameAllSwitches", None, None),
 ]
-LIMITS_US = {("ProcessFrameAllSwitches", 640): 1500, ("ProcessFrameAllSwitches", 1280): 6000}
+LIMITS_US = {("ProcessFrameAllSwitches", 640): 1200, ("ProcessFrameAllSwitches", 1280): 5000}
 VARIANTS = ("baseline", "avx2", "avx512vbmi")
 
 
