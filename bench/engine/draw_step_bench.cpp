@@ -217,6 +217,72 @@ BENCHMARK(BM_DrawPictures)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The texts of a still card (a bold title and a caption, both with a shadow, as the "be right
+// back" card draws them) over the frame: frame in, scaleBuffer, the two texts, frame out. Form 0
+// draws them as text items do (rendered once, then blended), 1 with the reference form (QPainter
+// on the frame every step), 2 draws no text (the fixed part).
+struct CardTextScene {
+    const FrameFormat& format;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> output;
+    FrameCanvas canvas;
+    TextItemArgs title, caption;
+
+    explicit CardTextScene(const FrameFormat& f)
+        : format(f), payload(Payload(f)), output(f.length) {
+        title.text = "Be right back";
+        title.fontName = "DejaVu Sans";
+        title.size = 34;
+        title.style = 1;
+        title.hAlign = title.vAlign = 1;
+        title.width = 320;
+        title.height = 48;
+        caption = title;
+        caption.text = "Back in a moment...";
+        caption.size = 15;
+        caption.style = 2;
+        caption.height = 24;
+    }
+
+    void Step(int form) {
+        BeginCanvas(
+            canvas, format, payload.data(),
+            RectF{0, 0, static_cast<float>(format.width), static_cast<float>(format.height)});
+        scaleBuffer(canvas, 0, 0, 320, 240, 0);
+        QTransform titleMatrix = QTransform::fromTranslate(0, 132);
+        QTransform captionMatrix = QTransform::fromTranslate(0, 180);
+        if (form == 0) {
+            drawTextAnimItem(canvas, title, {255, 255, 255, 100, 0, 1}, titleMatrix);
+            drawTextAnimItem(canvas, caption, {200, 214, 240, 100, 0, 1}, captionMatrix);
+        } else if (form == 1) {
+            DrawTextItemReference(canvas, title, {255, 255, 255, 100, 0, 1}, titleMatrix);
+            DrawTextItemReference(canvas, caption, {200, 214, 240, 100, 0, 1}, captionMatrix);
+        }
+        CopyBitmapToBuffer(canvas.output, format, output.data());
+        EndCanvas(canvas);
+    }
+};
+
+void BM_CardTexts(benchmark::State& state) {
+    CardTextScene scene(Sized(static_cast<int>(state.range(0)), kLayoutBgrBottomUp));
+    const int form = static_cast<int>(state.range(1));
+    scene.Step(form);
+    const size_t rendersBefore = scene.canvas.texts.Renders();
+    for (auto _ : state) {
+        scene.Step(form);
+        benchmark::DoNotOptimize(scene.output.data());
+    }
+    // Texts rendered per frame (the rest blended what they kept).
+    state.counters["rendered"] = static_cast<double>(scene.canvas.texts.Renders() - rendersBefore) /
+                                 static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+// Arguments: frame width (640 or 1280), form (0 text items, 1 reference, 2 no text).
+BENCHMARK(BM_CardTexts)
+    ->ArgsProduct({{640, 1280}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 void BM_FrameIn(benchmark::State& state) {
     const FrameFormat& format = Vga(kLayoutBgrBottomUp);
     const std::vector<uint8_t> payload = Payload(format);

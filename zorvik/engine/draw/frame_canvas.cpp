@@ -37,6 +37,7 @@ QImage CopyOfWork(FrameCanvas& canvas, int width, int height) {
 bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
                  const RectF& bufferRect) {
     EndCanvas(canvas);
+    canvas.texts.NextStep();
     canvas.format = format;
     canvas.bufferRect = bufferRect;
     canvas.scriptFromFrame = {AtLeastMinimum(320.0f / bufferRect.width),

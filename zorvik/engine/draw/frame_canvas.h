@@ -11,6 +11,7 @@
 #include "zorvik/engine/draw/font_choices.h"
 #include "zorvik/engine/draw/image_scale.h"
 #include "zorvik/engine/draw/picture_pool.h"
+#include "zorvik/engine/draw/text_layers.h"
 
 #include "frame/frame_format.h"
 #include "zorvik/pipeline/tracking_info.h"
@@ -42,6 +43,7 @@ struct FrameCanvas {
     std::vector<int32_t> chromaTerms;  // the planar layout's working row of the frame in
     ImageScaleScratch zoomScratch;     // scaleBuffer's working rows
     CFontChoices fonts;                // the families and styles text items asked for
+    CTextLayers texts;                 // the texts drawn lately, rendered
 };
 
 // Begins a draw step: the frame picture from the payload, an empty (black) work picture of the

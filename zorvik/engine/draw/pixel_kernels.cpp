@@ -151,4 +151,17 @@ ZORVIK_VECTOR_KERNEL void Premultiply(uint32_t* __restrict out, const uint32_t* 
     }
 }
 
+ZORVIK_VECTOR_KERNEL void RasterSourceOverRow(uint32_t* __restrict out,
+                                              const uint32_t* __restrict source, size_t count) {
+    size_t i = 0;
+    for (; i + kChunk <= count; i += kChunk) {
+        for (size_t k = i; k < i + kChunk; ++k) {
+            out[k] = RasterSourceOver(source[k], out[k]);
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = RasterSourceOver(source[i], out[i]);
+    }
+}
+
 }  // namespace zorvik

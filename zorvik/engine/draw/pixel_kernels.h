@@ -36,4 +36,22 @@ void WidenRange(uint8_t* __restrict minimum, uint8_t* __restrict maximum,
 void Premultiply(uint32_t* __restrict out, const uint32_t* __restrict colour,
                  const uint8_t* __restrict alpha, size_t count);
 
+// Each channel of `lanes` (0x00XX00YY) times `factor` / 255 as Qt's raster engine rounds it
+// (off by one from the nearest for a few products; QPainter's source-over keeps the target so).
+inline uint32_t RasterByteMulLanes(uint32_t lanes, uint32_t factor) {
+    const uint32_t t = lanes * factor;
+    return ((t + ((t >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+}
+
+// A premultiplied `source` over `target` as QPainter blends a solid fill: source plus the target
+// times (255 - source alpha) / 255, all four channels. A clear source leaves the target.
+inline uint32_t RasterSourceOver(uint32_t source, uint32_t target) {
+    const uint32_t keep = 255 - (source >> 24);
+    return source + (RasterByteMulLanes(target & 0x00ff00ffu, keep) |
+                     (RasterByteMulLanes((target >> 8) & 0x00ff00ffu, keep) << 8));
+}
+
+// RasterSourceOver of each of `count` premultiplied pixels onto `out`.
+void RasterSourceOverRow(uint32_t* __restrict out, const uint32_t* __restrict source, size_t count);
+
 }  // namespace zorvik

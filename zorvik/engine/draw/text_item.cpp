@@ -1,12 +1,15 @@
 #include "zorvik/engine/draw/text_item.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
+#include <vector>
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/item_matrix.h"
+#include "zorvik/engine/draw/text_layers.h"
 #include "zorvik/engine/draw/text_layout.h"
 
 namespace zorvik {
@@ -86,48 +89,172 @@ std::optional<QFont> TextItemFont(const TextItemArgs& args, CFontChoices* choice
     return font;
 }
 
-void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextPaint& paint,
-                      QTransform& matrix) {
+namespace {
+// One pass of a text item: the shadow or the text itself.
+struct TextPassPaint {
+    QTransform transform;  // from text units to target pixels
+    QColor colour;
+};
+
+// What a text item draws: its font, its lines, its box and its passes (the shadow first). Throws
+// like drawTextAnimItem when the font cannot be made.
+struct PreparedText {
+    QFont font;
+    LaidOutText text;
+    QRectF box;
+    bool clip = false;
+    std::vector<TextPassPaint> passes;
+};
+
+PreparedText PrepareText(FrameCanvas& canvas, const TextItemArgs& args, const TextPaint& paint,
+                         const QTransform& matrix) {
+    const std::optional<QFont> font = TextItemFont(args, &canvas.fonts);
+    if (!font || canvas.output.isNull()) {
+        throw CAppException("Failed DrawString while rendering text.");
+    }
+    PreparedText prepared{
+        *font,
+        LayOutText(FromUtf8Limited(args.text), *font, &canvas.output, BoxOf(args, args.height)),
+        QRectF(0, 0, args.width, args.height),
+        args.width > 0 && args.height > 0,
+        {}};
+    const int alphaByte = TextAlphaByte(paint.alpha);
+    if (paint.shadow != 0) {
+        const float offset = args.size * kShadowOffsetFactor;
+        prepared.passes.push_back({QTransform::fromTranslate(offset, offset) * matrix,
+                                   QColor(0, 0, 0, static_cast<int>(alphaByte * 0.5))});
+    }
+    prepared.passes.push_back({matrix, QColor(paint.red, paint.green, paint.blue, alphaByte)});
+    return prepared;
+}
+
+void PaintPass(QPainter& painter, const PreparedText& prepared, const TextPassPaint& pass) {
+    painter.setTransform(pass.transform);
+    if (prepared.clip) {
+        painter.setClipRect(prepared.box);
+    }
+    painter.setPen(pass.colour);
+    DrawLines(painter, prepared.text);
+}
+
+QPainter& Begun(QPainter& painter, const QFont& font) {
+    if (!painter.isActive()) {
+        throw CAppException("Failed DrawString while rendering text.");
+    }
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font);
+    return painter;
+}
+
+// Target pixels that hold everything a pass can ink: its lines widened by one em on every side
+// (overhangs, accents, decorations), within the box when the text is clipped to it.
+QRect PassArea(const PreparedText& prepared, const TextPassPaint& pass, float size,
+               const QImage& target) {
+    QRectF extent;
+    const qreal lineHeight = QFontMetricsF(prepared.font, const_cast<QImage*>(&target)).height();
+    for (const LaidOutLine& line : prepared.text.lines) {
+        extent |= QRectF(line.topLeft.x(), line.topLeft.y(), line.width, lineHeight)
+                      .adjusted(-size, -size, size, size);
+    }
+    if (prepared.clip) {
+        extent &= prepared.box;
+    }
+    if (extent.isEmpty()) {
+        return {};
+    }
+    return pass.transform.mapRect(extent).toAlignedRect().adjusted(-2, -2, 2, 2) & target.rect();
+}
+
+void RenderText(const PreparedText& prepared, float size, const QImage& target,
+                TextRendering& rendering, CPassCanvas& passCanvas) {
+    rendering.shadow = {};
+    for (size_t i = 0; i < prepared.passes.size(); ++i) {
+        const TextPassPaint& pass = prepared.passes[i];
+        TextPass& out = i + 1 < prepared.passes.size() ? rendering.shadow : rendering.text;
+        const QRect area = PassArea(prepared, pass, size, target);
+        QImage& picture = passCanvas.Prepare(target, area);
+        if (picture.isNull()) {
+            throw CAppException("Failed DrawString while rendering text.");
+        }
+        {
+            QPainter painter(&picture);
+            PaintPass(Begun(painter, prepared.font), prepared, pass);
+        }
+        passCanvas.Read(area, out);
+    }
+}
+
+TextLayerKey KeyOf(const TextItemArgs& args, const TextPaint& paint, const QTransform& matrix,
+                   const QImage& target) {
+    TextLayerKey key;
+    key.text = args.text;
+    key.fontName = args.fontName;
+    key.size = args.size;
+    key.width = args.width;
+    key.height = args.height;
+    key.style = args.style;
+    key.hAlign = args.hAlign;
+    key.vAlign = args.vAlign;
+    key.trimming = args.trimming;
+    key.red = paint.red;
+    key.green = paint.green;
+    key.blue = paint.blue;
+    key.alpha = paint.alpha;
+    key.shadow = paint.shadow != 0 ? 1 : 0;
+    key.matrix = matrix;
+    key.targetSize = target.size();
+    key.targetFormat = target.format();
+    return key;
+}
+
+// The matrix from text units to target pixels (and the script's matrix changed so).
+void FinishMatrix(FrameCanvas& canvas, const TextPaint& paint, QTransform& matrix) {
+    if (paint.followZoom != 0) {
+        AppendFollowZoom(matrix, canvas.zoomRect);
+    }
+    matrix *= QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
+}
+
+template <typename Draw>
+void GuardedTextDraw(Draw draw) {
     try {
-        if (paint.followZoom != 0) {
-            AppendFollowZoom(matrix, canvas.zoomRect);
-        }
-        matrix *= QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
-        const std::optional<QFont> font = TextItemFont(args, &canvas.fonts);
-        if (!font || canvas.output.isNull()) {
-            throw CAppException("Failed DrawString while rendering text.");
-        }
-        const LaidOutText text =
-            LayOutText(FromUtf8Limited(args.text), *font, &canvas.output, BoxOf(args, args.height));
-        QPainter painter(&canvas.output);
-        if (!painter.isActive()) {
-            throw CAppException("Failed DrawString while rendering text.");
-        }
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        painter.setFont(*font);
-        const QRectF box(0, 0, args.width, args.height);
-        const bool clip = args.width > 0 && args.height > 0;
-        const int alphaByte = TextAlphaByte(paint.alpha);
-        if (paint.shadow != 0) {
-            const float offset = args.size * kShadowOffsetFactor;
-            painter.setTransform(QTransform::fromTranslate(offset, offset) * matrix);
-            if (clip) {
-                painter.setClipRect(box);
-            }
-            painter.setPen(QColor(0, 0, 0, static_cast<int>(alphaByte * 0.5)));
-            DrawLines(painter, text);
-        }
-        painter.setTransform(matrix);
-        if (clip) {
-            painter.setClipRect(box);
-        }
-        painter.setPen(QColor(paint.red, paint.green, paint.blue, alphaByte));
-        DrawLines(painter, text);
+        draw();
     } catch (const CAppException&) {
         throw;
     } catch (...) {
         throw CAppException("Caught an exception while drawing text animItem.");
     }
+}
+}  // namespace
+
+void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextPaint& paint,
+                      QTransform& matrix) {
+    GuardedTextDraw([&] {
+        FinishMatrix(canvas, paint, matrix);
+        if (canvas.output.isNull()) {
+            throw CAppException("Failed DrawString while rendering text.");
+        }
+        const TextRendering& rendering =
+            canvas.texts.Find(KeyOf(args, paint, matrix, canvas.output),
+                              [&](TextRendering& out, CPassCanvas& passCanvas) {
+                                  RenderText(PrepareText(canvas, args, paint, matrix), args.size,
+                                             canvas.output, out, passCanvas);
+                              });
+        BlendTextRendering(canvas.output, rendering);
+    });
+}
+
+void DrawTextItemReference(FrameCanvas& canvas, const TextItemArgs& args, const TextPaint& paint,
+                           QTransform& matrix) {
+    GuardedTextDraw([&] {
+        FinishMatrix(canvas, paint, matrix);
+        const PreparedText prepared = PrepareText(canvas, args, paint, matrix);
+        QPainter painter(&canvas.output);
+        Begun(painter, prepared.font);
+        for (const TextPassPaint& pass : prepared.passes) {
+            PaintPass(painter, prepared, pass);
+        }
+    });
 }
 
 QRectF checkStringSize(const FrameCanvas& canvas, const TextItemArgs& args) {

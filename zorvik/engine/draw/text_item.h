@@ -74,8 +74,13 @@ std::optional<QFont> TextItemFont(const TextItemArgs& args, CFontChoices* choice
 // picture scale), with a black half-alpha shadow offset by size / 15 when asked. Throws
 // CAppException "Failed DrawString while rendering text." when there is no output picture or the
 // font cannot be made, "Caught an exception while drawing text animItem." on other failures.
+// The text is rendered once and kept in the canvas's text layers (text_layers.h) while nothing
+// of it changes; what it draws is what DrawTextItemReference draws.
 void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextPaint& paint,
                       QTransform& matrix);
+// The reference form: the same text drawn by QPainter straight onto the output picture.
+void DrawTextItemReference(FrameCanvas& canvas, const TextItemArgs& args, const TextPaint& paint,
+                           QTransform& matrix);
 
 // The bounding box of the text laid out as drawTextAnimItem would, in a box twice as high. Throws
 // CAppException "Caught an exception while checking string size." outside a draw step or when the
