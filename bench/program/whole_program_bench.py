@@ -153,6 +153,16 @@ def make_camera(stage, root, width, height, environment):
     return video
 
 
+def machine_registry(stage, case_root):
+    """A machine registry whose application folder is `stage`: the stage's own names the folder
+    it was staged in, and a copy of the stage (a program kept to compare with) would otherwise
+    run the scripts of that folder and not know the animation the settings name."""
+    path = os.path.join(case_root, "registry.ini")
+    with open(path, "w") as registry:
+        registry.write("[SOFTWARE\\Quenlo\\Zorvik]\nappdir=%s\n" % stage)
+    return path
+
+
 def measure_case(stage, root, video, width, height, name, switches, animation, warmup, seconds,
                  out):
     case_root = tempfile.mkdtemp(prefix="case-", dir=root)
@@ -162,7 +172,7 @@ def measure_case(stage, root, video, width, height, name, switches, animation, w
     os.makedirs(os.path.join(data, "zorvik"))
     environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=data,
                        XDG_CONFIG_HOME=os.path.join(case_root, "config"),
-                       ZORVIK_MACHINE_REGISTRY=os.path.join(stage, "registry.ini"),
+                       ZORVIK_MACHINE_REGISTRY=machine_registry(stage, case_root),
                        QT_QPA_PLATFORM="xcb")
     script = None
     if animation:
