@@ -4,6 +4,7 @@
 
 #include "common/exceptions.h"
 #include "tests/draw/draw_test_support.h"
+#include "zorvik/engine/draw/image_scale.h"
 
 namespace zorvik {
 
@@ -59,6 +60,41 @@ TEST(FrameCanvas, ScaleBufferZoomsAndMakesTheOutput) {
                         [](uint32_t x, uint32_t y) { return (x * 37 + y * 101) * 2654435761u; });
     scaleBuffer(exact.canvas, 0, 0, 320, 240, 0);
     EXPECT_EQ(exact.canvas.output, exact.canvas.frame) << "an identity zoom copies exactly";
+}
+
+// The work picture after each zoom of a step is what a black picture with the same zooms drawn
+// by the reference form over it would be, also on a canvas whose pooled pictures hold an earlier
+// frame, and the zoomed frame reads as black before the first zoom.
+TEST(FrameCanvas, TheWorkPictureIsTheReferenceZoomOverBlackOnEveryStep) {
+    const std::vector<std::vector<QRectF>> steps = {
+        {QRectF(0, 0, 320, 240)},                              // the frame itself, shared
+        {QRectF(20, 15, 280, 210)},                            // within the frame: every pixel
+        {QRectF(-40, -30, 200, 150)},                          // partly outside: the rest black
+        {QRectF(0, 0, 320, 240), QRectF(200, 150, 200, 150)},  // shared, then partly outside
+        {QRectF(100, 50, 0, 0)},                               // no size: to the frame's corner
+    };
+    const FrameFormat& f = *FindFrameFormatBySize(640, 480, kLayoutBgrBottomUp);
+    const std::vector<uint8_t> first = RandomBytes(f.length, 7), second = RandomBytes(f.length, 8);
+    FrameCanvas canvas;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& zooms : steps) {
+            const std::vector<uint8_t>& payload = round == 0 ? first : second;
+            ASSERT_TRUE(BeginCanvas(canvas, f, payload.data(), RectF{0, 0, 640, 480}));
+            QImage want(640, 480, QImage::Format_RGB32);
+            want.fill(0xff000000u);
+            if (round == 1) {
+                EXPECT_EQ(ZoomedFrame(canvas), want) << "black before the first zoom";
+            }
+            for (const QRectF& z : zooms) {
+                scaleBuffer(canvas, z.x(), z.y(), z.width(), z.height(), 0);
+                ScaleImageReference(want, QRectF(0, 0, 640, 480), canvas.frame,
+                                    QRectF(z.x() * 2, z.y() * 2, z.width() * 2, z.height() * 2));
+                EXPECT_EQ(ZoomedFrame(canvas), want) << z.x() << "," << z.y() << " round " << round;
+                EXPECT_EQ(canvas.output, want);
+            }
+            EndCanvas(canvas);
+        }
+    }
 }
 
 TEST(FrameCanvas, ScaleBufferOutsideADrawStepFails) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/exceptions.h"
 #include "frame/layout_convert.h"
 #include "tests/draw/draw_test_support.h"
+#include "zorvik/engine/draw/pixel_kernels.h"
 
 namespace zorvik {
 
@@ -13,6 +18,41 @@ const FrameFormat& Format(uint32_t w, uint32_t h, uint32_t layout) {
     return *FindFrameFormatBySize(w, h, layout);
 }
 }  // namespace
+
+// Every variant of the two row conversions this processor runs gives the plain form's words and
+// bytes for every row length up to past a few vector steps, and writes nothing past the row.
+TEST(FrameConvert, EveryRowConversionVariantMatchesThePlainFormAndStaysInItsRow) {
+    constexpr uint32_t kGuard = 0xa5a5a5a5u;
+    const KernelDescription first = FrameConversionKernels().front();
+    for (const KernelVariantInfo& variant : first.variants) {
+        if ((variant.features & ~HostCpuFeatures()) != 0) {
+            continue;
+        }
+        const CScopedCpuFeatureMask force(variant.features);
+        for (const KernelDescription& kernel : FrameConversionKernels()) {
+            ASSERT_STREQ(kernel.Chosen().name, variant.name) << kernel.kernel;
+        }
+        for (size_t count :
+             {size_t{1}, size_t{2}, size_t{7}, size_t{9}, size_t{10}, size_t{11}, size_t{17},
+              size_t{18}, size_t{19}, size_t{33}, size_t{64}, size_t{641}}) {
+            SCOPED_TRACE(std::string(variant.name) + ", " + std::to_string(count) + " pixels");
+            const std::vector<uint8_t> bgr = RandomBytes(3 * count, static_cast<uint32_t>(count));
+            std::vector<uint32_t> words(count + 4, kGuard), want(count + 4, kGuard);
+            BgrToRgb32(words.data(), bgr.data(), count);
+            BgrToRgb32Reference(want.data(), bgr.data(), count);
+            EXPECT_EQ(words, want);
+            std::vector<uint8_t> back(3 * count + 16, 0xa5), wantBack(3 * count + 16, 0xa5);
+            std::vector<uint32_t> noisy(count);
+            for (size_t i = 0; i < count; ++i) {
+                noisy[i] = want[i] ^ (static_cast<uint32_t>(i * 0x9e3779b1u) & 0xff000000u);
+            }
+            Rgb32ToBgr(back.data(), noisy.data(), count);
+            Rgb32ToBgrReference(wantBack.data(), noisy.data(), count);
+            EXPECT_EQ(back, wantBack);
+            EXPECT_TRUE(std::equal(back.begin(), back.begin() + 3 * count, bgr.begin()));
+        }
+    }
+}
 
 TEST(FrameConvert, BgrLayoutPictureIsTopDownAndRoundTripsExactly) {
     const FrameFormat& f = Format(160, 120, kLayoutBgrBottomUp);

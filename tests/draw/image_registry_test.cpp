@@ -94,7 +94,10 @@ TEST_F(RegistryFixture, FailureTexts) {
          "Failed DrawImage while drawing a bitmap."},  // before scaleBuffer
         {[&] { registry.drawSnapAnimItem(frame.canvas, 3, {}, m); },
          "ERROR CMovique::draw_snapAnimItem() Draw_snapanimItem() called with wrong snap handle."},
-        {[&] { registry.createSnapAnimItem(FrameCanvas{}, 0, 0, 10, 10, 1, 1, 0); },
+        {[&] {
+             FrameCanvas outsideAStep;
+             registry.createSnapAnimItem(outsideAStep, 0, 0, 10, 10, 1, 1, 0);
+         },
          "Failed DrawImage while drawing a snap animItem."},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "tests/draw/draw_test_support.h"
 #include "zorvik/engine/draw/bicubic.h"
@@ -74,11 +75,13 @@ std::string DrawAndCompare(CItemLayers& layers, const DrawState& state) {
     const QImage before = canvas.output.copy();
     DrawBitmap(canvas, state.picture, state.source, {state.alpha, 0, state.highQuality}, matrix,
                false, {&layers, CItemLayers::PictureItem(&layers, nullptr)});
-    if (state.highQuality == 0) {
-        return "";
-    }
     QImage want = before;
-    DrawBicubicReference(want, state.picture, state.source, matrix, OpacityOfAlpha(state.alpha));
+    if (state.highQuality == 0) {
+        DrawSmoothReference(want, state.picture, state.source, matrix, OpacityOfAlpha(state.alpha));
+    } else {
+        DrawBicubicReference(want, state.picture, state.source, matrix,
+                             OpacityOfAlpha(state.alpha));
+    }
     for (int y = 0; y < want.height(); ++y) {
         for (int x = 0; x < want.width(); ++x) {
             if (want.pixel(x, y) != canvas.output.pixel(x, y)) {
@@ -92,34 +95,40 @@ std::string DrawAndCompare(CItemLayers& layers, const DrawState& state) {
 struct ChangeCase {
     const char* name;
     std::function<void(DrawState&)> change;
-    bool samplesAgain;  // the change needs a new sampling of the picture
+    bool samplesAgain;        // the change needs a new sampling of the picture (high quality)
+    bool samplesAgainSmooth;  // and bilinear, whose layer holds its opacity
 };
 
 const ChangeCase kChanges[] = {
-    {"OtherPicture", [](DrawState& s) { s.picture = Sprite(23, 17, 2); }, true},
-    {"PictureChangedInPlace", [](DrawState& s) { s.picture.setPixel(3, 4, 0xff00ff00u); }, true},
-    {"Translation", [](DrawState& s) { s.matrix.translate(0.5, 0); }, true},
-    {"Rotation", [](DrawState& s) { s.matrix.rotate(1); }, true},
-    {"Scale", [](DrawState& s) { s.matrix.scale(1.0, 0.999); }, true},
-    {"SourceRect", [](DrawState& s) { s.source = QRectF(1, 0, 22, 17); }, true},
+    {"OtherPicture", [](DrawState& s) { s.picture = Sprite(23, 17, 2); }, true, true},
+    {"PictureChangedInPlace", [](DrawState& s) { s.picture.setPixel(3, 4, 0xff00ff00u); }, true,
+     true},
+    {"Translation", [](DrawState& s) { s.matrix.translate(0.5, 0); }, true, true},
+    {"Rotation", [](DrawState& s) { s.matrix.rotate(1); }, true, true},
+    {"Scale", [](DrawState& s) { s.matrix.scale(1.0, 0.999); }, true, true},
+    {"SourceRect", [](DrawState& s) { s.source = QRectF(1, 0, 22, 17); }, true, true},
     {"FrameSize",
      [](DrawState& s) {
          s.frameWidth = 640;
          s.frameHeight = 480;
      },
-     true},
-    {"LowQualityDrawBetween", [](DrawState& s) { s.highQuality = 0; }, true},
-    {"Alpha", [](DrawState& s) { s.alpha = 35; }, false},
-    {"FrameContent", [](DrawState& s) { s.frameColours = Checks; }, false},
+     true, true},
+    {"OtherQualityDrawBetween", [](DrawState& s) { s.highQuality ^= 1; }, true, true},
+    {"Alpha", [](DrawState& s) { s.alpha = 35; }, false, true},
+    {"FrameContent", [](DrawState& s) { s.frameColours = Checks; }, false, false},
 };
 
-class ItemLayers : public ::testing::TestWithParam<size_t> {};
+// A change case in either quality (1 bicubic, 0 bilinear).
+class ItemLayers : public ::testing::TestWithParam<std::tuple<size_t, uint8_t>> {};
 
 TEST_P(ItemLayers, EachChangeIsSeenAndEveryFrameIsTheReferenceDraw) {
     EnsureGuiApplication();
-    const ChangeCase& c = kChanges[GetParam()];
+    const ChangeCase& c = kChanges[std::get<0>(GetParam())];
+    const uint8_t quality = std::get<1>(GetParam());
+    const bool again = quality != 0 ? c.samplesAgain : c.samplesAgainSmooth;
     CItemLayers layers;
     DrawState state = Start();
+    state.highQuality = quality;
     // The first draw samples onto the frame, the second makes the layer, later ones blend it.
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_EQ(DrawAndCompare(layers, state), "") << "frame " << frame;
@@ -130,21 +139,26 @@ TEST_P(ItemLayers, EachChangeIsSeenAndEveryFrameIsTheReferenceDraw) {
     c.change(state);
     const size_t before = layers.Samplings();
     EXPECT_EQ(DrawAndCompare(layers, state), "") << "the draw after the change";
-    if (state.highQuality == 0) {  // back to high quality: the item kept nothing
+    size_t between = 0;
+    if (state.highQuality != quality) {  // back to the first quality: the item kept nothing
         EXPECT_EQ(layers.Pixels(), 0u);
-        state.highQuality = 1;
-        EXPECT_EQ(DrawAndCompare(layers, state), "") << "the high-quality draw after";
+        state.highQuality = quality;
+        EXPECT_EQ(DrawAndCompare(layers, state), "") << "the draw in the first quality after";
+        between = 1;
     }
-    EXPECT_EQ(layers.Samplings(), before + (c.samplesAgain ? 1 : 0));
+    EXPECT_EQ(layers.Samplings(), before + between + (again ? 1 : 0));
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_EQ(DrawAndCompare(layers, state), "") << "frame " << frame << " after the change";
     }
-    EXPECT_EQ(layers.Samplings(), before + (c.samplesAgain ? 2 : 0));
+    EXPECT_EQ(layers.Samplings(), before + between + (again ? 2 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ItemLayers, ::testing::Range<size_t>(0, std::size(kChanges)),
-                         [](const ::testing::TestParamInfo<size_t>& param) {
-                             return std::string(kChanges[param.param].name);
+INSTANTIATE_TEST_SUITE_P(Changes, ItemLayers,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kChanges)),
+                                            ::testing::Values(uint8_t{1}, uint8_t{0})),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, uint8_t>>& param) {
+                             return std::string(kChanges[std::get<0>(param.param)].name) +
+                                    (std::get<1>(param.param) != 0 ? "Bicubic" : "Bilinear");
                          });
 
 TEST(ItemLayersBounds, ItemsAreKeptApartAndForgotten) {

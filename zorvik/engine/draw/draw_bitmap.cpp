@@ -1,6 +1,5 @@
 #include "zorvik/engine/draw/draw_bitmap.h"
 
-#include <QPainter>
 #include <cmath>
 
 #include "common/exceptions.h"
@@ -49,16 +48,10 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
             return;
         }
         if (slot.layers != nullptr) {
-            slot.layers->Forget(slot.item);
+            slot.layers->DrawSmooth(slot.item, canvas.output, picture, source, matrix, opacity);
+        } else {
+            DrawSmoothReference(canvas.output, picture, source, matrix, opacity);
         }
-        QPainter painter(&canvas.output);
-        if (!painter.isActive()) {
-            throw CAppException("Failed DrawImage while drawing a bitmap.");
-        }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.setTransform(matrix);
-        painter.setOpacity(opacity);
-        painter.drawImage(QRectF(0, 0, source.width(), source.height()), picture, source);
     } catch (const CAppException&) {
         throw;
     } catch (...) {
@@ -70,7 +63,8 @@ void drawBufferAnimItem(FrameCanvas& canvas, float x, float y, float w, float h,
                         const DrawOptions& options, uint8_t zoomed, QTransform& matrix) {
     const ScaleXY f = canvas.frameFromScript;
     const QRectF source(x * f.x, y * f.y, w * f.x, h * f.y);
-    DrawBitmap(canvas, zoomed != 0 ? canvas.work : canvas.frame, source, options, matrix, true);
+    DrawBitmap(canvas, zoomed != 0 ? ZoomedFrame(canvas) : canvas.frame, source, options, matrix,
+               true);
 }
 
 }  // namespace zorvik

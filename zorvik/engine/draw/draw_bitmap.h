@@ -28,7 +28,7 @@ float OpacityOfAlpha(uint8_t alpha);
 // while drawing a bitmap." when there is nothing to draw on (before scaleBuffer) or the drawing
 // fails, "Caught an exception while drawing bitmap." on any other failure.
 // With `layers`, the picture is an item that keeps its transformed picture there between frames
-// (high quality only; a bilinear draw drops what the item kept).
+// (item_layers.h), in either quality.
 struct ItemLayerSlot {
     CItemLayers* layers = nullptr;
     CItemLayers::Item item;

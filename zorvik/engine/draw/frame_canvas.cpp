@@ -16,6 +16,53 @@ float AtLeastMinimum(float v) {
     return std::max(v, kMinimumScale);
 }
 
+bool SamePixels(const QImage& a, const QImage& b) {
+    return !a.isNull() && a.constBits() == b.constBits();
+}
+
+// Exactly the picture's own rectangle (the values compared as they are).
+bool IsWhole(const QRectF& r, const QImage& picture) {
+    return r.x() == 0 && r.y() == 0 && r.width() == picture.width() &&
+           r.height() == picture.height();
+}
+
+// A source part of positive size that lies within the frame: drawn over the whole target, it
+// writes every target pixel.
+bool LiesWithin(const QRectF& r, const QImage& picture) {
+    return r.width() > 0 && r.height() > 0 && r.x() >= 0 && r.y() >= 0 &&
+           r.right() <= picture.width() && r.bottom() <= picture.height();
+}
+
+// scaleBuffer's zoom: `source` of the frame over `target` of the work picture. The work picture
+// keeps what the step's earlier zoom left outside what this one writes (black before the first).
+void ZoomWork(FrameCanvas& canvas, const QRectF& target, const QRectF& source) {
+    const QImage& frame = canvas.frame;
+    const bool sameKind =
+        canvas.work.size() == frame.size() && canvas.work.format() == frame.format();
+    if (sameKind && IsWhole(target, frame) && IsWhole(source, frame)) {
+        if (!SamePixels(canvas.work, frame)) {
+            canvas.pictures.Give(std::move(canvas.work));
+            canvas.work = frame;
+        }
+        canvas.workUnset = false;
+        return;
+    }
+    if (SamePixels(canvas.work, frame)) {  // an earlier zoom of the step shared the frame
+        canvas.work = canvas.pictures.Take(frame.width(), frame.height(), frame.format());
+        if (canvas.work.isNull()) {
+            throw CAppException("Failed DrawImage while scaling the buffer.");
+        }
+        const size_t rowBytes = static_cast<size_t>(frame.bytesPerLine());
+        for (int y = 0; y < frame.height(); ++y) {
+            std::memcpy(canvas.work.scanLine(y), frame.constScanLine(y), rowBytes);
+        }
+    } else if (!(sameKind && IsWhole(target, frame) && LiesWithin(source, frame))) {
+        ZoomedFrame(canvas);  // pixels this zoom does not write stay black
+    }
+    canvas.workUnset = false;
+    ScaleImage(canvas.work, target, frame, source, canvas.zoomScratch);
+}
+
 // The output picture as a copy of the top left (width x height) of the work picture.
 QImage CopyOfWork(FrameCanvas& canvas, int width, int height) {
     const QImage& work = canvas.work;
@@ -60,8 +107,16 @@ bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* 
         EndCanvas(canvas);
         throw;
     }
-    canvas.work.fill(0xff000000u);
+    canvas.workUnset = true;
     return true;
+}
+
+const QImage& ZoomedFrame(FrameCanvas& canvas) {
+    if (canvas.workUnset && !canvas.work.isNull()) {
+        canvas.work.fill(0xff000000u);
+    }
+    canvas.workUnset = false;
+    return canvas.work;
 }
 
 void EndCanvas(FrameCanvas& canvas) {
@@ -82,8 +137,7 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
         const QRectF source(static_cast<float>(x) * f.x, static_cast<float>(y) * f.y,
                             static_cast<float>(w) * f.x, static_cast<float>(h) * f.y);
         const RectF& b = canvas.bufferRect;
-        ScaleImage(canvas.work, QRectF(b.x, b.y, b.width, b.height), canvas.frame, source,
-                   canvas.zoomScratch);
+        ZoomWork(canvas, QRectF(b.x, b.y, b.width, b.height), source);
         canvas.pictures.Give(std::move(canvas.output));
         const int width = static_cast<int>(b.width), height = static_cast<int>(b.height);
         if (blank == 1) {

@@ -24,8 +24,12 @@ struct ScaleXY {
 };
 
 struct FrameCanvas {
-    QImage frame;   // the frame as the filters left it (Format_RGB32)
-    QImage work;    // frame-sized; scaleBuffer fills it with the zoomed frame
+    QImage frame;  // the frame as the filters left it (Format_RGB32)
+    // Frame-sized; scaleBuffer fills it with the zoomed frame (for a zoom onto the whole frame it
+    // is the frame picture itself, shared). Read it through ZoomedFrame: before the step's first
+    // scaleBuffer its pixels are not written (`workUnset`) and it stands for a black picture.
+    QImage work;
+    bool workUnset = false;
     QImage output;  // made by scaleBuffer; every item is drawn on it
     // The format of the frame being drawn, kept after the step as the format of the frame drawn
     // last (what loadImage outside a step limits pictures to); none before the first frame. A
@@ -46,19 +50,25 @@ struct FrameCanvas {
     CTextLayers texts;                 // the texts drawn lately, rendered
 };
 
-// Begins a draw step: the frame picture from the payload, an empty (black) work picture of the
-// frame's size, the format, buffer rectangle and both scales (each raised to 0.01). The zoom
-// rectangle becomes the buffer rectangle in script coordinates. Throws like CreateBitMapFromBuffer
-// and returns false when a picture could not be made (the canvas is then empty).
+// Begins a draw step: the frame picture from the payload, a work picture of the frame's size that
+// reads as black (ZoomedFrame), the format, buffer rectangle and both scales (each raised to 0.01).
+// The zoom rectangle becomes the buffer rectangle in script coordinates. Throws like
+// CreateBitMapFromBuffer and returns false when a picture could not be made (the canvas is then
+// empty).
 bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
                  const RectF& bufferRect);
+
+// The work picture as items see it: black until the step's first scaleBuffer (filled then, the
+// first time something reads it before).
+const QImage& ZoomedFrame(FrameCanvas& canvas);
 
 // Ends a draw step: gives the three pictures back to the pool (the format stays).
 void EndCanvas(FrameCanvas& canvas);
 
 // The zoom step (basic_anim's scaleBuffer): stores (x, y, w, h) as the zoom rectangle, draws that
-// part of the frame bilinearly over the whole work picture (ScaleImage, on this thread) and makes
-// the output picture, black when `blank` is exactly 1, else a copy of the work picture. Throws
+// part of the frame bilinearly over the whole work picture (ScaleImage, on this thread; the whole
+// frame over the whole work picture makes the work picture the frame's, shared) and makes the
+// output picture, black when `blank` is exactly 1, else a copy of the work picture. Throws
 // CAppException with the text the script sees.
 void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank);
 

@@ -38,8 +38,8 @@ public:
     QSize getImgSize(const std::string& name) const;
     // Copies (x, y, w, h), script coordinates, of the frame (or the zoomed frame when `zoomed` is
     // nonzero), enlarged by (sx, sy), into a new snapshot; returns its handle (0, 1, 2, ...).
-    uint32_t createSnapAnimItem(const FrameCanvas& canvas, float x, float y, float w, float h,
-                                float sx, float sy, uint8_t zoomed);
+    uint32_t createSnapAnimItem(FrameCanvas& canvas, float x, float y, float w, float h, float sx,
+                                float sy, uint8_t zoomed);
     void releaseSnapAnimItem(uint32_t handle);
 
     void drawImgAnimItem(FrameCanvas& canvas, const std::string& name, const DrawOptions& options,

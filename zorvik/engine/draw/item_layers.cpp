@@ -1,5 +1,9 @@
 #include "zorvik/engine/draw/item_layers.h"
 
+#include <QPainter>
+
+#include "common/exceptions.h"
+
 namespace zorvik {
 
 namespace {
@@ -15,21 +19,33 @@ bool SameRect(const QRectF& a, const QRectF& b) {
 }
 }  // namespace
 
+bool CItemLayers::Change(Entry& entry, bool smooth, const QImage& target, const QImage& picture,
+                         const QRectF& source, const QTransform& matrix, float opacity) {
+    const qint64 pictureKey = picture.cacheKey();
+    if (entry.smooth == smooth && entry.pictureKey == pictureKey &&
+        entry.targetSize == target.size() && SameRect(entry.source, source) &&
+        SameMatrix(entry.matrix, matrix) && (!smooth || entry.opacity == opacity)) {
+        return false;
+    }
+    m_pixels -= entry.Pixels();
+    entry.layer = {};
+    entry.smoothLayer = {};
+    entry.rendered = false;
+    entry.smooth = smooth;
+    entry.pictureKey = pictureKey;
+    entry.source = source;
+    entry.matrix = matrix;
+    entry.targetSize = target.size();
+    entry.opacity = opacity;
+    ++m_samplings;
+    return true;
+}
+
 void CItemLayers::Draw(Item item, QImage& target, const QImage& picture, const QRectF& source,
                        const QTransform& matrix, float opacity) {
     Entry& entry = m_items[item];
     entry.lastUse = ++m_uses;
-    const qint64 pictureKey = picture.cacheKey();
-    if (entry.pictureKey != pictureKey || entry.targetSize != target.size() ||
-        !SameRect(entry.source, source) || !SameMatrix(entry.matrix, matrix)) {
-        m_pixels -= entry.layer.pixels.size();
-        entry.layer = {};
-        entry.rendered = false;
-        entry.pictureKey = pictureKey;
-        entry.source = source;
-        entry.matrix = matrix;
-        entry.targetSize = target.size();
-        ++m_samplings;
+    if (Change(entry, false, target, picture, source, matrix, opacity)) {
         DrawBicubic(target, picture, source, matrix, opacity);
         Trim();
         return;
@@ -44,10 +60,40 @@ void CItemLayers::Draw(Item item, QImage& target, const QImage& picture, const Q
     BlendBicubicLayer(target, entry.layer, opacity);
 }
 
+void CItemLayers::DrawSmooth(Item item, QImage& target, const QImage& picture, const QRectF& source,
+                             const QTransform& matrix, float opacity) {
+    Entry& entry = m_items[item];
+    entry.lastUse = ++m_uses;
+    if (Change(entry, true, target, picture, source, matrix, opacity)) {
+        DrawSmoothReference(target, picture, source, matrix, opacity);
+        Trim();
+        return;
+    }
+    if (!entry.rendered) {
+        // Every pixel the picture can reach: its rectangle through the matrix, a pixel wider.
+        const QRect area = matrix.mapRect(QRectF(0, 0, source.width(), source.height()))
+                               .toAlignedRect()
+                               .adjusted(-1, -1, 1, 1) &
+                           target.rect();
+        QImage& clear = m_canvas.Prepare(target, area);
+        if (clear.isNull()) {  // no memory for the layer: draw as the first time
+            DrawSmoothReference(target, picture, source, matrix, opacity);
+            return;
+        }
+        DrawSmoothReference(clear, picture, source, matrix, opacity);
+        m_canvas.Read(area, entry.smoothLayer);
+        entry.rendered = true;
+        m_pixels += entry.smoothLayer.pixels.size();
+        ++m_samplings;
+        Trim();
+    }
+    BlendPremultipliedLayer(target, entry.smoothLayer);
+}
+
 void CItemLayers::Forget(Item item) {
     const auto found = m_items.find(item);
     if (found != m_items.end()) {
-        m_pixels -= found->second.layer.pixels.size();
+        m_pixels -= found->second.Pixels();
         m_items.erase(found);
     }
 }
@@ -55,6 +101,19 @@ void CItemLayers::Forget(Item item) {
 void CItemLayers::Clear() {
     m_items.clear();
     m_pixels = 0;
+    m_canvas = CLayerCanvas();
+}
+
+void DrawSmoothReference(QImage& target, const QImage& picture, const QRectF& source,
+                         const QTransform& matrix, float opacity) {
+    QPainter painter(&target);
+    if (!painter.isActive()) {
+        throw CAppException("Failed DrawImage while drawing a bitmap.");
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setTransform(matrix);
+    painter.setOpacity(opacity);
+    painter.drawImage(QRectF(0, 0, source.width(), source.height()), picture, source);
 }
 
 // Drops the least recently drawn items while the layers or the items exceed their bounds; the one
@@ -71,7 +130,7 @@ void CItemLayers::Trim() {
         if (oldest == m_items.end()) {
             return;
         }
-        m_pixels -= oldest->second.layer.pixels.size();
+        m_pixels -= oldest->second.Pixels();
         m_items.erase(oldest);
     }
 }

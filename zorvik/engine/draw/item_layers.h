@@ -1,9 +1,12 @@
-// The transformed pictures of the items drawn with high quality, kept from one frame to the next:
-// an item that draws the same picture content through the same matrix onto a frame of the same
+// The transformed pictures of the items, kept from one frame to the next: an item that draws the
+// same picture content through the same matrix with the same quality onto a frame of the same
 // size as in its last draw blends its kept layer instead of sampling the picture again, so a still
 // card or sticker costs one blend per frame. Any change drops the layer. An item's first draw
 // after a change samples straight onto the frame (an item that moves every frame never pays for
-// a layer); its second identical draw makes the layer. Engine thread only.
+// a layer); its second identical draw makes the layer. High quality keeps the bicubic samples
+// before opacity (an alpha change keeps the layer); bilinear keeps what QPainter's smooth
+// transform left on a clear picture with the item's opacity (premultiplied_layer.h), so its
+// opacity is part of what must stay. Engine thread only.
 #pragma once
 
 #include <QImage>
@@ -13,6 +16,7 @@
 #include <map>
 
 #include "zorvik/engine/draw/bicubic.h"
+#include "zorvik/engine/draw/premultiplied_layer.h"
 
 namespace zorvik {
 
@@ -40,7 +44,12 @@ public:
     // size.
     void Draw(Item item, QImage& target, const QImage& picture, const QRectF& source,
               const QTransform& matrix, float opacity);
-    // Drops what is kept of an item (it stopped drawing with high quality, or it is gone).
+    // QPainter's smooth drawImage of `source` of `picture` into (0, 0, source size) through
+    // `matrix` with `opacity`, through the item's layer when its last draw was this one with the
+    // same picture content, source rectangle, matrix, opacity and target size.
+    void DrawSmooth(Item item, QImage& target, const QImage& picture, const QRectF& source,
+                    const QTransform& matrix, float opacity);
+    // Drops what is kept of an item (it is gone).
     void Forget(Item item);
     void Clear();
 
@@ -49,20 +58,33 @@ public:
 
 private:
     struct Entry {
+        bool smooth = false;  // the last draw was bilinear
         qint64 pictureKey = 0;
         QRectF source;
         QTransform matrix;
         QSize targetSize;
-        bool rendered = false;  // `layer` holds the draw
+        float opacity = 0;      // of a bilinear draw
+        bool rendered = false;  // the layer holds the draw
         BicubicLayer layer;
+        PremultipliedLayer smoothLayer;
         uint64_t lastUse = 0;
+        size_t Pixels() const { return layer.pixels.size() + smoothLayer.pixels.size(); }
     };
+    // The item's entry, emptied and set to the draw when the draw differs from its last one.
+    // Returns whether it was set so.
+    bool Change(Entry& entry, bool smooth, const QImage& target, const QImage& picture,
+                const QRectF& source, const QTransform& matrix, float opacity);
     void Trim();
 
     std::map<Item, Entry> m_items;
     size_t m_pixels = 0;
     size_t m_samplings = 0;
     uint64_t m_uses = 0;
+    CLayerCanvas m_canvas;
 };
+
+// QPainter's smooth drawImage as DrawBitmap draws a bilinear item (the reference of the layers).
+void DrawSmoothReference(QImage& target, const QImage& picture, const QRectF& source,
+                         const QTransform& matrix, float opacity);
 
 }  // namespace zorvik

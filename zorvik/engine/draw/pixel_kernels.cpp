@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if ZORVIK_HAVE_X86_VARIANTS
+#include <immintrin.h>
+#endif
+
 namespace zorvik {
 
 namespace {
@@ -17,14 +21,14 @@ inline uint8_t Clamp255(int32_t v) {
 inline uint32_t DivideBy255(uint32_t x) {
     return (x + 128 + ((x + 128) >> 8)) >> 8;
 }
-}  // namespace
 
-ZORVIK_VECTOR_KERNEL void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr,
-                                     size_t count) {
+// The plain forms: four-byte loads and stores, the last pixel byte-wise so that nothing past the
+// row is touched.
+ZORVIK_KERNEL_BODY void BgrToRgb32Plain(uint32_t* __restrict out, const uint8_t* __restrict bgr,
+                                        size_t count) {
     if (count == 0) {
         return;
     }
-    // Four-byte loads; the last pixel is read byte-wise so nothing past the row is touched.
     for (size_t x = 0; x + 1 < count; ++x) {
         uint32_t p;
         std::memcpy(&p, bgr + 3 * x, 4);
@@ -34,16 +38,90 @@ ZORVIK_VECTOR_KERNEL void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __
     out[count - 1] = 0xff000000u | (uint32_t{last[2]} << 16) | (uint32_t{last[1]} << 8) | last[0];
 }
 
-ZORVIK_VECTOR_KERNEL void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in,
-                                     size_t count) {
+// Four-byte stores, each overlapping the next pixel's first byte, which that pixel rewrites.
+ZORVIK_KERNEL_BODY void Rgb32ToBgrPlain(uint8_t* __restrict bgr, const uint32_t* __restrict in,
+                                        size_t count) {
     if (count == 0) {
         return;
     }
-    // Four-byte stores, each overlapping the next pixel's first byte, which that pixel rewrites.
     for (size_t x = 0; x + 1 < count; ++x) {
         std::memcpy(bgr + 3 * x, &in[x], 4);
     }
     std::memcpy(bgr + 3 * (count - 1), &in[count - 1], 3);
+}
+
+#if ZORVIK_HAVE_X86_VARIANTS
+// Eight pixels a step through byte shuffles: each 128-bit half takes four pixels (twelve bytes)
+// apart into words or puts four words together. Loads and stores of sixteen bytes reach four bytes
+// past the twelve they use, so the steps stop ten pixels before the row's end and the plain form
+// does the rest (its stores also rewrite the four bytes past the last step's pixels).
+ZORVIK_KERNEL_ENTRY ZORVIK_TARGET_AVX2 void BgrToRgb32Shuffled(uint32_t* __restrict out,
+                                                               const uint8_t* __restrict bgr,
+                                                               size_t count) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    size_t x = 0;
+    for (; x + 10 <= count; x += 8) {
+        const __m256i in = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(bgr + 3 * x + 12),
+                                               reinterpret_cast<const __m128i*>(bgr + 3 * x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(in, spread), opaque));
+    }
+    BgrToRgb32Plain(out + x, bgr + 3 * x, count - x);
+}
+
+ZORVIK_KERNEL_ENTRY ZORVIK_TARGET_AVX2 void Rgb32ToBgrShuffled(uint8_t* __restrict bgr,
+                                                               const uint32_t* __restrict in,
+                                                               size_t count) {
+    const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t x = 0;
+    for (; x + 10 <= count; x += 8) {
+        const __m256i packed = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)), gather);
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(bgr + 3 * x + 12),
+                             reinterpret_cast<__m128i*>(bgr + 3 * x), packed);
+    }
+    Rgb32ToBgrPlain(bgr + 3 * x, in + x, count - x);
+}
+#endif
+
+using BgrToRgb32Fn = void(uint32_t*, const uint8_t*, size_t);
+using Rgb32ToBgrFn = void(uint8_t*, const uint32_t*, size_t);
+#if ZORVIK_HAVE_X86_VARIANTS
+constinit CKernelTable<BgrToRgb32Fn, 2> kBgrToRgb32(
+    "BgrToRgb32", {{{kBaselineVariant, &CompiledFor<BgrToRgb32Plain>::Baseline},
+                    {kAvx2Variant, &BgrToRgb32Shuffled}}});
+constinit CKernelTable<Rgb32ToBgrFn, 2> kRgb32ToBgr(
+    "Rgb32ToBgr", {{{kBaselineVariant, &CompiledFor<Rgb32ToBgrPlain>::Baseline},
+                    {kAvx2Variant, &Rgb32ToBgrShuffled}}});
+#else
+constinit CKernelTable<BgrToRgb32Fn, 2> kBgrToRgb32 =
+    BaselineAndAvx2<BgrToRgb32Plain>("BgrToRgb32");
+constinit CKernelTable<Rgb32ToBgrFn, 2> kRgb32ToBgr =
+    BaselineAndAvx2<Rgb32ToBgrPlain>("Rgb32ToBgr");
+#endif
+}  // namespace
+
+void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr, size_t count) {
+    kBgrToRgb32.Chosen()(out, bgr, count);
+}
+
+void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in, size_t count) {
+    kRgb32ToBgr.Chosen()(bgr, in, count);
+}
+
+void BgrToRgb32Reference(uint32_t* out, const uint8_t* bgr, size_t count) {
+    BgrToRgb32Plain(out, bgr, count);
+}
+
+void Rgb32ToBgrReference(uint8_t* bgr, const uint32_t* in, size_t count) {
+    Rgb32ToBgrPlain(bgr, in, count);
+}
+
+std::vector<KernelDescription> FrameConversionKernels() {
+    return {kBgrToRgb32.Describe(), kRgb32ToBgr.Describe()};
 }
 
 ZORVIK_VECTOR_KERNEL void PlanarChromaTerms(int32_t* __restrict terms, const uint8_t* __restrict u,

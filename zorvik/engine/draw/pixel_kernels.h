@@ -4,12 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "frame/kernel_variants.h"
 
 namespace zorvik {
 
-// 24-bit BGR pixels to 0xffRRGGBB words, and back (the reverse writes exactly 3 * count bytes).
+// 24-bit BGR pixels to 0xffRRGGBB words, and back (the reverse writes exactly 3 * count bytes),
+// each through its variant in force; the plain forms beside them, and both kernels' variants.
 void BgrToRgb32(uint32_t* __restrict out, const uint8_t* __restrict bgr, size_t count);
 void Rgb32ToBgr(uint8_t* __restrict bgr, const uint32_t* __restrict in, size_t count);
+void BgrToRgb32Reference(uint32_t* out, const uint8_t* bgr, size_t count);
+void Rgb32ToBgrReference(uint8_t* bgr, const uint32_t* in, size_t count);
+std::vector<KernelDescription> FrameConversionKernels();
 
 // The chroma terms of one pair of planar rows (red, green, blue, `width` each, in `terms`), from
 // their U and V rows (one sample per pair of pixels).

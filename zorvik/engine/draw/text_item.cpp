@@ -166,11 +166,12 @@ QRect PassArea(const PreparedText& prepared, const TextPassPaint& pass, float si
 }
 
 void RenderText(const PreparedText& prepared, float size, const QImage& target,
-                TextRendering& rendering, CPassCanvas& passCanvas) {
+                TextRendering& rendering, CLayerCanvas& passCanvas) {
     rendering.shadow = {};
     for (size_t i = 0; i < prepared.passes.size(); ++i) {
         const TextPassPaint& pass = prepared.passes[i];
-        TextPass& out = i + 1 < prepared.passes.size() ? rendering.shadow : rendering.text;
+        PremultipliedLayer& out =
+            i + 1 < prepared.passes.size() ? rendering.shadow : rendering.text;
         const QRect area = PassArea(prepared, pass, size, target);
         QImage& picture = passCanvas.Prepare(target, area);
         if (picture.isNull()) {
@@ -236,7 +237,7 @@ void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextP
         }
         const TextRendering& rendering =
             canvas.texts.Find(KeyOf(args, paint, matrix, canvas.output),
-                              [&](TextRendering& out, CPassCanvas& passCanvas) {
+                              [&](TextRendering& out, CLayerCanvas& passCanvas) {
                                   RenderText(PrepareText(canvas, args, paint, matrix), args.size,
                                              canvas.output, out, passCanvas);
                               });

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zorvik/engine/draw/pixel_kernels.h"
-
 namespace zorvik {
 
 namespace {
@@ -12,16 +10,6 @@ bool SameMatrix(const QTransform& a, const QTransform& b) {
     return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() &&
            a.m22() == b.m22() && a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() &&
            a.m33() == b.m33();
-}
-
-void BlendPass(QImage& target, const TextPass& pass) {
-    const int width = pass.area.width();
-    for (int row = 0; row < pass.area.height(); ++row) {
-        auto* out =
-            reinterpret_cast<uint32_t*>(target.scanLine(pass.area.top() + row)) + pass.area.left();
-        RasterSourceOverRow(out, &pass.pixels[static_cast<size_t>(row) * width],
-                            static_cast<size_t>(width));
-    }
 }
 
 size_t PixelsOf(const TextRendering& r) {
@@ -35,63 +23,6 @@ bool TextLayerKey::operator==(const TextLayerKey& o) const {
            trimming == o.trimming && red == o.red && green == o.green && blue == o.blue &&
            alpha == o.alpha && shadow == o.shadow && SameMatrix(matrix, o.matrix) &&
            targetSize == o.targetSize && targetFormat == o.targetFormat;
-}
-
-QImage& CPassCanvas::Prepare(const QImage& target, const QRect& area) {
-    if (m_picture.size() != target.size() ||
-        m_picture.format() != QImage::Format_ARGB32_Premultiplied ||
-        m_picture.dotsPerMeterX() != target.dotsPerMeterX() ||
-        m_picture.dotsPerMeterY() != target.dotsPerMeterY()) {
-        m_picture = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-        if (m_picture.isNull()) {
-            return m_picture;
-        }
-        m_picture.setDotsPerMeterX(target.dotsPerMeterX());
-        m_picture.setDotsPerMeterY(target.dotsPerMeterY());
-    }
-    const QRect clear = area & m_picture.rect();
-    for (int y = clear.top(); y <= clear.bottom(); ++y) {
-        std::memset(reinterpret_cast<uint32_t*>(m_picture.scanLine(y)) + clear.left(), 0,
-                    static_cast<size_t>(clear.width()) * 4);
-    }
-    return m_picture;
-}
-
-void CPassCanvas::Read(const QRect& area, TextPass& pass) const {
-    const QRect within = area & m_picture.rect();
-    int left = within.right() + 1, right = within.left() - 1;
-    int top = within.bottom() + 1, bottom = within.top() - 1;
-    for (int y = within.top(); y <= within.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(m_picture.constScanLine(y));
-        int first = within.left();
-        while (first <= within.right() && row[first] == 0) {
-            ++first;
-        }
-        if (first > within.right()) {
-            continue;
-        }
-        int last = within.right();
-        while (row[last] == 0) {
-            --last;
-        }
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    if (left > right) {
-        pass.area = QRect();
-        pass.pixels.clear();
-        return;
-    }
-    pass.area = QRect(QPoint(left, top), QPoint(right, bottom));
-    const size_t width = static_cast<size_t>(pass.area.width());
-    pass.pixels.resize(width * static_cast<size_t>(pass.area.height()));
-    for (int y = top; y <= bottom; ++y) {
-        std::memcpy(&pass.pixels[static_cast<size_t>(y - top) * width],
-                    reinterpret_cast<const uint32_t*>(m_picture.constScanLine(y)) + left,
-                    width * 4);
-    }
 }
 
 const TextRendering& CTextLayers::Find(const TextLayerKey& key, const Render& render) {
@@ -137,7 +68,7 @@ void CTextLayers::NextStep() {
 
 void CTextLayers::Clear() {
     m_entries.clear();
-    m_canvas = CPassCanvas();
+    m_canvas = CLayerCanvas();
 }
 
 size_t CTextLayers::Pixels() const {
@@ -168,8 +99,8 @@ void CTextLayers::Trim() {
 }
 
 void BlendTextRendering(QImage& target, const TextRendering& rendering) {
-    BlendPass(target, rendering.shadow);
-    BlendPass(target, rendering.text);
+    BlendPremultipliedLayer(target, rendering.shadow);
+    BlendPremultipliedLayer(target, rendering.text);
 }
 
 }  // namespace zorvik

@@ -22,18 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "zorvik/engine/draw/premultiplied_layer.h"
+
 namespace zorvik {
 
-// What one pass left: premultiplied pixels, row by row over `area` (target pixels; empty when the
-// pass left nothing).
-struct TextPass {
-    QRect area;
-    std::vector<uint32_t> pixels;
-};
-
 struct TextRendering {
-    TextPass shadow;  // empty without a shadow
-    TextPass text;
+    PremultipliedLayer shadow;  // empty without a shadow
+    PremultipliedLayer text;
 };
 
 // Everything a text's pixels depend on. Numbers compare value by value (a NaN is never equal, so
@@ -49,28 +44,13 @@ struct TextLayerKey {
     bool operator==(const TextLayerKey& other) const;
 };
 
-// The clear premultiplied picture a pass is painted on, and what it left read back. A painter on
-// Picture() draws exactly as it would on the target (same size and resolution).
-class CPassCanvas {
-public:
-    // A picture of the target's size and resolution whose `area` is clear (other pixels are what
-    // earlier passes left). Null when it cannot be made.
-    QImage& Prepare(const QImage& target, const QRect& area);
-    // Copies the pixels that are not clear within `area` (the smallest rectangle holding them)
-    // into `pass`, reusing its memory.
-    void Read(const QRect& area, TextPass& pass) const;
-
-private:
-    QImage m_picture;
-};
-
 class CTextLayers {
 public:
     static constexpr size_t kMaxEntries = 32;
     static constexpr size_t kMaxPixels = size_t{2} << 20;  // of all kept passes together
     static constexpr uint64_t kStepsKept = 90;             // three seconds at 30 frames/s
 
-    using Render = std::function<void(TextRendering&, CPassCanvas&)>;
+    using Render = std::function<void(TextRendering&, CLayerCanvas&)>;
     // The rendering of `key`: the kept one, or what `render` makes of it now (into memory that
     // an older rendering had, when one goes). `render` may throw; nothing is kept then.
     const TextRendering& Find(const TextLayerKey& key, const Render& render);
@@ -91,7 +71,7 @@ private:
     void Trim();
 
     std::vector<Entry> m_entries;
-    CPassCanvas m_canvas;
+    CLayerCanvas m_canvas;
     uint64_t m_step = 0, m_uses = 0;
     size_t m_renders = 0;
 };
