@@ -178,6 +178,34 @@ INSTANTIATE_TEST_SUITE_P(Matrices, BicubicAgreement,
                                             ::testing::Values(1.0f, 0.55f), ::testing::Bool()),
                          AgreementName);
 
+// An opaque picture: at full opacity the kept layer's runs of opaque samples are copied, the rest
+// blended, and the pixels are the reference's as ever.
+TEST(BicubicAgreementOpaque, KeptLayersOfOpaquePicturesDrawWhatTheReferenceDraws) {
+    QImage picture = Noise(45, 31, 3);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            row[x] |= 0xff000000u;
+        }
+    }
+    for (const WarpCase& c : kWarpCases) {
+        for (float opacity : {1.0f, 0.55f}) {
+            SCOPED_TRACE(std::string(c.name) + " at opacity " + std::to_string(opacity));
+            const QRectF source(0, 0, 45, 31);
+            const QImage background = Target(83, 67, QImage::Format_RGB32, 5);
+            QImage want = background.copy();
+            DrawBicubicReference(want, picture, source, c.matrix, opacity);
+            ForEachVariant([&] {
+                BicubicLayer layer;
+                RenderBicubic(layer, background.size(), picture, source, c.matrix);
+                QImage blended = background.copy();
+                BlendBicubicLayer(blended, layer, opacity);
+                EXPECT_EQ(FirstDifference(blended, want), "");
+            });
+        }
+    }
+}
+
 struct ResizeCase {
     const char* name;
     QSize picture;

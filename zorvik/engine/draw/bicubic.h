@@ -16,6 +16,7 @@
 #include <QSizeF>
 #include <QTransform>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "frame/kernel_variants.h"
@@ -46,6 +47,9 @@ struct BicubicLayer {
     QRect area;                    // target pixels, clipped to the target
     std::vector<uint32_t> pixels;  // premultiplied samples, row by row over `area`
     std::vector<uint8_t> drawn;    // 1 where the pixel's centre falls inside the picture
+    // Per row, the longest run [first, end) of drawn opaque samples (columns of `area`): at full
+    // opacity they replace the target's pixels, which a copy does.
+    std::vector<std::pair<int, int>> opaqueRuns;
 };
 
 // The kernels of the fast forms, each with its variants and the one in force.

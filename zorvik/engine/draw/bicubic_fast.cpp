@@ -506,6 +506,24 @@ void RenderBicubic(BicubicLayer& layer, QSize targetSize, const QImage& source,
         std::memcpy(&layer.pixels[at], samples, sizeof(uint32_t) * n);
         std::memcpy(&layer.drawn[at], drawn, n);
     });
+    layer.opaqueRuns.assign(static_cast<size_t>(layer.area.height()), {0, 0});
+    for (int row = 0; row < layer.area.height(); ++row) {
+        const size_t at = static_cast<size_t>(row) * n;
+        std::pair<int, int>& longest = layer.opaqueRuns[static_cast<size_t>(row)];
+        for (int c = 0; c < n;) {
+            if (layer.drawn[at + c] == 0 || (layer.pixels[at + c] >> 24) != 255) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < n && layer.drawn[at + c] != 0 && (layer.pixels[at + c] >> 24) == 255) {
+                ++c;
+            }
+            if (c - first > longest.second - longest.first) {
+                longest = {first, c};
+            }
+        }
+    }
 }
 
 void BlendBicubicLayer(QImage& target, const BicubicLayer& layer, float opacity) {
@@ -516,11 +534,22 @@ void BlendBicubicLayer(QImage& target, const BicubicLayer& layer, float opacity)
     const uint32_t alphaScale = AlphaScale(opacity);
     const uint32_t opaque = OpaqueBits(target);
     const int n = layer.area.width();
+    const auto blend = kBlendRow.Chosen();
     for (int row = 0; row < layer.area.height(); ++row) {
         auto* out = reinterpret_cast<uint32_t*>(target.scanLine(layer.area.top() + row)) +
                     layer.area.left();
         const size_t at = static_cast<size_t>(row) * n;
-        kBlendRow.Chosen()(out, &layer.pixels[at], &layer.drawn[at], n, alphaScale, opaque);
+        const auto [first, end] = alphaScale >= 256 && !layer.opaqueRuns.empty()
+                                      ? layer.opaqueRuns[static_cast<size_t>(row)]
+                                      : std::pair<int, int>{0, 0};
+        if (first == end) {
+            blend(out, &layer.pixels[at], &layer.drawn[at], n, alphaScale, opaque);
+            continue;
+        }
+        blend(out, &layer.pixels[at], &layer.drawn[at], first, alphaScale, opaque);
+        std::memcpy(out + first, &layer.pixels[at + first], sizeof(uint32_t) * (end - first));
+        blend(out + end, &layer.pixels[at + end], &layer.drawn[at + end], n - end, alphaScale,
+              opaque);
     }
 }
 
