@@ -135,6 +135,51 @@ TEST_F(RegistryFixture, AnimationClockStartsWhenTheItemLoads) {
     EXPECT_EQ(Rgb(frame.canvas.output, 4, 4), 0xff0000u);
 }
 
+// A script that draws one picture twice a frame in two places (and a snapshot twice) keeps a layer
+// for each draw: from the third frame on nothing is sampled, and every frame has the pixels that a
+// registry drawing it for the first time gives, in both qualities.
+TEST_F(RegistryFixture, EachDrawOfAnItemInAFrameKeepsItsOwnLayer) {
+    const std::string picture = SavedPicture(12, 9);
+    for (uint8_t quality : {uint8_t{1}, uint8_t{0}}) {
+        CImageRegistry fresh{TestTick};
+        registry.loadImage(picture, &item1, nullptr);
+        fresh.loadImage(picture, &item1, nullptr);
+        const auto drawFrame = [&](CImageRegistry& r, CanvasFixture& frame, uint32_t snapshot) {
+            scaleBuffer(frame.canvas, 0, 0, 320, 240, 0);
+            for (double x : {30.25, 170.5}) {
+                QTransform m = QTransform::fromTranslate(x, 40.75);
+                m.rotate(11);
+                r.drawImgAnimItem(frame.canvas, picture, {70, 0, quality}, 0, m, &item1);
+                QTransform s = QTransform::fromTranslate(x, 140.5);
+                r.drawSnapAnimItem(frame.canvas, snapshot, {100, 0, quality}, s);
+            }
+        };
+        CanvasFixture first(320, 240, Pattern);
+        const uint32_t snapshot = registry.createSnapAnimItem(first.canvas, 0, 0, 20, 20, 1, 1, 0);
+        size_t samplings = 0;
+        CanvasFixture frame(320, 240, Pattern);
+        const FrameFormat& format = *FindFrameFormatBySize(320, 240, kLayoutBgrBottomUp);
+        for (int frameNumber = 0; frameNumber < 4; ++frameNumber) {
+            ASSERT_TRUE(
+                BeginCanvas(frame.canvas, format, frame.payload.data(), RectF{0, 0, 320, 240}));
+            drawFrame(registry, frame, snapshot);
+            CanvasFixture want(320, 240, Pattern);
+            const uint32_t freshSnapshot =
+                fresh.createSnapAnimItem(first.canvas, 0, 0, 20, 20, 1, 1, 0);
+            drawFrame(fresh, want, freshSnapshot);
+            fresh.releaseSnapAnimItem(freshSnapshot);
+            EXPECT_EQ(frame.canvas.output, want.canvas.output)
+                << "frame " << frameNumber << " quality " << int(quality);
+            if (frameNumber == 2) {
+                samplings = registry.Layers().Samplings();
+            }
+        }
+        EXPECT_EQ(registry.Layers().Samplings(), samplings) << "quality " << int(quality);
+        registry.releaseSnapAnimItem(snapshot);
+        registry.unloadImage(picture, &item1);
+    }
+}
+
 TEST_F(RegistryFixture, ZoomedFlagPicksTheZoomedOrTheUnzoomedFrame) {
     // Left half red, right half blue; zooming onto the right half makes the zoomed frame blue.
     CanvasFixture frame(320, 240,

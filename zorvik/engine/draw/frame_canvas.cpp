@@ -85,6 +85,7 @@ bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* 
                  const RectF& bufferRect) {
     EndCanvas(canvas);
     canvas.texts.NextStep();
+    ++canvas.step;
     canvas.format = format;
     canvas.bufferRect = bufferRect;
     canvas.scriptFromFrame = {AtLeastMinimum(320.0f / bufferRect.width),

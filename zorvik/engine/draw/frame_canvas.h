@@ -42,6 +42,7 @@ struct FrameCanvas {
     // frame begins; scaleBuffer overwrites it with the script's rectangle, and items that follow
     // the zoom read it (so getCalculatedZoom reads it from here too).
     RectF zoomRect;
+    uint64_t step = 0;  // counts the draw steps begun
 
     CPicturePool pictures;             // the three pictures' memory between steps
     std::vector<int32_t> chromaTerms;  // the planar layout's working row of the frame in

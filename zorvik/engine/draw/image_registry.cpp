@@ -131,8 +131,11 @@ void CImageRegistry::drawImgAnimItem(FrameCanvas& canvas, const std::string& nam
     } catch (...) {
         throw CAppException("Caught an exception while drawing new image animItem.");
     }
+    const CItemLayers::Item drawn = CItemLayers::PictureItem(item, found->second.get());
     DrawBitmap(canvas, *picture, QRectF(0, 0, picture->width(), picture->height()), options, matrix,
-               false, {&m_layers, CItemLayers::PictureItem(item, found->second.get())});
+               false,
+               {&m_layers, CItemLayers::PictureItem(item, found->second.get(),
+                                                    m_occurrences.Next(canvas.step, drawn))});
 }
 
 void CImageRegistry::drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle,
@@ -144,8 +147,10 @@ void CImageRegistry::drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle,
             "handle.");
     }
     const QImage& snapshot = found->second;
-    DrawBitmap(canvas, snapshot, QRectF(0, 0, snapshot.width(), snapshot.height()), options, matrix,
-               true, {&m_layers, CItemLayers::Snapshot(handle)});
+    DrawBitmap(
+        canvas, snapshot, QRectF(0, 0, snapshot.width(), snapshot.height()), options, matrix, true,
+        {&m_layers, CItemLayers::Snapshot(
+                        handle, m_occurrences.Next(canvas.step, CItemLayers::Snapshot(handle)))});
 }
 
 void CImageRegistry::Clear() {

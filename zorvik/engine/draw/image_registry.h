@@ -15,6 +15,7 @@
 
 #include "zorvik/engine/draw/bitmap_container.h"
 #include "zorvik/engine/draw/draw_bitmap.h"
+#include "zorvik/engine/draw/draw_occurrences.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/item_layers.h"
 #include "zorvik/engine/draw/picture_pool.h"
@@ -51,6 +52,7 @@ public:
     void Clear();
 
     const CBitMapContainer* FindImage(const std::string& name) const;
+    const CItemLayers& Layers() const { return m_layers; }
     const QImage* FindSnapshot(uint32_t handle) const;
 
 private:
@@ -59,7 +61,8 @@ private:
     std::map<uint32_t, QImage> m_snapshots;
     CPicturePool m_snapshotPictures;  // the pictures of released snapshots, for the next ones
     ImageScaleScratch m_snapshotScratch;
-    CItemLayers m_layers;  // what the items drawn with high quality keep between frames
+    CItemLayers m_layers;  // what the items keep between frames
+    CDrawOccurrences m_occurrences;
     uint32_t m_nextSnapshot = 0;
 };
 

@@ -91,10 +91,11 @@ void CItemLayers::DrawSmooth(Item item, QImage& target, const QImage& picture, c
 }
 
 void CItemLayers::Forget(Item item) {
-    const auto found = m_items.find(item);
-    if (found != m_items.end()) {
-        m_pixels -= found->second.Pixels();
-        m_items.erase(found);
+    auto it = m_items.lower_bound({item.owner, item.picture, 0});
+    while (it != m_items.end() && it->first.owner == item.owner &&
+           it->first.picture == item.picture) {
+        m_pixels -= it->second.Pixels();
+        it = m_items.erase(it);
     }
 }
 

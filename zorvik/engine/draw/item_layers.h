@@ -23,16 +23,21 @@ namespace zorvik {
 class CItemLayers {
 public:
     // What draws: a picture item (the script's object and the picture it draws) or a snapshot
-    // (its handle).
+    // (its handle), and which of its draws in a frame this is (a script may draw one picture
+    // several times a frame, each in its own place: each draw keeps its own layer).
     struct Item {
         uintptr_t owner = 0;
         uintptr_t picture = 0;
+        uint32_t occurrence = 0;
         auto operator<=>(const Item&) const = default;
     };
-    static Item PictureItem(const void* item, const void* container) {
-        return {reinterpret_cast<uintptr_t>(item), reinterpret_cast<uintptr_t>(container)};
+    static Item PictureItem(const void* item, const void* container, uint32_t occurrence = 0) {
+        return {reinterpret_cast<uintptr_t>(item), reinterpret_cast<uintptr_t>(container),
+                occurrence};
     }
-    static Item Snapshot(uint32_t handle) { return {0, handle}; }
+    static Item Snapshot(uint32_t handle, uint32_t occurrence = 0) {
+        return {0, handle, occurrence};
+    }
 
     // All layers together hold at most kMaxPixels pixels, and at most kMaxItems items are
     // remembered; beyond either the least recently drawn go.
@@ -49,7 +54,7 @@ public:
     // same picture content, source rectangle, matrix, opacity and target size.
     void DrawSmooth(Item item, QImage& target, const QImage& picture, const QRectF& source,
                     const QTransform& matrix, float opacity);
-    // Drops what is kept of an item (it is gone).
+    // Drops what is kept of an item, every draw of it (it is gone).
     void Forget(Item item);
     void Clear();
 
