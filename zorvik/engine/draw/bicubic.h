@@ -5,8 +5,9 @@
 // Each operation has a plain reference form (one sample at a time, as the rule reads) and the fast
 // form the program uses. The fast forms compute the same sums in the same order, so their pixels
 // equal the reference's: separable where the matrix neither turns nor shears (the weights of every
-// target column and row made once, the source rows filtered once across), the rest with the
-// channels of a pixel side by side in vector lanes.
+// target column and row made once, the source rows filtered once across), the rest placing eight
+// target rows at once and sampling only the target pixels the picture covers, with the channels
+// of a pixel side by side in vector lanes.
 #pragma once
 
 #include <QImage>
@@ -46,9 +47,11 @@ struct BicubicLayer {
     QSize targetSize;
     QRect area;                    // target pixels, clipped to the target
     std::vector<uint32_t> pixels;  // premultiplied samples, row by row over `area`
-    std::vector<uint8_t> drawn;    // 1 where the pixel's centre falls inside the picture
-    // Per row, the longest run [first, end) of drawn opaque samples (columns of `area`): at full
-    // opacity they replace the target's pixels, which a copy does.
+    // Per row, the run [first, end) of columns of `area` drawn (where the pixels' centres fall
+    // inside the picture: one run, as a row crosses the picture once), and the longest run of
+    // opaque samples within it: at full opacity they replace the target's pixels, which a copy
+    // does.
+    std::vector<std::pair<int, int>> drawn;
     std::vector<std::pair<int, int>> opaqueRuns;
 };
 

@@ -69,9 +69,11 @@ inline AxisTaps MakeTaps(double sourceStart, double sourceLength, int size, doub
     return taps;
 }
 
-// The four Keys weights (a = -0.5) of the taps at -1, 0, 1, 2 for a fraction t in [0, 1).
-inline void CubicWeights(float t, float w[4]) {
-    const float t2 = t * t, t3 = t2 * t;
+// The four Keys weights (a = -0.5) of the taps at -1, 0, 1, 2 for a fraction t in [0, 1), for
+// one float or, the same arithmetic lane by lane, a vector of them.
+template <typename Float>
+inline void CubicWeights(const Float& t, Float w[4]) {
+    const Float t2 = t * t, t3 = t2 * t;
     w[0] = -0.5f * t3 + t2 - 0.5f * t;
     w[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
     w[2] = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
@@ -83,8 +85,9 @@ inline uint32_t PackPremultiplied(float a, float r, float g, float b) {
     r = std::clamp(r, 0.0f, a);
     g = std::clamp(g, 0.0f, a);
     b = std::clamp(b, 0.0f, a);
-    return (uint32_t(a + 0.5f) << 24) | (uint32_t(r + 0.5f) << 16) | (uint32_t(g + 0.5f) << 8) |
-           uint32_t(b + 0.5f);
+    // Through int, which holds every value here and which vector lanes convert to directly.
+    auto round = [](float v) { return static_cast<uint32_t>(static_cast<int>(v + 0.5f)); };
+    return (round(a) << 24) | (round(r) << 16) | (round(g) << 8) | round(b);
 }
 
 // Pixel bounds of a rectangle inside an image: the first and last whole pixel it touches.
