@@ -123,6 +123,13 @@ const WarpCase kWarpCases[] = {
     {"Shear", {37, 23}, {0, 0, 37, 23}, QTransform(1, 0.3, -0.45, 1.2, 20, 3)},
     {"ShearShrunk", {101, 77}, {0, 0, 101, 77}, QTransform(0.6, 0.2, 0.1, 0.4, 7, 9)},
     {"PartlyOutsideTheTarget", {61, 45}, {0, 0, 61, 45}, Turned(25, 1.3, -20, -15)},
+    // Taps far past the picture's edges (the source rectangle reaches beyond it), a turned picture
+    // larger than the target over many blocks of rows, one that lies on source pixels with a
+    // sub-pixel offset along one axis only, and a thin sliver (rows with one drawn pixel or none).
+    {"TurnedRectBeyondThePicture", {29, 21}, {-6.5, -4.25, 40, 30}, Turned(-23, 1.6, 30, 10)},
+    {"TurnedLargerThanTheTarget", {150, 97}, {0, 0, 150, 97}, Turned(33, 1.1, 20, -30)},
+    {"QuarterTurnSubPixel", {37, 23}, {0, 0, 37, 23}, Turned(90, 1.0, 40.25, 2)},
+    {"TurnedSliver", {61, 1}, {0, 0, 61, 1}, Turned(61, 1.2, 30, 3)},
     {"OnePixelPicture", {1, 1}, {0, 0, 1, 1}, QTransform(9.5, 0, 0, 7.25, 10.5, 10.5)},
 };
 
