@@ -32,12 +32,12 @@ struct AxisTaps {
     std::vector<float> weights;  // destination-major, `count` per destination index
 };
 
-inline AxisTaps MakeTaps(double sourceStart, double sourceLength, int size, double extent,
-                         int lowest, int highest) {
+// Makes the taps into `taps`, whose buffers are reused.
+inline void MakeTaps(AxisTaps& taps, double sourceStart, double sourceLength, int size,
+                     double extent, int lowest, int highest) {
     const double scale = sourceLength / extent;
     const double widen = std::max(scale, 1.0);
     const double support = 2.0 * widen;
-    AxisTaps taps;
     taps.count = static_cast<int>(std::ceil(support)) * 2 + 1;
     taps.first.resize(size);
     taps.weights.assign(static_cast<size_t>(size) * taps.count, 0.0f);
@@ -66,6 +66,12 @@ inline AxisTaps MakeTaps(double sourceStart, double sourceLength, int size, doub
             }
         }
     }
+}
+
+inline AxisTaps MakeTaps(double sourceStart, double sourceLength, int size, double extent,
+                         int lowest, int highest) {
+    AxisTaps taps;
+    MakeTaps(taps, sourceStart, sourceLength, size, extent, lowest, highest);
     return taps;
 }
 
@@ -134,11 +140,16 @@ inline uint32_t SourceOver(uint32_t source, uint32_t target, uint32_t alphaScale
 }
 // How much of each of `size` pixels along an axis the extent covers: 1 up to its last whole
 // pixel, the fraction of a pixel it ends in, 0 beyond.
-inline std::vector<float> Coverage(int size, double extent) {
-    std::vector<float> coverage(static_cast<size_t>(std::max(size, 0)));
+inline void Coverage(std::vector<float>& coverage, int size, double extent) {
+    coverage.resize(static_cast<size_t>(std::max(size, 0)));
     for (int i = 0; i < size; ++i) {
         coverage[static_cast<size_t>(i)] = static_cast<float>(std::clamp(extent - i, 0.0, 1.0));
     }
+}
+
+inline std::vector<float> Coverage(int size, double extent) {
+    std::vector<float> coverage;
+    Coverage(coverage, size, extent);
     return coverage;
 }
 }  // namespace bicubic_detail

@@ -46,6 +46,9 @@ struct Warp {
     }
 };
 
+void ResizeInto(QImage& result, const QImage& source, const QRectF& rect, QSize size,
+                QSizeF extent);
+
 bool PrepareWarp(QSize targetSize, const QImage& sourceImage, const QRectF& sourceRect,
                  const QTransform& toTarget, Warp& warp) {
     if (targetSize.isEmpty() || sourceImage.isNull() || sourceRect.isEmpty() ||
@@ -59,7 +62,10 @@ bool PrepareWarp(QSize targetSize, const QImage& sourceImage, const QRectF& sour
     if (kx < 1.0 || ky < 1.0) {
         const int w = std::max(1, static_cast<int>(std::ceil(rect.width() * std::min(kx, 1.0))));
         const int h = std::max(1, static_cast<int>(std::ceil(rect.height() * std::min(ky, 1.0))));
-        source = ResizeBicubic(source, rect, QSize(w, h), QSizeF(w, h));
+        // The shrunk picture is kept for the next draw, which fills it again in place.
+        thread_local QImage shrunk;
+        ResizeInto(shrunk, source, rect, QSize(w, h), QSizeF(w, h));
+        source = shrunk;
         map = QTransform(rect.width() / w, 0, 0, rect.height() / h, 0, 0) * map;
         rect = QRectF(0, 0, w, h);
     }
@@ -620,26 +626,42 @@ std::vector<KernelDescription> BicubicKernels() {
             kPackSpan.Describe(),         kBlendRow.Describe()};
 }
 
-QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, QSizeF extent) {
-    QImage result(size, QImage::Format_ARGB32_Premultiplied);
+namespace {
+// The working buffers of a resize, kept for the next (one set per thread).
+struct ResizeScratch {
+    AxisTaps tx, ty;
+    std::vector<float> horizontal, coverX, coverY, sums;
+};
+
+// ResizeBicubic into `result`, whose pixels are reused when it has the size and format and is
+// not shared.
+void ResizeInto(QImage& result, const QImage& sourceImage, const QRectF& rect, QSize size,
+                QSizeF extent) {
+    if (result.size() != size || result.format() != QImage::Format_ARGB32_Premultiplied) {
+        result = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
     if (result.isNull()) {
-        return result;
+        return;
     }
     if (sourceImage.isNull() || rect.isEmpty() || extent.isEmpty()) {
         result.fill(0u);
-        return result;
+        return;
     }
+    thread_local ResizeScratch s;
     const QImage source = AsPremultiplied(sourceImage);
     int x0, x1, y0, y1;
     PixelBounds(rect.x(), rect.width(), source.width(), x0, x1);
     PixelBounds(rect.y(), rect.height(), source.height(), y0, y1);
-    const AxisTaps tx = MakeTaps(rect.x(), rect.width(), size.width(), extent.width(), x0, x1);
-    const AxisTaps ty = MakeTaps(rect.y(), rect.height(), size.height(), extent.height(), y0, y1);
+    AxisTaps& tx = s.tx;
+    AxisTaps& ty = s.ty;
+    MakeTaps(tx, rect.x(), rect.width(), size.width(), extent.width(), x0, x1);
+    MakeTaps(ty, rect.y(), rect.height(), size.height(), extent.height(), y0, y1);
 
     // Horizontal pass over the rows the vertical taps need, four floats (b, g, r, a) per pixel.
     const int rows = y1 - y0 + 1;
     const int width = size.width();
-    std::vector<float> horizontal(static_cast<size_t>(rows) * width * 4);
+    std::vector<float>& horizontal = s.horizontal;
+    horizontal.resize(static_cast<size_t>(rows) * width * 4);
     for (int row = 0; row < rows; ++row) {
         const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(y0 + row));
         float* out = &horizontal[static_cast<size_t>(row) * width * 4];
@@ -659,9 +681,12 @@ QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, 
         }
     }
     // Vertical pass. Pixels the extent covers in part keep that part (premultiplied).
-    const std::vector<float> coverX = Coverage(width, extent.width());
-    const std::vector<float> coverY = Coverage(size.height(), extent.height());
-    std::vector<float> sums(static_cast<size_t>(width) * 4);
+    Coverage(s.coverX, width, extent.width());
+    Coverage(s.coverY, size.height(), extent.height());
+    const std::vector<float>& coverX = s.coverX;
+    const std::vector<float>& coverY = s.coverY;
+    std::vector<float>& sums = s.sums;
+    sums.resize(static_cast<size_t>(width) * 4);
     for (int j = 0; j < size.height(); ++j) {
         std::fill(sums.begin(), sums.end(), 0.0f);
         const float* w = &ty.weights[static_cast<size_t>(j) * ty.count];
@@ -678,10 +703,16 @@ QImage ResizeBicubic(const QImage& sourceImage, const QRectF& rect, QSize size, 
         auto* out = reinterpret_cast<uint32_t*>(result.scanLine(j));
         for (int i = 0; i < width; ++i) {
             const float c = coverX[static_cast<size_t>(i)] * coverY[static_cast<size_t>(j)];
-            const float* s = &sums[4 * static_cast<size_t>(i)];
-            out[i] = PackPremultiplied(c * s[3], c * s[2], c * s[1], c * s[0]);
+            const float* sum = &sums[4 * static_cast<size_t>(i)];
+            out[i] = PackPremultiplied(c * sum[3], c * sum[2], c * sum[1], c * sum[0]);
         }
     }
+}
+}  // namespace
+
+QImage ResizeBicubic(const QImage& source, const QRectF& rect, QSize size, QSizeF extent) {
+    QImage result;
+    ResizeInto(result, source, rect, size, extent);
     return result;
 }
 
