@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/event.h"
 #include "common/singleton_holder.h"
 
 namespace zorvik {
@@ -100,12 +100,12 @@ TEST(SingletonHolderTest, ConcurrentCreatesMakeOneInstanceDestroyedWithTheHolder
         CSingletonHolder<Counted> holder;
         EXPECT_FALSE(holder.IsCreated());
         EXPECT_EQ(holder.Get(), nullptr);
-        CEvent go(true);
+        std::latch go(1);
         std::vector<std::thread> threads;
         std::atomic<int> sawInstance{0};
         for (int i = 0; i < 8; ++i) {
             threads.emplace_back([&] {
-                go.Wait();
+                go.wait();
                 holder.Create([&] {
                     ++factoryCalls;
                     return std::make_unique<Counted>(alive);
@@ -113,7 +113,7 @@ TEST(SingletonHolderTest, ConcurrentCreatesMakeOneInstanceDestroyedWithTheHolder
                 sawInstance += holder.Get() != nullptr;
             });
         }
-        go.Set();
+        go.count_down();
         for (auto& thread : threads) {
             thread.join();
         }

@@ -2,18 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
+#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "common/event.h"
-
 namespace zorvik {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// True when `done` became ready within `limit`.
+bool ReadyWithin(const std::future<void>& done, std::chrono::milliseconds limit) {
+    return done.wait_for(limit) == std::future_status::ready;
+}
 
 // A stand-in for the UI thread's event queue: the poster queues, the test's "UI thread" runs
 // each posted piece of work when it chooses.
@@ -88,16 +96,17 @@ TEST_F(UiTaskTest, WithoutPosterTheTaskIsNotRun) {
 
 TEST_F(UiTaskTest, AbortReleasesAWaitingWorkerAndLaterRunsReturnAtOnce) {
     runner.SetPoster(&PostToQueue);
-    CEvent workerDone(true);
+    std::promise<void> workerDone;
+    const std::future<void> workerDoneSeen = workerDone.get_future();
     std::thread worker([&] {
         RecordingTask task;
         runner.Run(task);  // the UI thread never gets to it
-        workerDone.Set();
+        workerDone.set_value();
     });
     const std::function<void()> stale = queue.Take();
-    EXPECT_FALSE(workerDone.Wait(20));
+    EXPECT_FALSE(ReadyWithin(workerDoneSeen, 20ms));
     runner.Abort();
-    EXPECT_TRUE(workerDone.Wait(60000));
+    EXPECT_TRUE(ReadyWithin(workerDoneSeen, 60s));
     worker.join();
     stale();  // the late delivery finds its task gone and does nothing
 
@@ -111,23 +120,25 @@ TEST_F(UiTaskTest, AbortReleasesAWaitingWorkerAndLaterRunsReturnAtOnce) {
 // waiting until it is over, and the worker then sees what the work did.
 TEST_F(UiTaskTest, AnAbortDuringTheWorkReleasesTheWorkerOnlyWhenTheWorkIsOver) {
     runner.SetPoster(&PostToQueue);
-    CEvent started(true), finish(true), workerDone(true);
+    std::latch started(1), finish(1);
+    std::promise<void> workerDone;
+    const std::future<void> workerDoneSeen = workerDone.get_future();
     std::thread worker([&] {
         int result = 0;
         runner.Run([&] {
-            started.Set();
-            finish.Wait(60000);
+            started.count_down();
+            finish.wait();
             result = 42;
         });
         EXPECT_EQ(result, 42);
-        workerDone.Set();
+        workerDone.set_value();
     });
     std::thread ui([&] { queue.Take()(); });
-    ASSERT_TRUE(started.Wait(60000));
+    started.wait();
     runner.Abort();
-    EXPECT_FALSE(workerDone.Wait(20)) << "released while its work still ran";
-    finish.Set();
-    EXPECT_TRUE(workerDone.Wait(60000));
+    EXPECT_FALSE(ReadyWithin(workerDoneSeen, 20ms)) << "released while its work still ran";
+    finish.count_down();
+    EXPECT_TRUE(ReadyWithin(workerDoneSeen, 60s));
     worker.join();
     ui.join();
 }

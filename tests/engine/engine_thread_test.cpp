@@ -3,12 +3,12 @@
 // the engine is destroyed wakes its caller without having run, and the global facade.
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
 
-#include "common/event.h"
 #include "test_frame.h"
 #include "test_world.h"
 #include "zorvik/engine/engine.h"
@@ -57,20 +57,20 @@ protected:
 
 TEST_F(EngineThread, FramePlacedWhileAScriptLoadsWaitsForItInQueueOrder) {
     EXPECT_EQ(AddReader(*engine), 0u);
-    CEvent loading, mayFinish;
+    std::latch loading(1), mayFinish(1);
     script.onLoadScript = [&] {
-        loading.Set();
-        mayFinish.Wait();
+        loading.count_down();
+        mayFinish.wait();
     };
     std::thread starter([&] { LoadScript(*engine, "a.py"); });
-    loading.Wait();
+    loading.wait();
     script.onLoadScript = nullptr;  // the engine thread is held inside load_script
 
     TestFrame frame;
     std::thread reader([&] { DrawFrame(*engine, frame, 0); });
     WaitUntilQueued(*engine);
     EXPECT_EQ(frame.output, std::vector<uint8_t>(frame.format.length, 0xEE));
-    mayFinish.Set();
+    mayFinish.count_down();
     starter.join();
     reader.join();
 
