@@ -31,7 +31,7 @@ public:
     explicit CNowPlaying(NowPlayingTimes times = {});
 
     // The text of the first source that reports one, else empty. Never throws CNoInfoError; a
-    // poller thread that cannot be started throws CGLE "Error _CThread::_Start()".
+    // poller thread that cannot be started throws CGLE kThreadStartFailed.
     QString GetNowPlaying();
     // Registers a poll request and returns what the poller found last; throws CNoInfoError when
     // that is nothing.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/error_texts.h"
 #include "common/exceptions.h"
 
 namespace zorvik {
@@ -34,7 +35,7 @@ void CPlayerPoller::Request() {
     } catch (const std::system_error& error) {
         m_requests.store(0);
         const int code = error.code().value();
-        throw CGLE("Error _CThread::_Start()", static_cast<uint32_t>(code ? code : EAGAIN));
+        throw CGLE(kThreadStartFailed, static_cast<uint32_t>(code ? code : EAGAIN));
     }
 }
 

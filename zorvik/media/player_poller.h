@@ -27,7 +27,7 @@ public:
     CPlayerPoller& operator=(const CPlayerPoller&) = delete;
 
     // Registers one request and starts the thread when none runs. Throws CGLE
-    // "Error _CThread::_Start()" when the thread cannot be created.
+    // kThreadStartFailed when the thread cannot be created.
     void Request();
     // The text of the latest cycle.
     QString Text() const;
