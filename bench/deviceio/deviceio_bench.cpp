@@ -167,7 +167,7 @@ std::map<std::string, double> g_offSecondsPerFrame;
 void SetProcessing(bool on) {
     if (g_engine.IsActive() != on) {
         StartScriptAsync("benchmark", on);
-        WaitForScriptThreads(60000);
+        WaitForScriptThreads(std::chrono::minutes(1));
     }
 }
 

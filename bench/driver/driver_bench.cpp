@@ -72,7 +72,7 @@ void ExchangeTransport(benchmark::State& state) {
         return;
     }
     std::thread server([&] {
-        auto connection = listener->Accept(10000);
+        auto connection = listener->Accept(std::chrono::seconds(10));
         std::vector<uint8_t> frame(length, 7);
         PeerRequest request;
         while (connection &&

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "driver/client/velmora_wire.h"
 
@@ -155,11 +156,15 @@ PeerListener::~PeerListener() {
     }
 }
 
-std::unique_ptr<PeerConnection> PeerListener::Accept(int timeoutMs) {
+std::unique_ptr<PeerConnection> PeerListener::Accept(
+    std::optional<std::chrono::milliseconds> timeout) {
+    const int pollTimeout = timeout ? static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                                          timeout->count(), 0, std::numeric_limits<int>::max()))
+                                    : -1;
     pollfd waiting{m_fd.Get(), POLLIN, 0};
     int ready;
     do {
-        ready = ::poll(&waiting, 1, timeoutMs);
+        ready = ::poll(&waiting, 1, pollTimeout);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0) {
         return nullptr;

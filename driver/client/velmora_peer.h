@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,9 +69,10 @@ public:
     int Fd() const { return m_fd.Get(); }
     const std::string& Path() const { return m_path; }
 
-    // Accepts one connection, waiting up to `timeoutMs` (-1: no limit) for it. A peer of another
+    // Accepts one connection, waiting up to `timeout` (none: no limit) for it. A peer of another
     // user (not root) is closed at once and gives nullptr, as do a failed accept and a time-out.
-    std::unique_ptr<PeerConnection> Accept(int timeoutMs = -1);
+    std::unique_ptr<PeerConnection> Accept(
+        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // True when the last Accept failed because this process has no descriptor left (the
     // connection then still waits; the caller should pause before trying again).

@@ -34,7 +34,8 @@ void DaemonServer::Reply(ConnectionId id, uint32_t error, const void* first, uin
 
 void DaemonServer::AcceptConnections() {
     for (;;) {
-        std::unique_ptr<PeerConnection> connection = m_listener->Accept(0);
+        std::unique_ptr<PeerConnection> connection =
+            m_listener->Accept(std::chrono::milliseconds(0));
         if (!connection) {
             if (m_listener->IsOutOfDescriptors()) {
                 // The waiting connection stays readable: pause accepting instead of spinning.

@@ -23,7 +23,7 @@ class DaemonDeviceIO : public testing::Test {
 protected:
     void TearDown() override {
         fake_engine::ReleaseScriptCommand();  // a test that failed while holding one
-        WaitForScriptThreads(60000);
+        WaitForScriptThreads(std::chrono::minutes(1));
         StopDeviceIO();
     }
 
@@ -159,7 +159,7 @@ TEST_F(DaemonDeviceIO, DeviceThreadsCarryTheirNames) {
     ASSERT_TRUE(fake_engine::WaitUntilScriptCommandHeld());
     const auto names = ThreadNames();
     fake_engine::ReleaseScriptCommand();
-    ASSERT_TRUE(WaitForScriptThreads(60000));
+    ASSERT_TRUE(WaitForScriptThreads(std::chrono::minutes(1)));
     EXPECT_EQ(names.count("zorvik-listener"), 1u);
     EXPECT_EQ(names.count("zorvik-reader"), 1u);
     EXPECT_EQ(names.count("zorvik-script"), 1u);

@@ -40,7 +40,7 @@ TEST(DeviceIOWithEngine, ScriptStartedAsyncDrawsOnTheApplicationsFrames) {
     EXPECT_TRUE(Contains(world.Calls(), "draw 1"));
 
     StartScriptAsync("scripts/a.py", false);
-    ASSERT_TRUE(WaitForScriptThreads(60000));
+    ASSERT_TRUE(WaitForScriptThreads(std::chrono::minutes(1)));
     EXPECT_TRUE(Contains(world.Calls(), "shutdown scripts/a.py"));
 
     app.Stop(SIGKILL);

@@ -85,7 +85,7 @@ protected:
         fake_engine::ReleaseScriptCommand();  // a test that failed while holding one
         StopDeviceIO();
         driver.reset();
-        WaitForScriptThreads(60000);
+        WaitForScriptThreads(std::chrono::minutes(1));
     }
 
     ScriptedReply Answer(const ScriptedRequest& request) {
@@ -160,7 +160,7 @@ TEST_F(ScriptedDeviceIO, DriverHearsOfEveryChangeOfTheProcessingState) {
     auto script = [](bool start) {
         return [start] {
             StartScriptAsync("scripts/a.py", start);
-            ASSERT_TRUE(WaitForScriptThreads(60000));
+            ASSERT_TRUE(WaitForScriptThreads(std::chrono::minutes(1)));
         };
     };
     struct Step {
@@ -611,7 +611,7 @@ TEST(DeviceIOWithoutDriver, StopEndsWithinOnePause) {
 
 TEST(DeviceIOWithoutListener, FacadesDoNothing) {
     StartScriptAsync("scripts/a.py", true);
-    EXPECT_TRUE(WaitForScriptThreads(60000));
+    EXPECT_TRUE(WaitForScriptThreads(std::chrono::minutes(1)));
     SetSolarize(true);
     EXPECT_FALSE(IsProcessingActive());
     StopDeviceIO();

@@ -217,7 +217,7 @@ void PrepareProcessingRace(const ProcessingRace& race) {
     SetInverse(race.switchBefore);
     if (race.scriptBefore) {
         StartScriptAsync("scripts/race.py", true);
-        if (!WaitForScriptThreads(60000)) {
+        if (!WaitForScriptThreads(std::chrono::minutes(1))) {
             throw std::runtime_error("the script start before the race did not end");
         }
     }
@@ -231,7 +231,7 @@ void RunProcessingRace(const ProcessingRace& race) {
     }
     SetInverse(race.switchDuring);
     fake_engine::ReleaseScriptCommand();
-    if (!WaitForScriptThreads(60000)) {
+    if (!WaitForScriptThreads(std::chrono::minutes(1))) {
         throw std::runtime_error("the raced script command did not end");
     }
 }

@@ -87,7 +87,8 @@ std::vector<ScriptedRequest> ScriptedDriver::Log() {
 
 void ScriptedDriver::AcceptLoop() {
     for (int connection = 1;;) {
-        std::unique_ptr<velmora::PeerConnection> peer = m_listener->Accept(50);
+        std::unique_ptr<velmora::PeerConnection> peer =
+            m_listener->Accept(std::chrono::milliseconds(50));
         std::lock_guard lock(m_mutex);
         if (m_stopping) {
             return;

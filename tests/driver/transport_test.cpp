@@ -55,7 +55,7 @@ protected:
     template <typename Answer>
     void Serve(Answer answer) {
         m_server = std::thread([this, answer] {
-            auto connection = m_listener->Accept(30000);
+            auto connection = m_listener->Accept(std::chrono::seconds(30));
             if (!connection) {
                 return;
             }
@@ -240,7 +240,7 @@ TEST_F(TransportTest, MalformedMessagesGetAnErrorAndTheConnectionGoesOn) {
 
 TEST_F(TransportTest, ABrokenConnectionGivesOperationAborted) {
     m_server = std::thread([this] {
-        auto connection = m_listener->Accept(30000);
+        auto connection = m_listener->Accept(std::chrono::seconds(30));
         PeerRequest request;
         if (connection) {
             connection->ReadRequest(&request);  // and close without a reply

@@ -133,7 +133,7 @@ public:
     ~RunningProgram() {
         m_ui->CleanUp();
         m_ui.reset();
-        WaitForScriptThreads(60000);
+        WaitForScriptThreads(std::chrono::minutes(1));
         StopDeviceIO();
         StopEngine();
         m_window.reset();

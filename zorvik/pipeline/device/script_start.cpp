@@ -21,10 +21,9 @@ public:
             m_idle.notify_all();
         }
     }
-    bool WaitIdle(uint32_t timeoutMs) {
+    bool WaitIdle(std::chrono::milliseconds timeout) {
         std::unique_lock lock(m_mutex);
-        return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [this] { return m_running == 0; });
+        return m_idle.wait_for(lock, timeout, [this] { return m_running == 0; });
     }
 
 private:
@@ -83,8 +82,8 @@ void CScriptStarts::Close() {
     // Destroying each one joins its thread, outside the lock.
 }
 
-bool WaitForScriptThreads(uint32_t timeoutMs) {
-    return ScriptThreads().WaitIdle(timeoutMs);
+bool WaitForScriptThreads(std::chrono::milliseconds timeout) {
+    return ScriptThreads().WaitIdle(timeout);
 }
 
 }  // namespace zorvik

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -41,8 +41,8 @@ private:
     std::list<std::unique_ptr<Running>> m_running;
 };
 
-// Waits until no script thread of the program runs any more (or `timeoutMs` has passed); true
+// Waits until no script thread of the program runs any more (or `timeout` has passed); true
 // when none runs.
-bool WaitForScriptThreads(uint32_t timeoutMs);
+bool WaitForScriptThreads(std::chrono::milliseconds timeout);
 
 }  // namespace zorvik
