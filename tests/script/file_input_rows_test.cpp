@@ -14,6 +14,7 @@
 #include "tests/script/script_test_support.h"
 #include "zorvik/script/basic_anim_dialog_support.h"
 #include "zorvik/script/file_input.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 

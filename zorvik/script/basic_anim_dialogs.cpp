@@ -8,19 +8,21 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 #include "zorvik/script/file_input.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
 namespace basic_anim {
 
 PyObject* openFileInputDialog(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "openFileInputDialog: Bad Arguments.";
     PyObject *title, *scriptName;
     unsigned char keepFiles;
     unsigned long mode;
     std::string titleText, scriptText;
-    if (!ParseArgs(args, "OOBk", kBad, &title, &scriptName, &keepFiles, &mode) ||
-        !TextArg(title, kBad, titleText) || !TextArg(scriptName, kBad, scriptText)) {
+    if (!ParseArgs(args, "OOBk", kOpenFileInputDialogBadArgs, &title, &scriptName, &keepFiles,
+                   &mode) ||
+        !TextArg(title, kOpenFileInputDialogBadArgs, titleText) ||
+        !TextArg(scriptName, kOpenFileInputDialogBadArgs, scriptText)) {
         return nullptr;
     }
     return DialogOperation(kDialogOpenFailed, [&](CMovique& engine) {
@@ -33,7 +35,7 @@ PyObject* openFileInputDialog(PyObject*, PyObject* args) noexcept {
 
 PyObject* closeFileInputDialog(PyObject*, PyObject* args) noexcept {
     unsigned long handle;
-    if (!ParseArgs(args, "k", "closeFileInputDialog: Bad Arguments.", &handle)) {
+    if (!ParseArgs(args, "k", kCloseFileInputDialogBadArgs, &handle)) {
         return nullptr;
     }
     return DialogOperation(kDialogCloseFailed, [&](CMovique& engine) {
@@ -45,7 +47,7 @@ PyObject* closeFileInputDialog(PyObject*, PyObject* args) noexcept {
 // (current file, new-file flag, arrow counter, step counter, stretch, slide show).
 PyObject* readFileInputDialog(PyObject*, PyObject* args) noexcept {
     unsigned long handle;
-    if (!ParseArgs(args, "k", "readFileInputDialog: Bad Arguments.", &handle)) {
+    if (!ParseArgs(args, "k", kReadFileInputDialogBadArgs, &handle)) {
         return nullptr;
     }
     return DialogOperation(kDialogReadFailed, [&](CMovique& engine) {
@@ -60,7 +62,7 @@ PyObject* readFileInputDialog(PyObject*, PyObject* args) noexcept {
 // Its arguments are ignored. The query never waits for a player: the bus is asked by the
 // now-playing poller, and the window lookups wait only briefly for the X server.
 PyObject* nowplaying(PyObject*, PyObject*) noexcept {
-    return WithEngine("Caught an exception while asking the media players.", [](CMovique&) {
+    return WithEngine(kNowPlayingCaught, [](CMovique&) {
         const std::string text = zorvik::GetNowPlaying().toStdString();
         return PyApi().Py_BuildValue("s", text.c_str());
     });

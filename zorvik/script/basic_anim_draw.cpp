@@ -2,10 +2,12 @@
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/item_matrix.h"
+#include "zorvik/engine/engine_error_texts.h"
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_capsules.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -26,29 +28,28 @@ DrawOptions Options(unsigned char alpha, unsigned char followZoom, unsigned char
 PyObject* scaleBuffer(PyObject*, PyObject* args) noexcept {
     double x, y, w, h;
     unsigned char blank;
-    if (!ParseArgs(args, "(dddd)B", "scaleBuffer: Bad Arguments.", &x, &y, &w, &h, &blank)) {
+    if (!ParseArgs(args, "(dddd)B", kScaleBufferBadArgs, &x, &y, &w, &h, &blank)) {
         return nullptr;
     }
-    return WithEngine("Caught an exception while scaling buffer.", [&](CMovique& engine) {
+    return WithEngine(kScaleBufferCaught, [&](CMovique& engine) {
         zorvik::scaleBuffer(engine.Canvas(), x, y, w, h, blank);
         return PyReturnNone();
     });
 }
 
 PyObject* calcMatrix(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "calcMatrix: Bad Arguments.";
     PyObject* parentValue;
     double tx, ty, w, h, sx, sy, shearX, shearY, angle, cx, cy;
     unsigned char centre, flipH, flipV;
-    if (!ParseArgs(args, "OddBdddddddddBB", kBad, &parentValue, &tx, &ty, &centre, &w, &h, &sx, &sy,
-                   &shearX, &shearY, &angle, &cx, &cy, &flipH, &flipV)) {
+    if (!ParseArgs(args, "OddBdddddddddBB", kCalcMatrixBadArgs, &parentValue, &tx, &ty, &centre, &w,
+                   &h, &sx, &sy, &shearX, &shearY, &angle, &cx, &cy, &flipH, &flipV)) {
         return nullptr;
     }
     const QTransform* parent = nullptr;
     if (parentValue != PyNone() && !(parent = MatrixOf(parentValue))) {
-        return RaiseWindowsError(kBad);
+        return RaiseWindowsError(kCalcMatrixBadArgs);
     }
-    return WithEngine("Caught an exception while calculating transform matrix.", [&](CMovique&) {
+    return WithEngine(kMatrixCaught, [&](CMovique&) {
         ItemMatrixArgs item;
         item.tx = static_cast<float>(tx);
         item.ty = static_cast<float>(ty);
@@ -69,19 +70,18 @@ PyObject* calcMatrix(PyObject*, PyObject* args) noexcept {
 }
 
 PyObject* drawBufferAnimItem(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "drawBufferAnimItem: Bad Arguments.";
     double x, y, w, h;
     unsigned char alpha, followZoom, highQuality, zoomed;
     PyObject* matrixValue;
-    if (!ParseArgs(args, "(dddd)BBBBO", kBad, &x, &y, &w, &h, &alpha, &followZoom, &highQuality,
-                   &zoomed, &matrixValue)) {
+    if (!ParseArgs(args, "(dddd)BBBBO", kDrawBufferAnimItemBadArgs, &x, &y, &w, &h, &alpha,
+                   &followZoom, &highQuality, &zoomed, &matrixValue)) {
         return nullptr;
     }
     QTransform* matrix = MatrixOf(matrixValue);
     if (!matrix) {
-        return RaiseWindowsError(kBad);
+        return RaiseWindowsError(kDrawBufferAnimItemBadArgs);
     }
-    return WithEngine("Caught an exception while drawing bitmap.", [&](CMovique& engine) {
+    return WithEngine(kDrawBitmapCaught, [&](CMovique& engine) {
         zorvik::drawBufferAnimItem(engine.Canvas(), static_cast<float>(x), static_cast<float>(y),
                                    static_cast<float>(w), static_cast<float>(h),
                                    Options(alpha, followZoom, highQuality), zoomed, *matrix);

@@ -6,6 +6,7 @@
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -23,10 +24,10 @@ bool ParseMovieAndItem(PyObject* args, const char* bad, std::string& movieText, 
 PyObject* loadFlash(PyObject*, PyObject* args) noexcept {
     PyObject* item;
     std::string movie;
-    if (!ParseMovieAndItem(args, "loadFlash: Bad Arguments.", movie, item)) {
+    if (!ParseMovieAndItem(args, kLoadFlashBadArgs, movie, item)) {
         return nullptr;
     }
-    return WithEngine("Error while loading Flash.", [&](CMovique& engine) -> PyObject* {
+    return WithEngine(kLoadFlashFailed, [&](CMovique& engine) -> PyObject* {
         CFlashMovies& movies = engine.FlashMovies();
         if (movies.Contains(ItemKey(item))) {
             return PyReturnNone();
@@ -34,7 +35,7 @@ PyObject* loadFlash(PyObject*, PyObject* args) noexcept {
         // The player takes the size of the frame most recently drawn; before any there is none.
         const auto& format = engine.Canvas().format;
         if (!format || format->width == 0 || format->height == 0) {
-            return RaiseWindowsError("Error while loading Flash.");
+            return RaiseWindowsError(kLoadFlashFailed);
         }
         movies.Load(ItemKey(item), movie, static_cast<int>(format->width),
                     static_cast<int>(format->height));
@@ -45,59 +46,57 @@ PyObject* loadFlash(PyObject*, PyObject* args) noexcept {
 PyObject* unloadFlash(PyObject*, PyObject* args) noexcept {
     PyObject* item;
     std::string movie;
-    if (!ParseMovieAndItem(args, "unloadFlash: Bad Arguments.", movie, item)) {
+    if (!ParseMovieAndItem(args, kUnloadFlashBadArgs, movie, item)) {
         return nullptr;
     }
-    return WithEngine("Error while unloading Flash.", [&](CMovique& engine) -> PyObject* {
+    return WithEngine(kUnloadFlashFailed, [&](CMovique& engine) -> PyObject* {
         if (!engine.FlashMovies().Unload(ItemKey(item))) {
-            return RaiseWindowsError("Flash to be released has not been found in map.");
+            return RaiseWindowsError(kUnloadUnknownFlash);
         }
         return PyReturnNone();
     });
 }
 
 PyObject* callFlashFunction(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "callFlashFunction: Bad Arguments.";
     PyObject *movie, *item, *request;
     std::string movieText, requestText;
-    if (!ParseArgs(args, "OOO", kBad, &movie, &item, &request) ||
-        !TextArg(movie, kBad, movieText) || !TextArg(request, kBad, requestText)) {
+    if (!ParseArgs(args, "OOO", kCallFlashFunctionBadArgs, &movie, &item, &request) ||
+        !TextArg(movie, kCallFlashFunctionBadArgs, movieText) ||
+        !TextArg(request, kCallFlashFunctionBadArgs, requestText)) {
         return nullptr;
     }
-    return WithEngine("Error while calling function in Flash.", [&](CMovique& engine) {
+    return WithEngine(kCallFlashFailed, [&](CMovique& engine) {
         const std::optional<std::string> answer =
             engine.FlashMovies().Call(ItemKey(item), requestText);
         if (!answer) {
-            return RaiseWindowsError("Flash to be called has not been found in map.");
+            return RaiseWindowsError(kCallUnknownFlash);
         }
         // An empty answer is a failed call (also every call of a movie without a player).
         if (answer->empty()) {
-            return RaiseWindowsError("Error while calling function in Flash.");
+            return RaiseWindowsError(kCallFlashFailed);
         }
         return PyApi().Py_BuildValue("s", answer->c_str());
     });
 }
 
 PyObject* drawFlashAnimItem(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "drawFlashAnimItem: Bad Arguments.";
     PyObject *movie, *matrix, *item;
     unsigned char alpha, followZoom, highQuality;
     std::string movieText;
-    if (!ParseArgs(args, "OBBBOO", kBad, &movie, &alpha, &followZoom, &highQuality, &matrix,
-                   &item) ||
-        !TextArg(movie, kBad, movieText)) {
+    if (!ParseArgs(args, "OBBBOO", kDrawFlashAnimItemBadArgs, &movie, &alpha, &followZoom,
+                   &highQuality, &matrix, &item) ||
+        !TextArg(movie, kDrawFlashAnimItemBadArgs, movieText)) {
         return nullptr;
     }
-    return WithEngine("Caught an exception while drawing Flash.", [&](CMovique& engine) {
+    return WithEngine(kDrawFlashCaught, [&](CMovique& engine) {
         CFlashMovies& movies = engine.FlashMovies();
         if (!movies.Contains(ItemKey(item))) {
-            return RaiseWindowsError(
-                "ERROR CMovique::draw_flashAnimItem() Flash to draw was not found.");
+            return RaiseWindowsError(kDrawUnknownFlash);
         }
         // Over the whole output picture at the frame's size; alpha, zoom and matrix do not apply.
         QImage& output = engine.Canvas().output;
         if (output.isNull()) {
-            return RaiseWindowsError("Caught an exception while drawing Flash.");
+            return RaiseWindowsError(kDrawFlashCaught);
         }
         movies.Draw(ItemKey(item), output);
         return PyReturnNone();

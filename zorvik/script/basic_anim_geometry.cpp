@@ -2,14 +2,13 @@
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
 namespace basic_anim {
 
 namespace {
-
-constexpr const char* kGeometryFailure = "Caught an exception while reading the frame geometry.";
 
 PyObject* BuildRect(const RectF& rect) {
     return PyApi().Py_BuildValue("dddd", static_cast<double>(rect.x), static_cast<double>(rect.y),
@@ -18,14 +17,14 @@ PyObject* BuildRect(const RectF& rect) {
 
 template <typename Pick>
 PyObject* RectOfGeometry(Pick pick) {
-    return WithEngine(kGeometryFailure,
+    return WithEngine(kGeometryCaught,
                       [&](CMovique& engine) { return BuildRect(pick(engine.Geometry())); });
 }
 
 }  // namespace
 
 PyObject* isFaceTrackingActive(PyObject*, PyObject*) noexcept {
-    return WithEngine(kGeometryFailure, [](CMovique& engine) {
+    return WithEngine(kGeometryCaught, [](CMovique& engine) {
         return PyApi().Py_BuildValue("B", engine.Geometry().faceTrackingActive != 0 ? 1 : 0);
     });
 }

@@ -6,6 +6,7 @@
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -26,37 +27,35 @@ void ShowMessage(CMovique& engine, const std::string& caption, const std::string
 
 PyObject* myTrace(PyObject*, PyObject* args) noexcept {
     const char* message;
-    if (!ParseArgs(args, "s", "myTrace: Bad Arguments.", &message)) {
+    if (!ParseArgs(args, "s", kMyTraceBadArgs, &message)) {
         return nullptr;
     }
-    return WithEngine("Caught an exception while tracing.",
-                      [](CMovique&) { return PyReturnNone(); });
+    return WithEngine(kTraceCaught, [](CMovique&) { return PyReturnNone(); });
 }
 
 PyObject* message_box(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "_basic_anim_message_box(): Bad Arguments.";
     PyObject *caption, *text;
     std::string captionText, messageText;
-    if (!ParseArgs(args, "OO", kBad, &caption, &text) || !TextArg(caption, kBad, captionText) ||
-        !TextArg(text, kBad, messageText)) {
+    if (!ParseArgs(args, "OO", kMessageBoxBadArgs, &caption, &text) ||
+        !TextArg(caption, kMessageBoxBadArgs, captionText) ||
+        !TextArg(text, kMessageBoxBadArgs, messageText)) {
         return nullptr;
     }
-    return WithEngine("Caught an exception while showing a message box.", [&](CMovique& engine) {
+    return WithEngine(kMessageBoxCaught, [&](CMovique& engine) {
         ShowMessage(engine, captionText, messageText);
         return PyReturnNone();
     });
 }
 
 PyObject* message_box_localized(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "_basic_anim_message_box_localized(): Bad Arguments.";
     unsigned long captionId, textId;
-    if (!ParseArgs(args, "kk", kBad, &captionId, &textId)) {
+    if (!ParseArgs(args, "kk", kMessageBoxLocalizedBadArgs, &captionId, &textId)) {
         return nullptr;
     }
     if (captionId >= kStringIdLimit || textId >= kStringIdLimit) {
-        return RaiseWindowsError(kBad);
+        return RaiseWindowsError(kMessageBoxLocalizedBadArgs);
     }
-    return WithEngine("Caught an exception while showing a message box.", [&](CMovique& engine) {
+    return WithEngine(kMessageBoxCaught, [&](CMovique& engine) {
         // The text is read into a buffer of 250 units.
         ShowMessage(engine, LoadString(captionId).toStdString(),
                     LoadString(textId).left(249).toStdString());

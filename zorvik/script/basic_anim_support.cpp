@@ -1,4 +1,5 @@
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/script_error_texts.h"
 
 #include <cerrno>
 #include <exception>
@@ -37,7 +38,7 @@ bool TextArg(PyObject* object, const char* failureText, std::string& text) noexc
 CMovique* EngineOrRaise() {
     CMovique* engine = BasicAnimEngine();
     if (!engine) {
-        RaiseWindowsError("basic_anim: the engine is not running.");
+        RaiseWindowsError(kEngineNotRunning);
     }
     return engine;
 }

@@ -1,9 +1,11 @@
 // Text items: measuring and drawing a UTF-8 text in an installed font family.
 #include "zorvik/engine/draw/text_item.h"
+#include "zorvik/engine/engine_error_texts.h"
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim_capsules.h"
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -33,11 +35,11 @@ PyObject* checkStringSize(PyObject*, PyObject* args) noexcept {
     const char *text, *fontName;
     double size, width, height;
     unsigned char style, hAlign, vAlign, trimming;
-    if (!ParseArgs(args, "ssdBBBBdd", "checkStringSize: Bad Arguments.", &text, &fontName, &size,
-                   &style, &hAlign, &vAlign, &trimming, &width, &height)) {
+    if (!ParseArgs(args, "ssdBBBBdd", kCheckStringSizeBadArgs, &text, &fontName, &size, &style,
+                   &hAlign, &vAlign, &trimming, &width, &height)) {
         return nullptr;
     }
-    return WithEngine("Caught an exception while checking string size.", [&](CMovique& engine) {
+    return WithEngine(kStringSizeCaught, [&](CMovique& engine) {
         const QRectF box = zorvik::checkStringSize(
             engine.Canvas(),
             TextArgs(text, fontName, size, style, hAlign, vAlign, trimming, width, height));
@@ -46,21 +48,20 @@ PyObject* checkStringSize(PyObject*, PyObject* args) noexcept {
 }
 
 PyObject* drawTextAnimItem(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "drawTextAnimItem: Bad Arguments.";
     const char *text, *fontName;
     double size, width, height;
     unsigned char r, g, b, style, hAlign, vAlign, trimming, alpha, followZoom, reserved, shadow;
     PyObject* matrixValue;
-    if (!ParseArgs(args, "ssd(BBB)BBBBddBBBOB", kBad, &text, &fontName, &size, &r, &g, &b, &style,
-                   &hAlign, &vAlign, &trimming, &width, &height, &alpha, &followZoom, &reserved,
-                   &matrixValue, &shadow)) {
+    if (!ParseArgs(args, "ssd(BBB)BBBBddBBBOB", kDrawTextAnimItemBadArgs, &text, &fontName, &size,
+                   &r, &g, &b, &style, &hAlign, &vAlign, &trimming, &width, &height, &alpha,
+                   &followZoom, &reserved, &matrixValue, &shadow)) {
         return nullptr;
     }
     QTransform* matrix = MatrixOf(matrixValue);
     if (!matrix) {
-        return RaiseWindowsError(kBad);
+        return RaiseWindowsError(kDrawTextAnimItemBadArgs);
     }
-    return WithEngine("Caught an exception while drawing text animItem.", [&](CMovique& engine) {
+    return WithEngine(kDrawTextCaught, [&](CMovique& engine) {
         TextPaint paint;
         paint.red = r;
         paint.green = g;

@@ -9,6 +9,7 @@
 #include "zorvik/script/basic_anim_functions.h"
 #include "zorvik/script/basic_anim_support.h"
 #include "zorvik/script/installed_fonts.h"
+#include "zorvik/script/script_error_texts.h"
 #include "zorvik/script/text_input.h"
 
 namespace zorvik {
@@ -29,16 +30,17 @@ QString Text(const std::string& utf8) {
 }  // namespace
 
 PyObject* openTextInputDialog(PyObject*, PyObject* args) noexcept {
-    constexpr const char* kBad = "openTextInputDialog: Bad Arguments.";
     PyObject *title, *scriptName, *spare, *fontName;
     unsigned long style, size, alignment;
     unsigned char r, g, b, keepText, keepFont, keepStyle, keepSize, keepAlignment, keepColour;
     std::string titleText, scriptText, spareText, fontText;
-    if (!ParseArgs(args, "OOOOkkk(BBB)BBBBBB", kBad, &title, &scriptName, &spare, &fontName, &style,
-                   &size, &alignment, &r, &g, &b, &keepText, &keepFont, &keepStyle, &keepSize,
-                   &keepAlignment, &keepColour) ||
-        !TextArg(title, kBad, titleText) || !TextArg(scriptName, kBad, scriptText) ||
-        !TextArg(spare, kBad, spareText) || !TextArg(fontName, kBad, fontText)) {
+    if (!ParseArgs(args, "OOOOkkk(BBB)BBBBBB", kOpenTextInputDialogBadArgs, &title, &scriptName,
+                   &spare, &fontName, &style, &size, &alignment, &r, &g, &b, &keepText, &keepFont,
+                   &keepStyle, &keepSize, &keepAlignment, &keepColour) ||
+        !TextArg(title, kOpenTextInputDialogBadArgs, titleText) ||
+        !TextArg(scriptName, kOpenTextInputDialogBadArgs, scriptText) ||
+        !TextArg(spare, kOpenTextInputDialogBadArgs, spareText) ||
+        !TextArg(fontName, kOpenTextInputDialogBadArgs, fontText)) {
         return nullptr;
     }
     return DialogOperation(kDialogOpenFailed, [&](CMovique& engine) {
@@ -57,14 +59,14 @@ PyObject* openTextInputDialog(PyObject*, PyObject* args) noexcept {
 
 PyObject* closeTextInputDialog(PyObject*, PyObject* args) noexcept {
     unsigned long handle;
-    if (!ParseArgs(args, "k", "closeTextInputDialog: Bad Arguments.", &handle)) {
+    if (!ParseArgs(args, "k", kCloseTextInputDialogBadArgs, &handle)) {
         return nullptr;
     }
     return DialogOperation(kDialogCloseFailed, [&](CMovique& engine) -> PyObject* {
         auto& dialogs = engine.TextInputDialogs();
         CRefPtr<CTextInput> dialog = FindDialog<CTextInput>(dialogs, handle);
         if (!dialog) {
-            return RaiseWindowsError("closeTextInputDialog: No dialog with this handle.");
+            return RaiseWindowsError(kCloseUnknownTextInput);
         }
         dialogs.erase(static_cast<uint32_t>(handle));
         dialog->CloseWindow(engine.Callbacks().textInput);
@@ -74,13 +76,13 @@ PyObject* closeTextInputDialog(PyObject*, PyObject* args) noexcept {
 
 PyObject* readTextInputDialog(PyObject*, PyObject* args) noexcept {
     unsigned long handle;
-    if (!ParseArgs(args, "k", "readTextInputDialog: Bad Arguments.", &handle)) {
+    if (!ParseArgs(args, "k", kReadTextInputDialogBadArgs, &handle)) {
         return nullptr;
     }
     return DialogOperation(kDialogReadFailed, [&](CMovique& engine) -> PyObject* {
         const CTextInput* dialog = FindDialog<CTextInput>(engine.TextInputDialogs(), handle);
         if (!dialog) {
-            return RaiseWindowsError("readTextInputDialog: No dialog with this handle.");
+            return RaiseWindowsError(kReadUnknownTextInput);
         }
         const TextInputState state = dialog->State();
         const std::string text = state.text.toStdString();

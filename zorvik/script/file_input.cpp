@@ -4,6 +4,7 @@
 
 #include "common/exceptions.h"
 #include "zorvik/engine/movique.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -105,7 +106,7 @@ void CFileInput::SetPosition(QPoint position) {
 
 uint32_t OpenFileInputDialog(CMovique& engine, const QString& title, const QString& scriptName,
                              bool keepFiles, unsigned long mode) {
-    CRefPtr<CFileInput> dialog(new CFileInput(title, scriptName, keepFiles, mode));
+    const CRefPtr<CFileInput> dialog = MakeRef<CFileInput>(title, scriptName, keepFiles, mode);
     const uint32_t handle = engine.TakeFileInputHandle();
     engine.FileInputDialogs()[handle] = dialog;
     dialog->Open(engine.Callbacks().fileInput);

@@ -81,7 +81,4 @@ uint32_t OpenFileInputDialog(CMovique& engine, const QString& title, const QStri
 CFileInput::Reading ReadFileInputDialog(CMovique& engine, unsigned long handle);
 void CloseFileInputDialog(CMovique& engine, unsigned long handle);
 
-inline constexpr const char* kNoSuchFileDialog =
-    "ERROR CMovique::FileInputDialog()  No file dialog is open with this handle.";
-
 }  // namespace zorvik

@@ -2,6 +2,7 @@
 
 #include "common/exceptions.h"
 #include "zorvik/script/script_dialog_config.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -85,7 +86,7 @@ void LoadFileInputConfig(const QString& scriptName, bool keepFiles, FileInputSta
 void SaveFileInputConfig(const QString& scriptName, bool keepFiles, const FileInputState& state) {
     if (!WriteScriptConfig(ScriptConfigPath(scriptName, kConfigName),
                            FileInputConfigText(state, keepFiles))) {
-        throw CBadParam("ERROR CFileInput::CloseWindow() Can not open File.");
+        throw CBadParam(kFileInputSaveFailed);
     }
 }
 

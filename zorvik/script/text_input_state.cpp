@@ -4,6 +4,7 @@
 
 #include "common/exceptions.h"
 #include "zorvik/script/script_dialog_config.h"
+#include "zorvik/script/script_error_texts.h"
 
 namespace zorvik {
 
@@ -186,7 +187,7 @@ void SaveTextInputConfig(const QString& scriptName, const TextInputKeeps& keeps,
                          const QStringList& fonts, const TextInputState& state) {
     if (!WriteScriptConfig(ScriptConfigPath(scriptName, kConfigName),
                            TextInputConfigText(state, keeps, fonts))) {
-        throw CBadParam("ERROR CTextInput::CloseWindow() Can not open File.");
+        throw CBadParam(kTextInputSaveFailed);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/gif_delays.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -22,7 +23,6 @@ namespace {
 constexpr uint32_t kShortestFrameMs = 50;
 constexpr int kMostFrames = 4096;     // a reader that never stops delivering frames is cut off here
 constexpr int kCompressionLevel = 1;  // zlib's fastest: loading stays quick, frames still shrink
-const char kLoadFailed[] = "CBitMapContainer::LoadBitMap Failed LoadBitMap().";
 
 // The frame's pixels as indices into `palette` when it has at most 256 colours.
 bool Palettize(const QImage& frame, std::vector<QRgb>& palette, QByteArray& indices) {
@@ -110,7 +110,7 @@ QImage BitmapRescale(const QImage& picture, int maxWidth, int maxHeight) {
                                QSizeF(drawnWidth, drawnHeight));
     }
     if (result.isNull()) {
-        throw CAppException("BitmapRescale failed.");
+        throw CAppException(kBitmapRescaleFailed);
     }
     return result;
 }
@@ -135,7 +135,7 @@ void CBitMapContainer::LoadBitMap(const std::string& name, int maxWidth, int max
         }
     }
     if (m_frameTotal == 0) {
-        throw CGLE(kLoadFailed, ReadFailureCode(path));
+        throw CGLE(kLoadBitmapFailed, ReadFailureCode(path));
     }
     if (m_frameTotal == 1) {
         return;
@@ -176,7 +176,7 @@ void CBitMapContainer::AddFrame(QImage frame, size_t memoryLimit) {
     }
     ++m_frameTotal;
     if (m_storedBytes > memoryLimit) {
-        throw CGLE(kLoadFailed, ENOMEM);
+        throw CGLE(kLoadBitmapFailed, ENOMEM);
     }
 }
 
@@ -191,12 +191,12 @@ void CBitMapContainer::Pack(const QImage& frame, size_t memoryLimit) {
                                       static_cast<qsizetype>(frame.sizeInBytes()));
     packed.pixels = qCompress(pixels, kCompressionLevel);
     if (packed.pixels.isEmpty()) {
-        throw CGLE(kLoadFailed, ENOMEM);
+        throw CGLE(kLoadBitmapFailed, ENOMEM);
     }
     m_storedBytes +=
         static_cast<size_t>(packed.pixels.size()) + packed.palette.size() * sizeof(QRgb);
     if (m_storedBytes > memoryLimit) {
-        throw CGLE(kLoadFailed, ENOMEM);
+        throw CGLE(kLoadBitmapFailed, ENOMEM);
     }
     m_packed.push_back(std::move(packed));
 }
@@ -207,7 +207,7 @@ QImage CBitMapContainer::Unpack(const PackedFrame& frame) {
     const size_t count = static_cast<size_t>(frame.size.width()) * frame.size.height();
     const size_t expected = frame.palette.empty() ? count * sizeof(QRgb) : count;
     if (image.isNull() || static_cast<size_t>(pixels.size()) != expected) {
-        throw CAppException("CBitMapContainer::Unpack() A frame cannot be unpacked.");
+        throw CAppException(kFrameUnpackFailed);
     }
     if (frame.palette.empty()) {
         std::memcpy(image.bits(), pixels.constData(), expected);
@@ -256,14 +256,14 @@ void CBitMapContainer::SetClient(const void* item, uint32_t now) {
 
 void CBitMapContainer::ReleaseClient(const void* item) {
     if (m_clients.erase(item) == 0) {
-        throw CAppException("Trying to release a non exisiting client.");
+        throw CAppException(kReleaseUnknownClient);
     }
 }
 
 const QImage& CBitMapContainer::GetBitmap(const void* item, bool sharedClock, uint32_t now) {
     const auto client = m_clients.find(item);
     if (client == m_clients.end()) {
-        throw CAppException("Querying the bitmap for a non exisiting client.");
+        throw CAppException(kQueryUnknownClient);
     }
     if (m_packed.empty()) {
         return m_single;

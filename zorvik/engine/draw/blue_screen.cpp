@@ -7,6 +7,7 @@
 
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/pixel_kernels.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -23,7 +24,7 @@ bool IsUsableFrame(const QImage& frame) {
 
 CBlueScreen::CBlueScreen(const QImage& frame, uint8_t tolerance) : m_tolerance(tolerance) {
     if (!IsUsableFrame(frame)) {
-        throw CAppException("Error while creating the bluescreen.");
+        throw CAppException(kBlueScreenCreateFailed);
     }
     m_width = frame.width();
     m_height = frame.height();
@@ -60,9 +61,7 @@ void CBlueScreen::CreateForegroundBitmap(const uint8_t* pixels) {
     m_foreground = QImage();
     QImage foreground(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
     if (foreground.isNull()) {
-        throw CWin32(
-            "ERROR CBlueScreen::CreateForegroundBitmap() CreateForegroundBitmap() Failed creation "
-            "of tmp_bitmap.");
+        throw CWin32(kBlueScreenForegroundFailed);
     }
     uint8_t alphaOf[256];
     for (int d = 0; d < 256; ++d) {
@@ -107,9 +106,9 @@ std::unique_ptr<CBlueScreen> createBlueScreen(const FrameCanvas& canvas, uint8_t
     try {
         return std::make_unique<CBlueScreen>(canvas.frame, tolerance);
     } catch (const std::bad_alloc&) {
-        throw CGLE("ERROR createBlueScreen() Out of memory.", ENOMEM);
+        throw CGLE(kBlueScreenOutOfMemory, ENOMEM);
     } catch (...) {
-        throw CAppException("Error while creating the bluescreen.");
+        throw CAppException(kBlueScreenCreateFailed);
     }
 }
 
@@ -119,7 +118,7 @@ void drawBSAnimItem(FrameCanvas& canvas, CBlueScreen& keyer, const DrawOptions& 
     try {
         foreground = keyer.Foreground(canvas.frame);
     } catch (...) {
-        throw CAppException("Caught an exception while drawing bluescreen animItem.");
+        throw CAppException(kBlueScreenDrawFailed);
     }
     if (foreground == nullptr) {
         return;

@@ -5,6 +5,7 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/bicubic.h"
 #include "zorvik/engine/draw/item_matrix.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -36,7 +37,7 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
         }
         matrix *= QTransform(canvas.frameFromScript.x, 0, 0, canvas.frameFromScript.y, 0, 0);
         if (canvas.output.isNull() || picture.isNull() || !IsFinite(matrix) || !IsFinite(source)) {
-            throw CAppException("Failed DrawImage while drawing a bitmap.");
+            throw CAppException(kDrawBitmapFailed);
         }
         const float opacity = OpacityOfAlpha(options.alpha);
         if (options.highQuality != 0) {
@@ -55,7 +56,7 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
     } catch (const CAppException&) {
         throw;
     } catch (...) {
-        throw CAppException("Caught an exception while drawing bitmap.");
+        throw CAppException(kDrawBitmapCaught);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
 #include "zorvik/engine/draw/image_scale.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -50,7 +51,7 @@ void ZoomWork(FrameCanvas& canvas, const QRectF& target, const QRectF& source) {
     if (SamePixels(canvas.work, frame)) {  // an earlier zoom of the step shared the frame
         canvas.work = canvas.pictures.Take(frame.width(), frame.height(), frame.format());
         if (canvas.work.isNull()) {
-            throw CAppException("Failed DrawImage while scaling the buffer.");
+            throw CAppException(kScaleBufferDrawFailed);
         }
         const size_t rowBytes = static_cast<size_t>(frame.bytesPerLine());
         for (int y = 0; y < frame.height(); ++y) {
@@ -132,7 +133,7 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
                            static_cast<float>(h)};
         if (canvas.frame.isNull() || canvas.work.isNull() || !std::isfinite(x) ||
             !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
-            throw CAppException("Failed DrawImage while scaling the buffer.");
+            throw CAppException(kScaleBufferDrawFailed);
         }
         const ScaleXY f = canvas.frameFromScript;
         const QRectF source(static_cast<float>(x) * f.x, static_cast<float>(y) * f.y,
@@ -144,19 +145,19 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
         if (blank == 1) {
             canvas.output = canvas.pictures.Take(width, height, QImage::Format_RGB32);
             if (canvas.output.isNull()) {
-                throw CAppException("Can't create an empty output bitmap.");
+                throw CAppException(kEmptyOutputFailed);
             }
             canvas.output.fill(0xff000000u);
         } else {
             canvas.output = CopyOfWork(canvas, width, height);
             if (canvas.output.isNull()) {
-                throw CAppException("Can't clone the output bitmap.");
+                throw CAppException(kCloneOutputFailed);
             }
         }
     } catch (const CAppException&) {
         throw;
     } catch (...) {
-        throw CAppException("Caught an exception while scaling buffer.");
+        throw CAppException(kScaleBufferCaught);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/exceptions.h"
 #include "frame/layout_convert.h"
 #include "zorvik/engine/draw/pixel_kernels.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 #include <vector>
 
@@ -83,8 +84,7 @@ void PictureToPlanar(const QImage& picture, uint32_t width, uint32_t height, uin
 }
 void ThrowOnUnknownEncoding(const FrameFormat& format) {
     if (format.layout != kLayoutBgrBottomUp && format.layout != kLayoutPlanar420) {
-        throw CAppException(
-            "ERROR CreateBitMapFromBuffer() CreateBitMapFromBuffer() Unknown image encoding.");
+        throw CAppException(kUnknownInputEncoding);
     }
 }
 
@@ -123,16 +123,14 @@ void CopyBitmapToBuffer(const QImage& picture, const FrameFormat& format, uint8_
     if (picture.isNull() || picture.depth() != 32 ||
         picture.width() != static_cast<int>(format.width) ||
         picture.height() != static_cast<int>(format.height)) {
-        throw CAppException(
-            "ERROR CopyBitmapToBuffer() CopyBitmapToBuffer() The picture does not fit the frame.");
+        throw CAppException(kOutputPictureMismatch);
     }
     if (format.layout == kLayoutBgrBottomUp) {
         PictureToBgrBottomUp(picture, format.width, format.height, pixels);
     } else if (format.layout == kLayoutPlanar420) {
         PictureToPlanar(picture, format.width, format.height, pixels);
     } else {
-        throw CAppException(
-            "ERROR CopyBitmapToBuffer() CopyBitmapToBuffer() Unknown image encoding.");
+        throw CAppException(kUnknownOutputEncoding);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/exceptions.h"
 #include "zorvik/engine/draw/frame_convert.h"
 #include "zorvik/engine/draw/image_scale.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -31,14 +32,14 @@ void CImageRegistry::loadImage(const std::string& name, const void* item,
     } catch (const CGLE&) {
         throw;
     } catch (...) {
-        throw CAppException("Caught an exception while creating new animItem.");
+        throw CAppException(kLoadImageCaught);
     }
 }
 
 void CImageRegistry::unloadImage(const std::string& name, const void* item) {
     const auto found = m_images.find(name);
     if (found == m_images.end()) {
-        throw CAppException("Failed unload_image(): called with wrong bitmap name.");
+        throw CAppException(kUnloadUnknownImage);
     }
     try {
         found->second->ReleaseClient(item);
@@ -49,20 +50,19 @@ void CImageRegistry::unloadImage(const std::string& name, const void* item) {
     } catch (const CGLE&) {
         throw;
     } catch (...) {
-        throw CAppException("Caught an exception while removing animItem.");
+        throw CAppException(kUnloadImageCaught);
     }
 }
 
 QSize CImageRegistry::getImgSize(const std::string& name) const {
     const auto found = m_images.find(name);
     if (found == m_images.end()) {
-        throw CAppException(
-            "ERROR CMovique::get_imgSize() get_imgSize() called with wrong bitmap name.");
+        throw CAppException(kImageSizeUnknownImage);
     }
     try {
         return found->second->Size();
     } catch (...) {
-        throw CAppException("Caught an exception while quering image size.");
+        throw CAppException(kImageSizeCaught);
     }
 }
 
@@ -75,19 +75,17 @@ uint32_t CImageRegistry::createSnapAnimItem(FrameCanvas& canvas, float x, float 
         // Sides that are no number, below one pixel or beyond what a picture can have.
         if (!(dw + 0.99f >= 1.0f && dh + 0.99f >= 1.0f && dw <= kLargestSide &&
               dh <= kLargestSide)) {
-            throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
-                       EINVAL);
+            throw CGLE(kSnapshotPictureFailed, EINVAL);
         }
         const int width = static_cast<int>(dw + 0.99f), height = static_cast<int>(dh + 0.99f);
         QImage snapshot =
             m_snapshotPictures.Take(width, height, QImage::Format_ARGB32_Premultiplied);
         if (snapshot.isNull()) {
-            throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
-                       ENOMEM);
+            throw CGLE(kSnapshotPictureFailed, ENOMEM);
         }
         snapshot.fill(0u);
         if (source.isNull() || !std::isfinite(x * f.x) || !std::isfinite(y * f.y)) {
-            throw CAppException("Failed DrawImage while drawing a snap animItem.");
+            throw CAppException(kSnapshotDrawFailed);
         }
         ScaleImage(snapshot, QRectF(0, 0, dw, dh), source,
                    QRectF(x * f.x, y * f.y, w * f.x, h * f.y), m_snapshotScratch);
@@ -97,10 +95,9 @@ uint32_t CImageRegistry::createSnapAnimItem(FrameCanvas& canvas, float x, float 
     } catch (const CAppException&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw CGLE("ERROR CMovique::create_snapAnimItem() Failed creating the snap bitmap.",
-                   ENOMEM);
+        throw CGLE(kSnapshotPictureFailed, ENOMEM);
     } catch (...) {
-        throw CAppException("Caught an exception while creating new snapAnimItem.");
+        throw CAppException(kSnapshotCreateCaught);
     }
 }
 
@@ -111,9 +108,7 @@ void CImageRegistry::releaseSnapAnimItem(uint32_t handle) {
         m_snapshotPictures.Give(std::move(found->second));
     }
     if (m_snapshots.erase(handle) == 0) {
-        throw CAppException(
-            "ERROR CMovique::remove_snapAnimItem() remove_snapAnimItem() called with wrong snap "
-            "handle.");
+        throw CAppException(kReleaseUnknownSnapshot);
     }
 }
 
@@ -122,14 +117,13 @@ void CImageRegistry::drawImgAnimItem(FrameCanvas& canvas, const std::string& nam
                                      QTransform& matrix, const void* item) {
     const auto found = m_images.find(name);
     if (found == m_images.end()) {
-        throw CAppException(
-            "ERROR CMovique::draw_imgAnimItem() Draw_imgAnimItem() called with wrong bitmap name.");
+        throw CAppException(kDrawUnknownImage);
     }
     const QImage* picture = nullptr;
     try {
         picture = &found->second->GetBitmap(item, sharedClock != 0, m_tick());
     } catch (...) {
-        throw CAppException("Caught an exception while drawing new image animItem.");
+        throw CAppException(kDrawImageCaught);
     }
     const CItemLayers::Item drawn = CItemLayers::PictureItem(item, found->second.get());
     DrawBitmap(canvas, *picture, QRectF(0, 0, picture->width(), picture->height()), options, matrix,
@@ -142,9 +136,7 @@ void CImageRegistry::drawSnapAnimItem(FrameCanvas& canvas, uint32_t handle,
                                       const DrawOptions& options, QTransform& matrix) {
     const auto found = m_snapshots.find(handle);
     if (found == m_snapshots.end()) {
-        throw CAppException(
-            "ERROR CMovique::draw_snapAnimItem() Draw_snapanimItem() called with wrong snap "
-            "handle.");
+        throw CAppException(kDrawUnknownSnapshot);
     }
     const QImage& snapshot = found->second;
     DrawBitmap(

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "common/exceptions.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -109,7 +110,7 @@ void DrawSmoothReference(QImage& target, const QImage& picture, const QRectF& so
                          const QTransform& matrix, float opacity) {
     QPainter painter(&target);
     if (!painter.isActive()) {
-        throw CAppException("Failed DrawImage while drawing a bitmap.");
+        throw CAppException(kDrawBitmapFailed);
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setTransform(matrix);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "common/exceptions.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -48,7 +49,7 @@ QTransform calcMatrix(const QTransform* parent, const ItemMatrixArgs& a) {
         }
         return m;
     } catch (...) {
-        throw CAppException("Caught an exception while calculating transform matrix.");
+        throw CAppException(kMatrixCaught);
     }
 }
 

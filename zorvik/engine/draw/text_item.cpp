@@ -11,6 +11,7 @@
 #include "zorvik/engine/draw/item_matrix.h"
 #include "zorvik/engine/draw/text_layers.h"
 #include "zorvik/engine/draw/text_layout.h"
+#include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
 
@@ -110,7 +111,7 @@ PreparedText PrepareText(FrameCanvas& canvas, const TextItemArgs& args, const Te
                          const QTransform& matrix) {
     const std::optional<QFont> font = TextItemFont(args, &canvas.fonts);
     if (!font || canvas.output.isNull()) {
-        throw CAppException("Failed DrawString while rendering text.");
+        throw CAppException(kDrawStringFailed);
     }
     PreparedText prepared{
         *font,
@@ -139,7 +140,7 @@ void PaintPass(QPainter& painter, const PreparedText& prepared, const TextPassPa
 
 QPainter& Begun(QPainter& painter, const QFont& font) {
     if (!painter.isActive()) {
-        throw CAppException("Failed DrawString while rendering text.");
+        throw CAppException(kDrawStringFailed);
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setFont(font);
@@ -175,7 +176,7 @@ void RenderText(const PreparedText& prepared, float size, const QImage& target,
         const QRect area = PassArea(prepared, pass, size, target);
         QImage& picture = passCanvas.Prepare(target, area);
         if (picture.isNull()) {
-            throw CAppException("Failed DrawString while rendering text.");
+            throw CAppException(kDrawStringFailed);
         }
         {
             QPainter painter(&picture);
@@ -223,7 +224,7 @@ void GuardedTextDraw(Draw draw) {
     } catch (const CAppException&) {
         throw;
     } catch (...) {
-        throw CAppException("Caught an exception while drawing text animItem.");
+        throw CAppException(kDrawTextCaught);
     }
 }
 }  // namespace
@@ -233,7 +234,7 @@ void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextP
     GuardedTextDraw([&] {
         FinishMatrix(canvas, paint, matrix);
         if (canvas.output.isNull()) {
-            throw CAppException("Failed DrawString while rendering text.");
+            throw CAppException(kDrawStringFailed);
         }
         const TextRendering& rendering =
             canvas.texts.Find(KeyOf(args, paint, matrix, canvas.output),
@@ -262,13 +263,13 @@ QRectF checkStringSize(const FrameCanvas& canvas, const TextItemArgs& args) {
     try {
         const std::optional<QFont> font = TextItemFont(args);
         if (!font || canvas.work.isNull()) {
-            throw CAppException("Caught an exception while checking string size.");
+            throw CAppException(kStringSizeCaught);
         }
         QImage& device = const_cast<QImage&>(canvas.work);  // measured on, never changed
         return LayOutText(FromUtf8Limited(args.text), *font, &device, BoxOf(args, 2 * args.height))
             .bounds;
     } catch (...) {
-        throw CAppException("Caught an exception while checking string size.");
+        throw CAppException(kStringSizeCaught);
     }
 }
 
