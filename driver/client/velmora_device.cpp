@@ -34,21 +34,10 @@ std::string DevicePath() {
     return "/run/user/" + std::to_string(::getuid()) + "/velmorad";
 }
 
-VelmoraDevice::~VelmoraDevice() {
-    Close();
-}
-
-VelmoraDevice::VelmoraDevice(VelmoraDevice&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_transport(std::exchange(other.m_transport, nullptr)) {}
-
-VelmoraDevice& VelmoraDevice::operator=(VelmoraDevice&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_transport = std::exchange(other.m_transport, nullptr);
-    }
-    return *this;
-}
+VelmoraDevice::VelmoraDevice() = default;
+VelmoraDevice::~VelmoraDevice() = default;
+VelmoraDevice::VelmoraDevice(VelmoraDevice&& other) noexcept = default;
+VelmoraDevice& VelmoraDevice::operator=(VelmoraDevice&& other) noexcept = default;
 
 bool VelmoraDevice::Open(const std::string& path) {
     Close();
@@ -66,18 +55,14 @@ bool VelmoraDevice::Open(const std::string& path) {
     if (!ReadPeerCredentials(fd.Get(), &daemon) || !IsTrustedPeer(daemon)) {
         return false;
     }
-    m_transport = new Transport;
-    m_fd = fd.Release();
+    m_transport = std::make_unique<Transport>();
+    m_fd = std::move(fd);
     return true;
 }
 
 void VelmoraDevice::Close() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    delete m_transport;
-    m_transport = nullptr;
+    m_fd.Reset();
+    m_transport.reset();
 }
 
 uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t inputLength,
@@ -85,7 +70,7 @@ uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t input
     if (bytesReturned != nullptr) {
         *bytesReturned = 0;
     }
-    if (m_fd < 0 || m_transport == nullptr) {
+    if (!m_fd.IsValid() || !m_transport) {
         return kErrorInvalidHandle;
     }
     if (inputLength > wire::kMaxTransfer || outputCapacity > wire::kMaxTransfer ||
@@ -97,7 +82,7 @@ uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t input
 }
 
 uint8_t* VelmoraDevice::Window(uint32_t size) {
-    if (m_fd < 0 || m_transport == nullptr || size > wire::kMaxTransfer) {
+    if (!m_fd.IsValid() || !m_transport || size > wire::kMaxTransfer) {
         return nullptr;
     }
     std::lock_guard lock(m_transport->callLock);
@@ -110,7 +95,7 @@ uint32_t VelmoraDevice::ControlInWindow(uint32_t code, uint32_t inputLength,
     if (bytesReturned != nullptr) {
         *bytesReturned = 0;
     }
-    if (m_fd < 0 || m_transport == nullptr) {
+    if (!m_fd.IsValid() || !m_transport) {
         return kErrorInvalidHandle;
     }
     Transport& transport = *m_transport;
@@ -151,7 +136,7 @@ uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* in
             std::memcpy(transport.window.Data(), input, inputLength);
         }
     }
-    if (SendPacket(m_fd, &head, sizeof(head), inputInWindow ? nullptr : input,
+    if (SendPacket(m_fd.Get(), &head, sizeof(head), inputInWindow ? nullptr : input,
                    inputInWindow ? 0 : inputLength, passFd, false) != PacketStatus::kOk) {
         return kErrorOperationAborted;
     }
@@ -160,7 +145,7 @@ uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* in
     }
 
     size_t length = 0;
-    if (ReceivePacket(m_fd, transport.replyBuffer, sizeof(transport.replyBuffer), &length,
+    if (ReceivePacket(m_fd.Get(), transport.replyBuffer, sizeof(transport.replyBuffer), &length,
                       nullptr) != PacketStatus::kOk ||
         length < sizeof(wire::ReplyHead)) {
         return kErrorOperationAborted;

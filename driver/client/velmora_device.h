@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "driver/client/unique_fd.h"
 
 namespace zorvik::velmora {
 
@@ -44,7 +47,7 @@ std::string DevicePath();
 
 class VelmoraDevice {
 public:
-    VelmoraDevice() = default;
+    VelmoraDevice();
     ~VelmoraDevice();
     VelmoraDevice(const VelmoraDevice&) = delete;
     VelmoraDevice& operator=(const VelmoraDevice&) = delete;
@@ -54,7 +57,7 @@ public:
     // Connects to the daemon and checks that it runs as this user (or root). False on failure.
     bool Open(const std::string& path = DevicePath());
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsValid(); }
 
     // One control request: sends `inputLength` bytes of `input`, receives at most `outputCapacity`
     // bytes into `output` and stores their count in `bytesReturned`. Returns kErrorSuccess or the
@@ -80,9 +83,9 @@ private:
     uint32_t Call(Transport& transport, uint32_t code, const void* input, uint32_t inputLength,
                   void* output, uint32_t outputCapacity, uint32_t* bytesReturned);
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     // Transport state (for example a shared memory window for frames) is owned by the handle.
-    Transport* m_transport = nullptr;
+    std::unique_ptr<Transport> m_transport;
 };
 
 }  // namespace zorvik::velmora

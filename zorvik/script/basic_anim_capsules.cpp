@@ -1,5 +1,7 @@
 #include "zorvik/script/basic_anim_capsules.h"
 
+#include <memory>
+
 #include "common/python/python_object.h"
 #include "zorvik/engine/draw/blue_screen.h"
 
@@ -31,10 +33,10 @@ void DeleteKeyer(PyObject* capsule) {
 }  // namespace
 
 PyObject* NewMatrixValue(const QTransform& matrix) {
-    auto* owned = new QTransform(matrix);
-    PyObject* value = PyApi().PyCapsule_New(owned, kMatrixName, DeleteMatrix);
-    if (!value) {
-        delete owned;
+    auto owned = std::make_unique<QTransform>(matrix);
+    PyObject* value = PyApi().PyCapsule_New(owned.get(), kMatrixName, DeleteMatrix);
+    if (value) {
+        owned.release();  // the value owns it now
     }
     return value;
 }
