@@ -1,5 +1,6 @@
 #include "installer/flash_install.h"
 
+#include <pthread.h>
 #include <QFile>
 #include <exception>
 #include <optional>
@@ -25,6 +26,7 @@ constexpr int32_t kMinimumVersion = 0x80000;
 // local file before the dialog hears of it.
 void DownloadOnWorker(CFlashDownloadDialog& dialog, const std::string& address,
                       const std::string& modulesFolder, std::string& downloaded) {
+    pthread_setname_np(pthread_self(), "zorvik-download");
     try {
         InitPackPython(modulesFolder);
         downloaded =

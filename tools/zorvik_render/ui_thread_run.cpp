@@ -1,5 +1,6 @@
 #include "tools/zorvik_render/ui_thread_run.h"
 
+#include <pthread.h>
 #include <QApplication>
 #include <QMetaObject>
 #include <cstdlib>
@@ -27,6 +28,7 @@ RenderReport RunWithUserInterfaceThread(const std::function<RenderReport()>& ren
     RenderReport report;
     std::exception_ptr failure;
     std::thread worker([&] {
+        pthread_setname_np(pthread_self(), "zorvik-renderer");
         try {
             report = render();
         } catch (...) {
