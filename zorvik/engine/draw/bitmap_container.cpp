@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -82,12 +81,6 @@ QImage ColourManaged(QImage image) {
     return image;
 }
 }  // namespace
-
-uint32_t TickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 QImage BitmapRescale(const QImage& picture, int maxWidth, int maxHeight) {
     const int w = picture.width(), h = picture.height();

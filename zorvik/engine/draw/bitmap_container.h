@@ -13,9 +13,6 @@
 
 namespace zorvik {
 
-// Milliseconds of a steady clock, as a wrapping 32-bit tick count.
-uint32_t TickCount();
-
 // A copy of `picture` that fits (maxWidth, maxHeight): shrunk by f = max(w / maxWidth,
 // h / maxHeight) with the high-quality bicubic filter, unless f <= 1.01 (then the size is kept).
 // The new size is (w / f + 0.99, h / f + 0.99), truncated, and the picture is drawn into (0, 0,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/tick_count.h"
 #include "zorvik/engine/draw/bitmap_container.h"
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/draw_occurrences.h"
