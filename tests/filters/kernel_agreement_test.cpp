@@ -14,6 +14,7 @@
 #include "zorvik/pipeline/filters/invert.h"
 #include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/solarize.h"
+#include "zorvik/pipeline/filters/tone_filters.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/tracker/motion_map.h"
 
@@ -111,6 +112,38 @@ void CheckEdgeDetect(uint32_t layout) {
     }
 }
 
+// Every combination of the three filters after the noise filter against their references in
+// order: the one-pass forms (EdgeDetectMapped in layout 0, SolarizeThenInvert) and the single
+// filters, on random and synthetic frames, packed and padded.
+void CheckToneFilters(uint32_t layout) {
+    EdgeDetectState state;
+    for (const Size& size : kSizes) {
+        const FrameFormat format = FormatOf(size.width, size.height, layout);
+        for (uint32_t combination = 1; combination < 8; ++combination) {
+            const ToneSwitches switches{(combination & 1) != 0, (combination & 2) != 0,
+                                        (combination & 4) != 0};
+            const auto at = [&] {
+                return std::to_string(size.width) + "x" + std::to_string(size.height) + " edge " +
+                       std::to_string(switches.edgeDetection) + " solarize " +
+                       std::to_string(switches.solarize) + " inverse " +
+                       std::to_string(switches.inverse);
+            };
+            for (uint32_t seed = 0; seed < 2; ++seed) {
+                const auto original =
+                    seed ? SyntheticFrame(format, seed) : RandomBytes(format.length, combination);
+                auto fast = original, reference = original;
+                RunToneFilters(FrameView{fast.data(), format}, switches, state);
+                RunToneFiltersReference(FrameView{reference.data(), format}, switches);
+                ASSERT_EQ(fast, reference) << at() << " seed " << seed;
+                PaddedFrame padded(original, format, 12);
+                RunToneFilters(padded.View(), switches, state);
+                ASSERT_EQ(padded.Packed(), reference) << at() << " padded";
+                ASSERT_TRUE(padded.PaddingUntouched()) << at();
+            }
+        }
+    }
+}
+
 void CheckNoiseFilter(uint32_t layout) {
     for (const Size& size : kSizes) {
         const FrameFormat format = FormatOf(size.width, size.height, layout);
@@ -189,6 +222,17 @@ void CheckInPlace(uint32_t layout) {
     }
 }
 
+void SolarizeThenInvertReference(FrameView image) {
+    SolarizeReference(image);
+    InvertReference(image);
+}
+
+// Solarize alone and followed by Invert in the same pass.
+void CheckSolarize(uint32_t layout) {
+    CheckInPlace<Solarize, SolarizeReference, 8>(layout);
+    CheckInPlace<SolarizeThenInvert, SolarizeThenInvertReference, 8>(layout);
+}
+
 void CheckBrightnessMap(uint32_t layout) {
     BrightnessScratch scratch;
     for (const Size& size : kSizes) {
@@ -240,10 +284,10 @@ const std::vector<KernelCheck>& KernelChecks() {
         {InvertKernel,
          CheckInPlace<Invert, InvertReference, 6>,
          {kLayoutBgrBottomUp, kLayoutPlanar420}},
-        {SolarizeKernel,
-         CheckInPlace<Solarize, SolarizeReference, 8>,
-         {kLayoutBgrBottomUp, kLayoutPlanar420}},
+        {SolarizeKernel, CheckSolarize, {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {EdgeDetectKernel, CheckEdgeDetect, {kLayoutBgrBottomUp, kLayoutPlanar420}},
+        // Layout 1 has no mapped form: the combinations there run the single kernels.
+        {EdgeDetectMappedKernel, CheckToneFilters, {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {NoiseFilterKernel, CheckNoiseFilter, {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {ZoomCropKernel, CheckZoomCrop, {kLayoutBgrBottomUp, kLayoutPlanar420}},
         {BrightnessMapKernel, CheckBrightnessMap, {kLayoutBgrBottomUp, kLayoutPlanar420}},

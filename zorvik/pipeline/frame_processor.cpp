@@ -6,8 +6,8 @@
 #include "frame/pixel.h"
 #include "zorvik/pipeline/filters/debug_thumbnails.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
-#include "zorvik/pipeline/filters/invert.h"
-#include "zorvik/pipeline/filters/solarize.h"
+#include "zorvik/pipeline/filters/tone_filters.h"
+#include "zorvik/pipeline/filters/zoom_crop.h"
 
 namespace zorvik {
 
@@ -115,13 +115,19 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
     }
 
     // The filters work on the received frame itself, unless the zoom is to write the output
-    // where its source lies: then they work on a picture of their own.
+    // where its source lies: then they work on a picture of their own. When nothing after them
+    // reads their picture but a copy into the output, the noise filter writes into the output
+    // and the others follow it there.
+    const bool zoomSamples = switches.faceTracking && !switches.engineActive &&
+                             ZoomCropSamples(format, m_trackerResult.zoom);
     uint8_t* work = in;
-    if (out == in && switches.faceTracking && !switches.engineActive) {
+    if (out == in && zoomSamples) {
         if (!m_zoomSource || m_zoomSource->Capacity() != format.length) {
             m_zoomSource = MakeRef<CByteBuffer>(format.length);
         }
         work = m_zoomSource->Data();
+    } else if (switches.noiseFilter && !zoomSamples && !switches.engineActive) {
+        work = out;
     }
     if (switches.noiseFilter) {
         NoiseFilter(work, ConstFrameView{in, format}, m_noise, switches.debugSwitch1);
@@ -129,15 +135,8 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
         std::memcpy(work, in, format.length);
     }
     const FrameView workView{work, format};
-    if (switches.edgeDetection) {
-        EdgeDetect(workView, m_edgeState);
-    }
-    if (switches.solarize) {
-        Solarize(workView);
-    }
-    if (switches.inverse) {
-        Invert(workView);
-    }
+    RunToneFilters(workView, {switches.edgeDetection, switches.solarize, switches.inverse},
+                   m_edgeState);
     if (switches.faceTracking) {
         DrawFaceRectangles(workView, switches);
     }
@@ -145,7 +144,7 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
     BuildTrackingInfo(format, switches.faceTracking);
     if (switches.engineActive) {
         m_engine.DrawFrame(readerId, m_trackingInfo, work, out, format);
-    } else if (switches.faceTracking) {
+    } else if (zoomSamples) {
         ZoomCrop(AsConst(workView), out, m_trackerResult.zoom, m_zoomState);
     } else if (out != work) {
         std::memcpy(out, work, format.length);

@@ -8,6 +8,7 @@
 
 #include "frame/frame_view.h"
 #include "frame/kernel_variants.h"
+#include "zorvik/pipeline/filters/byte_table.h"
 
 namespace zorvik {
 
@@ -24,5 +25,15 @@ void EdgeDetectReference(FrameView image);
 
 // The variants of EdgeDetect and the one in force.
 KernelDescription EdgeDetectKernel();
+
+// Layout 0 frames only (others are left as they are): EdgeDetect with every byte taken from
+// `strengths` at its edge strength min(255, |right - left| + |below - above|) in place of the
+// doubled strength, the border bytes being entry 0. A table whose entry s is M(min(255, 2 s))
+// gives EdgeDetect followed by the byte map M in one pass; such a table's upper half is one value,
+// which the AVX2 variant's lookup relies on.
+void EdgeDetectMapped(FrameView image, EdgeDetectState& state, const ByteTable& strengths);
+
+// The variants of EdgeDetectMapped and the one in force.
+KernelDescription EdgeDetectMappedKernel();
 
 }  // namespace zorvik

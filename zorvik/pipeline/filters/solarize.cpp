@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "frame/kernel_variants.h"
-
-#if ZORVIK_HAVE_X86_VARIANTS
-#include <immintrin.h>
-#endif
-
 #include "frame/layout_convert.h"
 #include "frame/pixel.h"
+#include "zorvik/pipeline/filters/byte_table.h"
 
 namespace zorvik {
 
@@ -33,94 +29,16 @@ constexpr std::array<uint8_t, 256> kCurve = {
     200, 204, 208, 212, 215, 218, 221, 224, 227, 229, 236, 238, 243, 244, 248, 253,
 };
 
-// A byte table lookup as a plain scalar loop (vectorised by the compiler it becomes gathers).
-__attribute__((optimize("no-tree-vectorize"))) void SolarizeBytesScalar(uint8_t* __restrict bytes,
-                                                                        size_t count) {
-    const uint8_t* curve = kCurve.data();
-    for (size_t i = 0; i < count; ++i) {
-        bytes[i] = curve[bytes[i]];
-    }
-}
-
-// How a variant looks bytes up in the curve.
-enum class Lookup { kScalar, kAvx2, kVbmi };
-
-#if ZORVIK_HAVE_X86_VARIANTS
-// The curve for the AVX2 lookup: sixteen rows of sixteen entries (row k: bytes 16k to 16k + 15),
-// each row minus the next in the same half of the curve (the last row of each half as it is).
-// With x7 a byte's low seven bits, x7 + 0x70 - 16k (saturating) stays below 0x80 exactly when x7
-// lies in row k of its half or in an earlier one, with x7's low four bits as the index, and
-// reaches 0x80 or more (where the byte shuffle gives zero) for every later row. So the shuffles
-// of the rows from x7's own to the end of the half all pick x7's column, and their differences add
-// up to x7's entry in either half; a blend on the byte's top bit takes the right half.
-constexpr std::array<uint8_t, 256> RowDifferences() {
-    std::array<uint8_t, 256> rows{};
+// Layout 0's tables: the curve, and the curve followed by Invert.
+constexpr ByteTable kCurveTable = MakeByteTable(kCurve);
+constexpr std::array<uint8_t, 256> InvertedCurve() {
+    std::array<uint8_t, 256> map{};
     for (size_t i = 0; i < 256; ++i) {
-        const bool lastOfHalf = (i / 16) % 8 == 7;
-        rows[i] = static_cast<uint8_t>(kCurve[i] - (lastOfHalf ? 0 : kCurve[i + 16]));
+        map[i] = static_cast<uint8_t>(255 - kCurve[i]);
     }
-    return rows;
+    return map;
 }
-constexpr std::array<uint8_t, 256> kRowDifferences = RowDifferences();
-
-ZORVIK_TARGET_AVX2 void SolarizeBytesAvx2(uint8_t* bytes, size_t count) {
-    const uint8_t* rows = kRowDifferences.data();
-    const __m256i low7 = _mm256_set1_epi8(0x7f);
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        auto* at = reinterpret_cast<__m256i*>(bytes + i);
-        const __m256i x = _mm256_loadu_si256(at), x7 = _mm256_and_si256(x, low7);
-        __m256i lowerSum = _mm256_setzero_si256(), upperSum = _mm256_setzero_si256();
-        for (int k = 0; k < 8; ++k) {
-            const __m256i index =
-                _mm256_adds_epu8(x7, _mm256_set1_epi8(static_cast<char>(0x70 - 16 * k)));
-            const __m256i lower = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + 16 * k)));
-            const __m256i upper = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + 128 + 16 * k)));
-            lowerSum = _mm256_add_epi8(lowerSum, _mm256_shuffle_epi8(lower, index));
-            upperSum = _mm256_add_epi8(upperSum, _mm256_shuffle_epi8(upper, index));
-        }
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(lowerSum, upperSum, x));
-    }
-    SolarizeBytesScalar(bytes + i, count - i);
-}
-
-// With AVX-512 VBMI the whole curve sits in four registers: two 128-entry byte permutes and a
-// blend on the top bit look up 64 bytes at once.
-ZORVIK_TARGET_AVX512VBMI void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
-    const uint8_t* curve = kCurve.data();
-    const __m512i t0 = _mm512_loadu_si512(curve), t1 = _mm512_loadu_si512(curve + 64);
-    const __m512i t2 = _mm512_loadu_si512(curve + 128), t3 = _mm512_loadu_si512(curve + 192);
-    size_t i = 0;
-    for (; i + 64 <= count; i += 64) {
-        const __m512i x = _mm512_loadu_si512(bytes + i);
-        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
-        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
-        _mm512_storeu_si512(bytes + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
-    }
-    SolarizeBytesScalar(bytes + i, count - i);
-}
-#else
-void SolarizeBytesAvx2(uint8_t* bytes, size_t count) {
-    SolarizeBytesScalar(bytes, count);
-}
-void SolarizeBytesVbmi(uint8_t* bytes, size_t count) {
-    SolarizeBytesScalar(bytes, count);
-}
-#endif
-
-// The byte lookup of a variant: the scalar loop, the AVX2 shuffles or the VBMI permutes.
-template <Lookup kLookup>
-ZORVIK_KERNEL_BODY void SolarizeBytes(uint8_t* bytes, size_t count) {
-    if constexpr (kLookup == Lookup::kVbmi) {
-        SolarizeBytesVbmi(bytes, count);
-    } else if constexpr (kLookup == Lookup::kAvx2) {
-        SolarizeBytesAvx2(bytes, count);
-    } else {
-        SolarizeBytesScalar(bytes, count);
-    }
-}
+constexpr ByteTable kInvertedCurveTable = MakeByteTable(InvertedCurve());
 
 // The new Y of one sample (and the new U and V, for the block's last sample).
 Yuv SolarizeSample(uint8_t y, uint8_t u, uint8_t v) {
@@ -171,27 +89,28 @@ ZORVIK_KERNEL_BODY void RgbPlanes(uint8_t* __restrict rgb, const uint8_t* __rest
     }
 }
 
+// `flip` is 0, or 255 for the samples as Invert leaves them (255 - s is 255 ^ s).
 ZORVIK_KERNEL_BODY void LumaFromRgb(uint8_t* __restrict y, const uint8_t* __restrict rgb,
-                                    size_t count) {
+                                    size_t count, uint8_t flip) {
     for (size_t x = 0; x < count; ++x) {
         const uint16_t r = rgb[x], g = rgb[kRun + x], b = rgb[2 * kRun + x];
-        y[x] = static_cast<uint8_t>((static_cast<uint16_t>(66 * r + 129 * g + 25 * b + 128) >> 8) +
-                                    16);
+        y[x] = static_cast<uint8_t>(
+            ((static_cast<uint16_t>(66 * r + 129 * g + 25 * b + 128) >> 8) + 16) ^ flip);
     }
 }
 
 // The new chroma of each block from the curved RGB of its bottom-right pixel.
 ZORVIK_KERNEL_BODY void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restrict v,
-                                      const uint8_t* __restrict rgb, size_t pairs) {
+                                      const uint8_t* __restrict rgb, size_t pairs, uint8_t flip) {
     for (size_t p = 0; p < pairs; ++p) {
         const int r = rgb[2 * p + 1], g = rgb[kRun + 2 * p + 1], b = rgb[2 * kRun + 2 * p + 1];
-        u[p] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-        v[p] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        u[p] = static_cast<uint8_t>((((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128) ^ flip);
+        v[p] = static_cast<uint8_t>((((112 * r - 94 * g - 18 * b + 128) >> 8) + 128) ^ flip);
     }
 }
 
-template <Lookup kLookup>
-ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image) {
+template <ByteLookup kLookup>
+ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image, uint8_t flip) {
     const size_t w = image.Width(), blockRows = image.Height() / 2;
     std::array<uint8_t, kRun> u, v;
     std::array<uint8_t, 3 * kRun> rgb;
@@ -208,36 +127,39 @@ ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image) {
             for (uint8_t* row : {top, bottom}) {
                 RgbPlanes(rgb.data(), row, u.data(), v.data(), count);
                 for (size_t plane = 0; plane < 3; ++plane) {
-                    SolarizeBytes<kLookup>(rgb.data() + plane * kRun, count);
+                    LookupBytes<kLookup>(rgb.data() + plane * kRun, count, kCurveTable);
                 }
-                LumaFromRgb(row, rgb.data(), count);
+                LumaFromRgb(row, rgb.data(), count, flip);
             }
-            ChromaFromRgb(uRow, vRow, rgb.data(), count / 2);
+            ChromaFromRgb(uRow, vRow, rgb.data(), count / 2, flip);
         }
     }
 }
 
-// Layout 0: every byte, a packed frame in one run, padded rows one by one.
-template <Lookup kLookup>
-ZORVIK_KERNEL_BODY void SolarizeFast(FrameView image) {
+// Layout 0: every byte through the table, a packed frame in one run, padded rows one by one.
+// With `thenInvert` the frame ends as Invert would leave it after Solarize.
+template <ByteLookup kLookup>
+ZORVIK_KERNEL_BODY void SolarizeFast(FrameView image, bool thenInvert) {
     if (image.Layout() == kLayoutBgrBottomUp) {
+        const ByteTable& table = thenInvert ? kInvertedCurveTable : kCurveTable;
         if (image.IsPacked()) {
-            SolarizeBytes<kLookup>(image.data, image.Length());
+            LookupBytes<kLookup>(image.data, image.Length(), table);
         } else {
             for (uint32_t y = 0; y < image.Height(); ++y) {
-                SolarizeBytes<kLookup>(image.Row(y), image.RowBytes());
+                LookupBytes<kLookup>(image.Row(y), image.RowBytes(), table);
             }
         }
     } else if (image.Layout() == kLayoutPlanar420) {
-        SolarizePlanar<kLookup>(image);
+        SolarizePlanar<kLookup>(image, thenInvert ? 255 : 0);
     }
 }
 
-using SolarizeFn = void(FrameView);
+using SolarizeFn = void(FrameView, bool);
 constinit CKernelTable<SolarizeFn, 3> kSolarize(
-    "Solarize", {{{kBaselineVariant, &CompiledFor<SolarizeFast<Lookup::kScalar>>::Baseline},
-                  {kAvx2Variant, &CompiledFor<SolarizeFast<Lookup::kAvx2>>::Avx2},
-                  {kAvx512VbmiVariant, &CompiledFor<SolarizeFast<Lookup::kVbmi>>::Avx512Vbmi}}});
+    "Solarize",
+    {{{kBaselineVariant, &CompiledFor<SolarizeFast<ByteLookup::kScalar>>::Baseline},
+      {kAvx2Variant, &CompiledFor<SolarizeFast<ByteLookup::kAvx2>>::Avx2},
+      {kAvx512VbmiVariant, &CompiledFor<SolarizeFast<ByteLookup::kVbmi>>::Avx512Vbmi}}});
 
 }  // namespace
 
@@ -246,7 +168,11 @@ const std::array<uint8_t, 256>& SolarizeCurve() {
 }
 
 void Solarize(FrameView image) {
-    kSolarize.Chosen()(image);
+    kSolarize.Chosen()(image, false);
+}
+
+void SolarizeThenInvert(FrameView image) {
+    kSolarize.Chosen()(image, true);
 }
 
 KernelDescription SolarizeKernel() {

@@ -14,6 +14,8 @@ namespace zorvik {
 const std::array<uint8_t, 256>& SolarizeCurve();
 
 void Solarize(FrameView image);
+// Solarize followed by Invert in one pass, byte for byte the same.
+void SolarizeThenInvert(FrameView image);
 
 // The plain form, block by block: the reference every variant must match byte for byte.
 void SolarizeReference(FrameView image);

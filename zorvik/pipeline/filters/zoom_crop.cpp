@@ -360,6 +360,11 @@ void ZoomCrop(ConstFrameView source, uint8_t* destination, const RectD& zoom,
     kZoomCrop.Chosen()(source, destination, s, state);
 }
 
+bool ZoomCropSamples(const FrameFormat& format, const RectD& zoom) {
+    Sampling s{};
+    return PlanSampling(format, zoom, s);
+}
+
 void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD& zoom) {
     Sampling s{};
     if (!PlanSampling(source.format, zoom, s)) {

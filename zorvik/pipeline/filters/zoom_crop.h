@@ -31,6 +31,9 @@ struct ZoomCropState {
 // The source's rows may be padded; the destination is a packed frame of the same format.
 void ZoomCrop(ConstFrameView source, uint8_t* destination, const RectD& zoom, ZoomCropState& state);
 
+// Whether ZoomCrop samples `zoom` of a frame of `format` (else it copies the frame unchanged).
+bool ZoomCropSamples(const FrameFormat& format, const RectD& zoom);
+
 // The plain form, sample by sample: the reference every variant must match byte for byte.
 void ZoomCropReference(ConstFrameView source, uint8_t* destination, const RectD& zoom);
 
