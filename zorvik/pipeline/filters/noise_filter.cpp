@@ -163,21 +163,50 @@ ZORVIK_KERNEL_BODY void BlendBytesInPlace(uint8_t* __restrict acc, uint8_t* __re
     }
 }
 
-// Blends `count` pixel pairs of a Y row, one weight per pair.
+// Blends `count` pixel pairs of a Y row, one weight per pair, into the accumulated frame and the
+// output.
 ZORVIK_KERNEL_BODY void BlendPairs(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
-                                   const uint16_t* __restrict weights, uint32_t count) {
+                                   uint8_t* __restrict out, const uint16_t* __restrict weights,
+                                   uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p], keep = 256 - alpha;
-        acc[2 * p] = Blend16(acc[2 * p], fresh[2 * p], keep, alpha);
-        acc[2 * p + 1] = Blend16(acc[2 * p + 1], fresh[2 * p + 1], keep, alpha);
+        const uint8_t first = Blend16(acc[2 * p], fresh[2 * p], keep, alpha);
+        const uint8_t second = Blend16(acc[2 * p + 1], fresh[2 * p + 1], keep, alpha);
+        acc[2 * p] = first;
+        acc[2 * p + 1] = second;
+        out[2 * p] = first;
+        out[2 * p + 1] = second;
     }
 }
 
 ZORVIK_KERNEL_BODY void BlendSamples(uint8_t* __restrict acc, const uint8_t* __restrict fresh,
-                                     const uint16_t* __restrict weights, uint32_t count) {
+                                     uint8_t* __restrict out, const uint16_t* __restrict weights,
+                                     uint32_t count) {
     for (size_t p = 0; p < count; ++p) {
         const uint32_t alpha = weights[p];
-        acc[p] = Blend16(acc[p], fresh[p], 256 - alpha, alpha);
+        const uint8_t value = Blend16(acc[p], fresh[p], 256 - alpha, alpha);
+        acc[p] = value;
+        out[p] = value;
+    }
+}
+
+// The same, for a fresh row that is the output itself.
+ZORVIK_KERNEL_BODY void BlendPairsInPlace(uint8_t* __restrict acc, uint8_t* __restrict frame,
+                                          const uint16_t* __restrict weights, uint32_t count) {
+    for (size_t p = 0; p < count; ++p) {
+        const uint32_t alpha = weights[p], keep = 256 - alpha;
+        const uint8_t first = Blend16(acc[2 * p], frame[2 * p], keep, alpha);
+        const uint8_t second = Blend16(acc[2 * p + 1], frame[2 * p + 1], keep, alpha);
+        acc[2 * p] = frame[2 * p] = first;
+        acc[2 * p + 1] = frame[2 * p + 1] = second;
+    }
+}
+
+ZORVIK_KERNEL_BODY void BlendSamplesInPlace(uint8_t* __restrict acc, uint8_t* __restrict frame,
+                                            const uint16_t* __restrict weights, uint32_t count) {
+    for (size_t p = 0; p < count; ++p) {
+        const uint32_t alpha = weights[p];
+        acc[p] = frame[p] = Blend16(acc[p], frame[p], 256 - alpha, alpha);
     }
 }
 
@@ -248,7 +277,8 @@ ZORVIK_KERNEL_BODY void FastBgr(uint8_t* out, ConstFrameView in, NoiseState& sta
     }
 }
 
-// The output is written at the end (the sums of a block row only read that row).
+// The output is written as it goes (`out` may be the input: the sums of a block row only read
+// that row, before it changes); with `showMotion` it is written at the end.
 ZORVIK_KERNEL_BODY void FastPlanar(uint8_t* out, ConstFrameView in, NoiseState& state,
                                    bool showMotion) {
     uint8_t* acc = state.accumulated->Data();
@@ -256,6 +286,7 @@ ZORVIK_KERNEL_BODY void FastPlanar(uint8_t* out, ConstFrameView in, NoiseState& 
     uint8_t* motion = state.motion->Data();
     const uint32_t w = in.Width(), halfW = w / 2, blockRows = in.Height() / 2;
     const size_t pixels = in.Pixels(), chroma = pixels / 4;
+    const bool inPlace = out == in.data;
     state.sums.resize(halfW);
     state.weights.resize(halfW);
     uint16_t* sums = state.sums.data();
@@ -274,21 +305,33 @@ ZORVIK_KERNEL_BODY void FastPlanar(uint8_t* out, ConstFrameView in, NoiseState& 
                 acc[pixels + block + b] = acc[pixels + chroma + block + b] = grey;
             }
         } else {
-            BlendPairs(acc + top, in.data + top, weights, count);
-            BlendPairs(acc + top + w, in.data + top + w, weights, count);
-            BlendSamples(acc + pixels + block, in.data + pixels + block, weights, count);
-            BlendSamples(acc + pixels + chroma + block, in.data + pixels + chroma + block, weights,
-                         count);
+            for (const size_t at : {top, top + w}) {
+                if (inPlace) {
+                    BlendPairsInPlace(acc + at, out + at, weights, count);
+                } else {
+                    BlendPairs(acc + at, in.data + at, out + at, weights, count);
+                }
+            }
+            for (const size_t at : {pixels + block, pixels + chroma + block}) {
+                if (inPlace) {
+                    BlendSamplesInPlace(acc + at, out + at, weights, count);
+                } else {
+                    BlendSamples(acc + at, in.data + at, out + at, weights, count);
+                }
+            }
         }
         if (lastRow) {
             const size_t b = halfW - 1;
             for (size_t s : {top + 2 * b, top + 2 * b + 1, top + w + 2 * b, top + w + 2 * b + 1,
                              pixels + block + b, pixels + chroma + block + b}) {
                 acc[s] = in.data[s];
+                out[s] = in.data[s];
             }
         }
     }
-    std::memcpy(out, acc, in.Length());
+    if (showMotion) {
+        std::memcpy(out, acc, in.Length());
+    }
 }
 
 ZORVIK_KERNEL_BODY void FastFilter(uint8_t* out, ConstFrameView in, NoiseState& state,
