@@ -248,6 +248,20 @@ void CheckBrightnessMap(uint32_t layout) {
             ASSERT_EQ(fromPadded, reference) << size.width << "x" << size.height << " padded";
         }
     }
+    // Cells so tall that a column of layout 1's R + G + B (or, at 258 rows, of layout 0's bytes)
+    // needs more than sixteen bits: a frame outside the format table, bright where it sums most.
+    const uint32_t w = 40 * 258, h = 258;
+    const FrameFormat wide{layout == kLayoutBgrBottomUp ? w * h * 3 : w * h * 3 / 2, w, h, layout,
+                           3};
+    auto frame = RandomBytes(wide.length, 3);
+    for (size_t i = 0; i < frame.size(); i += 5) {
+        std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(i),
+                    std::min<size_t>(4, frame.size() - i), uint8_t{255});
+    }
+    std::vector<uint8_t> fast, reference;
+    BuildBrightnessMap(ConstFrameView{frame.data(), wide}, fast, scratch);
+    BuildBrightnessMapReference(ConstFrameView{frame.data(), wide}, reference);
+    ASSERT_EQ(fast, reference) << "cells of 258 rows";
 }
 
 // Every even table size up to 640 wide, the layout given being the source's.

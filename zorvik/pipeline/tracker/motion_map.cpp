@@ -12,10 +12,10 @@ namespace {
 constexpr uint8_t kActive = 4;
 
 // Adds one row of samples to the per-position column sums.
-ZORVIK_KERNEL_BODY void AddRow(uint32_t* __restrict sums, const uint8_t* __restrict row,
-                               size_t count) {
+template <typename Sum>
+ZORVIK_KERNEL_BODY void AddRow(Sum* __restrict sums, const uint8_t* __restrict row, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        sums[i] += row[i];
+        sums[i] = static_cast<Sum>(sums[i] + row[i]);
     }
 }
 
@@ -29,13 +29,14 @@ ZORVIK_KERNEL_BODY void ExpandChroma(uint8_t* __restrict out, const uint8_t* __r
 
 // Adds R + G + B of each pixel of one layout 1 row (its Y with its block's chroma, expanded to one
 // sample per pixel) to the per-pixel column sums.
-ZORVIK_KERNEL_BODY void AddPlanarRow(uint32_t* __restrict sums, const uint8_t* __restrict y,
+template <typename Sum>
+ZORVIK_KERNEL_BODY void AddPlanarRow(Sum* __restrict sums, const uint8_t* __restrict y,
                                      const uint8_t* __restrict u, const uint8_t* __restrict v,
                                      size_t count) {
     for (size_t x = 0; x < count; ++x) {
         uint8_t r, g, b;
         YuvToRgbNarrow(y[x], u[x], v[x], r, g, b);
-        sums[x] += static_cast<uint32_t>(r + g + b);
+        sums[x] = static_cast<Sum>(sums[x] + r + g + b);
     }
 }
 }  // namespace
@@ -51,8 +52,10 @@ FrameFormat BrightnessMapFormat(const FrameFormat& frame) {
 
 namespace {
 
-ZORVIK_KERNEL_BODY void BrightnessMapFast(ConstFrameView picture, std::vector<uint8_t>& map,
-                                          BrightnessScratch& scratch) {
+// The column sums are kept in `Sum`, which must hold a cell's column of samples.
+template <typename Sum>
+ZORVIK_KERNEL_BODY void BrightnessMapWith(ConstFrameView picture, std::vector<uint8_t>& map,
+                                          std::vector<Sum>& sums, std::vector<uint8_t>& chroma) {
     const FrameFormat& f = picture.format;
     const uint32_t cell = MapCellSize(f);
     const FrameFormat mapFormat = BrightnessMapFormat(f);
@@ -62,13 +65,11 @@ ZORVIK_KERNEL_BODY void BrightnessMapFast(ConstFrameView picture, std::vector<ui
     const bool bgr = f.layout == kLayoutBgrBottomUp;
     const size_t used = static_cast<size_t>(cols) * cell * (bgr ? 3 : 1);
     const size_t perCell = static_cast<size_t>(cell) * (bgr ? 3 : 1);
-    std::vector<uint32_t>& sums = scratch.sums;
-    std::vector<uint8_t>& chroma = scratch.chroma;
     sums.resize(used);
     chroma.resize(bgr ? 0 : 2 * (f.width + 1));
     const uint32_t divisor = cell * cell * 3;
     for (uint32_t r = 0; r < rows; ++r) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(sums.begin(), sums.end(), Sum{0});
         for (uint32_t y = r * cell; y < (r + 1) * cell; ++y) {
             if (bgr) {
                 AddRow(sums.data(), picture.data + picture.Offset(0, y, 0), used);
@@ -87,6 +88,18 @@ ZORVIK_KERNEL_BODY void BrightnessMapFast(ConstFrameView picture, std::vector<ui
             }
             map[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(sum / divisor);
         }
+    }
+}
+
+// Sixteen-bit column sums where a cell's column fits (a layout 1 column adds R + G + B, up to
+// 765 per row), else 32-bit ones.
+ZORVIK_KERNEL_BODY void BrightnessMapFast(ConstFrameView picture, std::vector<uint8_t>& map,
+                                          BrightnessScratch& scratch) {
+    const uint32_t perRow = picture.Layout() == kLayoutBgrBottomUp ? 255 : 765;
+    if (static_cast<uint64_t>(MapCellSize(picture.format)) * perRow <= 0xFFFF) {
+        BrightnessMapWith(picture, map, scratch.narrowSums, scratch.chroma);
+    } else {
+        BrightnessMapWith(picture, map, scratch.sums, scratch.chroma);
     }
 }
 

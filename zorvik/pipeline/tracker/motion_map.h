@@ -17,6 +17,7 @@ FrameFormat BrightnessMapFormat(const FrameFormat& frame);
 
 // Working rows of BuildBrightnessMap, kept between frames.
 struct BrightnessScratch {
+    std::vector<uint16_t> narrowSums;
     std::vector<uint32_t> sums;
     std::vector<uint8_t> chroma;
 };
