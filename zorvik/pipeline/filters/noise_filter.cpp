@@ -6,6 +6,10 @@
 
 #include "frame/kernel_variants.h"
 
+#if ZORVIK_HAVE_X86_VARIANTS
+#include <immintrin.h>
+#endif
+
 namespace zorvik {
 
 namespace {
@@ -100,6 +104,42 @@ ZORVIK_KERNEL_BODY void PixelSums(uint16_t* __restrict sums, const uint8_t* __re
     for (size_t p = 0; p < count; ++p) {
         sums[p] = static_cast<uint16_t>(bgr[3 * p] + bgr[3 * p + 1] + bgr[3 * p + 2]);
     }
+}
+
+#if ZORVIK_HAVE_X86_VARIANTS
+// Eight pixels at a time from two sixteen-byte loads of four pixels each: a byte shuffle puts
+// each pixel's bytes in a 32-bit lane of its own, two multiply-adds by one sum the lane. The last
+// load reads four bytes past its pixels, so the loop stops while they are still within the run.
+ZORVIK_TARGET_AVX2 void PixelSumsAvx2(uint16_t* __restrict sums, const uint8_t* __restrict bgr,
+                                      uint32_t count) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i ones8 = _mm_set1_epi8(1), ones16 = _mm_set1_epi16(1);
+    auto fourSums = [&](const uint8_t* at) ZORVIK_TARGET_AVX2 {
+        const __m128i bytes =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), spread);
+        return _mm_madd_epi16(_mm_maddubs_epi16(bytes, ones8), ones16);
+    };
+    size_t p = 0;
+    for (; 3 * p + 28 <= 3 * static_cast<size_t>(count); p += 8) {
+        const uint8_t* at = bgr + 3 * p;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + p),
+                         _mm_packs_epi32(fourSums(at), fourSums(at + 12)));
+    }
+    PixelSums(sums + p, bgr + 3 * p, static_cast<uint32_t>(count - p));
+}
+#endif
+
+// The pixel sums of a variant.
+template <bool kWide>
+ZORVIK_KERNEL_BODY void PixelSumsOf(uint16_t* __restrict sums, const uint8_t* __restrict bgr,
+                                    uint32_t count) {
+#if ZORVIK_HAVE_X86_VARIANTS
+    if constexpr (kWide) {
+        PixelSumsAvx2(sums, bgr, count);
+        return;
+    }
+#endif
+    PixelSums(sums, bgr, count);
 }
 
 // Blend weights of `count` elements from their brightness sums (brightness = sum >> shift).
@@ -227,6 +267,7 @@ constexpr uint32_t kRun = 1024;  // elements per pass: the working rows stay in 
 
 // Writes `out` as it goes (`out` may be the input: the window sums of a run are taken before its
 // pixels change, and the four that reach back into the run before are carried over from it).
+template <bool kWide>
 ZORVIK_KERNEL_BODY void FastBgr(uint8_t* out, ConstFrameView in, NoiseState& state,
                                 bool showMotion) {
     uint8_t* acc = state.accumulated->Data();
@@ -251,7 +292,7 @@ ZORVIK_KERNEL_BODY void FastBgr(uint8_t* out, ConstFrameView in, NoiseState& sta
         if (start > 0) {
             std::copy_n(sums + kRun, 4, sums);
         }
-        PixelSums(sums + 4, in.data + 3 * static_cast<size_t>(start + 2), count);
+        PixelSumsOf<kWide>(sums + 4, in.data + 3 * static_cast<size_t>(start + 2), count);
         WindowSums(window, sums, count);
         Weights(weights, window, average + start, motion + start, count, 4);
         const size_t at = 3 * static_cast<size_t>(start);
@@ -334,16 +375,20 @@ ZORVIK_KERNEL_BODY void FastPlanar(uint8_t* out, ConstFrameView in, NoiseState& 
     }
 }
 
+template <bool kWide>
 ZORVIK_KERNEL_BODY void FastFilter(uint8_t* out, ConstFrameView in, NoiseState& state,
                                    bool showMotion) {
     if (in.Layout() == kLayoutBgrBottomUp) {
-        FastBgr(out, in, state, showMotion);
+        FastBgr<kWide>(out, in, state, showMotion);
     } else {
         FastPlanar(out, in, state, showMotion);
     }
 }
 
-constinit CKernelTable kNoiseFilter = BaselineAndAvx2<FastFilter>("NoiseFilter");
+using NoiseFilterFn = void(uint8_t*, ConstFrameView, NoiseState&, bool);
+constinit CKernelTable<NoiseFilterFn, 2> kNoiseFilter(
+    "NoiseFilter", {{{kBaselineVariant, &CompiledFor<FastFilter<false>>::Baseline},
+                     {kAvx2Variant, &CompiledFor<FastFilter<true>>::Avx2}}});
 
 void ReferenceFilter(uint8_t* out, ConstFrameView in, NoiseState& state, bool showMotion) {
     if (in.Layout() == kLayoutBgrBottomUp) {
