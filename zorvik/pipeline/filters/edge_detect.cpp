@@ -49,14 +49,13 @@ ZORVIK_KERNEL_BODY void StrengthRowBgr(uint8_t* __restrict out, const uint8_t* _
     }
 }
 
-// Layout 1 Y: out = min(235, 2 (|right - left| + |below - above|) + 16), from the doubled capped
-// strength as above (a doubled sum of 255 or more gives 235 either way).
+// Layout 1 Y: out = min(235, 2 (|right - left| + |below - above|) + 16).
 ZORVIK_KERNEL_BODY void GradientRowLuma(uint8_t* __restrict out, const uint8_t* __restrict above,
                                         const uint8_t* __restrict current,
                                         const uint8_t* __restrict below, uint32_t width) {
     for (size_t k = 1; k + 1 < width; ++k) {
-        const uint8_t s = Strength(current[k + 1], current[k - 1], below[k], above[k]);
-        out[k] = std::min<uint8_t>(235, SaturatingAdd(SaturatingAdd(s, s), 16));
+        const int sum = std::abs(current[k + 1] - current[k - 1]) + std::abs(below[k] - above[k]);
+        out[k] = static_cast<uint8_t>(std::min(235, 2 * sum + 16));
     }
 }
 
