@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/python/owned_message.h"
+#include "common/python/python_error_texts.h"
 #include "common/registry.h"
 
 namespace zorvik {
@@ -56,8 +57,7 @@ void BindEntry(void* handle, const char* name, T& entry) {
     errno = 0;
     void* address = dlsym(handle, name);
     if (!address) {
-        throw CGLEText(std::string("LoadPythonDLLFailed to load ") + name + ".",
-                       CurrentErrorCode());
+        throw CGLEText(std::string(kLoadPythonFailedPrefix) + name + ".", CurrentErrorCode());
     }
     entry = reinterpret_cast<T>(address);
 }
@@ -87,7 +87,7 @@ void LoadPythonDLL() {
     std::string openedName;
     void* handle = OpenFirstCandidate(openedName);
     if (!handle) {
-        throw CGLEText("LoadPythonDLLFailed to load " + JoinCandidates() + ".", CurrentErrorCode());
+        throw CGLEText(kLoadPythonFailedPrefix + JoinCandidates() + ".", CurrentErrorCode());
     }
     runtime.handle = handle;
     runtime.libraryName = openedName;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/exceptions.h"
+#include "common/python/python_error_texts.h"
 #include "common/python/python_object.h"
 
 namespace zorvik {
@@ -30,25 +31,25 @@ void syspath_append(const std::string& folder) {
     CPyRef sys = CPyRef::Steal(py.PyImport_ImportModule("sys"));
     if (!sys) {
         py.PyErr_Clear();
-        throw CPythonErr("ERROR syspath_append() PyImport_ImportModule Failed().");
+        throw CPythonErr(kSysPathImportFailed);
     }
     PyObject* dictionary = py.PyModule_GetDict(sys.Get());
     if (!dictionary) {
         py.PyErr_Clear();
-        throw CPythonErr("ERROR syspath_append() PyModule_GetDict() Failed.");
+        throw CPythonErr(kSysPathDictFailed);
     }
     PyObject* path = py.PyDict_GetItemString(dictionary, "path");
     if (!path) {
-        throw CPythonErr("ERROR syspath_append() PyDict_GetItemString() Failed.");
+        throw CPythonErr(kSysPathLookupFailed);
     }
     CPyRef entry = CPyRef::Steal(py.Py_BuildValue("s", folder.c_str()));
     if (!entry) {
         py.PyErr_Clear();
-        throw CPythonErr("ERROR syspath_append() Py_BuildValue() Failed.");
+        throw CPythonErr(kSysPathBuildFailed);
     }
     if (py.PyList_Append(path, entry.Get()) != 0) {
         py.PyErr_Clear();
-        throw CPythonErr("ERROR syspath_append() PyList_Append() Failed.");
+        throw CPythonErr(kSysPathAppendFailed);
     }
 }
 
@@ -77,12 +78,12 @@ std::string FormatPythonError() {
     CPyRef value = CPyRef::Steal(rawValue);
     CPyRef traceback = CPyRef::Steal(rawTraceback);
     if (!type) {
-        return "No Python Error";
+        return kNoPythonError;
     }
     std::string typeText;
     if (!TextOf(CPyRef::Steal(py.PyObject_Str(type.Get())), typeText)) {
         py.PyErr_Clear();
-        return "Error while computing Python exception.";
+        return kPythonErrorUnreadable;
     }
     std::string result = "Python error: " + typeText;
     std::string valueText;
