@@ -137,6 +137,8 @@ TEST(PlayerPoller, ManyThreadsRequestingStartOneRunAtATime) {
         });
     }
     askers.clear();
+    // The run the requests started queries at least once, however late its thread got going.
+    EXPECT_TRUE(Eventually([&] { return most.load() >= 1; }));
     EXPECT_EQ(most.load(), 1);
     EXPECT_TRUE(Eventually([&] { return !poller.Running(); }));
 }
