@@ -48,7 +48,7 @@ public:
     void Resize(int, int) override {}
     void LoadMovie(const std::string&) override {}
     QImage Grab() override { return {}; }
-    std::string CallFunction(const std::string&) override { return {}; }
+    void CallFunction(const std::string&, MovieCallAnswer answered) override { answered({}); }
 };
 
 std::unique_ptr<IMovieHost> MakeSlowPlayer() {

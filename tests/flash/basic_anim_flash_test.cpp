@@ -1,11 +1,15 @@
-// The four basic_anim Flash functions through the real interpreter with real players: the test
-// thread is the engine's and the user-interface thread at once (UI tasks run at once, and the test
-// serves the web pages' events between frames). Also the two bundled Flash animations.
+// The four basic_anim Flash functions through the real interpreter with real players: the script
+// runs on an engine thread of its own, as in the program, while the test's main thread is the
+// user-interface thread that serves the UI tasks and the web pages' events. Also the two bundled
+// Flash animations.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMetaObject>
 #include <atomic>
+#include <thread>
 
 #include "common/ui_task.h"
 #include "tests/flash/flash_test_support.h"
@@ -40,21 +44,56 @@ item = Item()
 other = Item()
 )";
 
+void PostToThisThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
 class BasicAnimFlash : public scripttest::ScriptHost {
 protected:
     void SetUp() override {
         flashtest::EnsureApplication();
-        SetUiTaskPoster([](std::function<void()> work) { work(); });
+        SetUiTaskPoster(&PostToThisThread);
         g_installRequests = 0;
         ScriptHost::SetUp();
         ASSERT_TRUE(pytest::Run(kHelpers));
     }
     void TearDown() override {
         if (engine) {
-            engine->ClearItems();
+            OnEngineThread([&] { engine->ClearItems(); });
         }
         ScriptHost::TearDown();
         SetUiTaskPoster({});
+    }
+    // Runs `work` on an engine thread, which takes the interpreter's lock from this thread for
+    // it, while this thread serves the UI tasks.
+    void OnEngineThread(const std::function<void()>& work) {
+        // The thread states are opaque here (PyThreadState*).
+        static const auto save = pytest::Lookup<void* (*)()>("PyEval_SaveThread");
+        static const auto restore = pytest::Lookup<void (*)(void*)>("PyEval_RestoreThread");
+        static const auto ensure = pytest::Lookup<int (*)()>("PyGILState_Ensure");
+        static const auto release = pytest::Lookup<void (*)(int)>("PyGILState_Release");
+        void* const mainThread = save();
+        std::atomic<bool> done{false};
+        std::thread engineThread([&] {
+            const int state = ensure();
+            work();
+            release(state);
+            done = true;
+        });
+        const bool finished = WaitFor([&] { return done.load(); }, 120);
+        engineThread.join();
+        restore(mainThread);
+        ASSERT_TRUE(finished);
+    }
+    bool Run(const std::string& code) {
+        bool ran = false;
+        OnEngineThread([&] { ran = pytest::Run(code); });
+        return ran;
+    }
+    std::string Eval(const std::string& expression) {
+        std::string value;
+        OnEngineThread([&] { value = pytest::Eval(expression); });
+        return value;
     }
     EngineCallbacks Callbacks() override {
         EngineCallbacks callbacks;
@@ -62,16 +101,17 @@ protected:
         callbacks.installFlash = [] { ++g_installRequests; };
         return callbacks;
     }
-    std::string Outcome(const std::string& call) {
-        return pytest::Eval("outcome(lambda: " + call + ")");
-    }
+    std::string Outcome(const std::string& call) { return Eval("outcome(lambda: " + call + ")"); }
     // One draw step on a fresh frame: zoom, then `python` (the script's drawing); the output.
     QImage DrawStep(Frame& frame, const std::string& python) {
-        EXPECT_TRUE(BeginCanvas(engine->Canvas(), frame.format, frame.picture.data(),
-                                frame.info.bufferRect));
-        EXPECT_TRUE(pytest::Run("basic_anim.scaleBuffer((0, 0, 320, 240), 0)\n" + python));
-        QImage output = engine->Canvas().output.copy();
-        EndCanvas(engine->Canvas());
+        QImage output;
+        OnEngineThread([&] {
+            EXPECT_TRUE(BeginCanvas(engine->Canvas(), frame.format, frame.picture.data(),
+                                    frame.info.bufferRect));
+            EXPECT_TRUE(pytest::Run("basic_anim.scaleBuffer((0, 0, 320, 240), 0)\n" + python));
+            output = engine->Canvas().output.copy();
+            EndCanvas(engine->Canvas());
+        });
         return output;
     }
     // Draw steps until `check` accepts the output (serving events between them); the last one.
@@ -147,7 +187,7 @@ TEST_F(BasicAnimFlash, ReleasingTheWorldEndsEveryMovie) {
     EXPECT_EQ(Outcome("basic_anim.loadFlash(" + movie + ", item)"), "returned None");
     EXPECT_EQ(Outcome("basic_anim.loadFlash(" + movie + ", other)"), "returned None");
     EXPECT_EQ(engine->FlashMovies().Count(), 2u);
-    engine->ClearItems();
+    OnEngineThread([&] { engine->ClearItems(); });
     EXPECT_EQ(engine->FlashMovies().Count(), 0u);
     EXPECT_EQ(Outcome("basic_anim.drawFlashAnimItem(" + movie + ", 100, 0, 1, None, item)"),
               "OSError: ERROR CMovique::draw_flashAnimItem() Flash to draw was not found.");
@@ -166,13 +206,13 @@ protected:
         const std::string path =
             std::string(std::getenv("ZORVIK_STAGE_DIR")) + "/scripts/" + name + "/" + name + ".py";
         ASSERT_TRUE(
-            pytest::Run("import importlib.util\n"
-                        "spec = importlib.util.spec_from_file_location('bundled', " +
-                        pytest::Quote(path) +
-                        ")\n"
-                        "bundled = importlib.util.module_from_spec(spec)\n"
-                        "spec.loader.exec_module(bundled)\n"
-                        "animation = bundled.Animation()\n"));
+            Run("import importlib.util\n"
+                "spec = importlib.util.spec_from_file_location('bundled', " +
+                pytest::Quote(path) +
+                ")\n"
+                "bundled = importlib.util.module_from_spec(spec)\n"
+                "spec.loader.exec_module(bundled)\n"
+                "animation = bundled.Animation()\n"));
     }
 };
 
@@ -196,7 +236,7 @@ TEST_F(BundledFlashAnimations, TheTickerRunsItsBlockAlongTheBandOverTheFrame) {
     EXPECT_EQ(PixelAt(output, 300, 205), band) << Describe(PixelAt(output, 300, 205));
     EXPECT_EQ(PixelAt(output, 160, 100), 0xFF204060u);
     SavePicture(output, "flash_ticker");
-    ASSERT_TRUE(pytest::Run("animation.stop()"));
+    ASSERT_TRUE(Run("animation.stop()"));
     EXPECT_EQ(engine->FlashMovies().Count(), 0u);
 }
 
@@ -210,17 +250,17 @@ TEST_F(BundledFlashAnimations, TheTrafficLightChangesItsLampThroughTheMoviesFunc
     EXPECT_EQ(PixelAt(output, 292, 28), 0xFFE61E1Eu) << Describe(PixelAt(output, 292, 28));
     ASSERT_TRUE(WaitFor([&] {
         DrawStep(frame, "animation.draw()");
-        return pytest::Eval("animation.answer") == "<string>lamp 0</string>";
-    })) << pytest::Eval("animation.answer");
+        return Eval("animation.answer") == "<string>lamp 0</string>";
+    })) << Eval("animation.answer");
     // Two seconds of frames later the green lamp is lit alone.
-    ASSERT_TRUE(pytest::Run("animation.frame = bundled.FRAMES_PER_LIGHT - 1"));
+    ASSERT_TRUE(Run("animation.frame = bundled.FRAMES_PER_LIGHT - 1"));
     output = DrawUntil(frame, "animation.draw()", [](const QImage& o) {
         return PixelAt(o, 292, 98) == 0xFF1EC83C && PixelAt(o, 292, 28) != 0xFFE61E1E;
     });
     EXPECT_EQ(PixelAt(output, 292, 98), 0xFF1EC83Cu) << Describe(PixelAt(output, 292, 98));
-    EXPECT_EQ(pytest::Eval("animation.answer"), "<string>lamp 2</string>");
+    EXPECT_EQ(Eval("animation.answer"), "<string>lamp 2</string>");
     SavePicture(output, "flash_traffic_light");
-    ASSERT_TRUE(pytest::Run("animation.stop()"));
+    ASSERT_TRUE(Run("animation.stop()"));
 }
 
 }  // namespace

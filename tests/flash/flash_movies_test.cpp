@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -138,6 +140,46 @@ TEST_F(FlashMovies, AMovieIsCompositedOverTheFrameAtTheFramesSizeAndAnswersCalls
     EXPECT_FALSE(again);
     EXPECT_FALSE(movies.Contains(1));
     EXPECT_EQ(g_installRequests, 0);
+}
+
+// A script calls the movie's function on every frame from the moment it loads it, while the page
+// is still coming up: each call that fails does so without running into the time limit (which
+// would hold the page up for as long), the movie answers once it is up, and what the call changed
+// shows in the pictures drawn next.
+TEST_F(FlashMovies, CallsFromTheLoadOnFailWithoutStallingUntilTheMovieAnswers) {
+    using Clock = std::chrono::steady_clock;
+    CFlashMovies movies(&MakeStagedHost, &CountInstallRequest);
+    const std::string show =
+        "<invoke name=\"show\" returntype=\"xml\"><arguments><string>x</string></arguments>"
+        "</invoke>";
+    std::optional<std::string> answer;
+    Clock::duration longestFailure{};
+    int failures = 0;
+    QImage before;
+    OnEngineThread([&] {
+        movies.Load(1, flashtest::SignalMovie(), 320, 240);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(90);
+        while (Clock::now() < end) {
+            before = Frame(320, 240);
+            movies.Draw(1, before);
+            const Clock::time_point start = Clock::now();
+            answer = movies.Call(1, show);
+            if (!answer || !answer->empty()) {
+                return;
+            }
+            longestFailure = std::max(longestFailure, Clock::now() - start);
+            ++failures;
+        }
+    });
+    ASSERT_EQ(answer, std::optional<std::string>("<string>shown x</string>"))
+        << failures << " failed calls";
+    EXPECT_LT(longestFailure, kFlashCallTimeout)
+        << "a call waited for the whole limit (" << failures << " failed calls)";
+    EXPECT_EQ(PixelAt(before, 240, 60), kBackground) << "the flag was hidden before the call";
+    const QImage after = DrawUntil(
+        movies, 1, {320, 240}, [](const QImage& f) { return PixelAt(f, 240, 60) == 0xFF00FF00; });
+    EXPECT_EQ(PixelAt(after, 240, 60), 0xFF00FF00u) << Describe(PixelAt(after, 240, 60));
+    OnEngineThread([&] { movies.Clear(); });
 }
 
 TEST_F(FlashMovies, ClearEndsEveryPlayerAndDestroyAllKeepsTheEntries) {

@@ -4,6 +4,11 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "zorvik/engine/flash/flash_movies.h"
 
 namespace zorvik {
 
@@ -29,6 +34,14 @@ std::string SignalMovie() {
 
 bool WaitFor(const std::function<bool()>& condition, int seconds) {
     return QTest::qWaitFor(condition, seconds * 1000);
+}
+
+std::string Call(IMovieHost& host, const std::string& request) {
+    auto answer = std::make_shared<std::optional<std::string>>();
+    host.CallFunction(request, [answer](std::string text) { *answer = std::move(text); });
+    const bool answered = QTest::qWaitFor([&] { return answer->has_value(); },
+                                          static_cast<int>(kFlashCallTimeout.count()));
+    return answered ? **answer : std::string();
 }
 
 uint32_t PixelAt(const QImage& picture, int x, int y) {

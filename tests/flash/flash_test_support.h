@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "zorvik/engine/flash/movie_host.h"
+
 namespace zorvik {
 
 namespace flashtest {
@@ -21,6 +23,10 @@ QString StagedComponent();
 std::string SignalMovie();
 // Serves events until `condition` holds or `seconds` passed; the condition's last value.
 bool WaitFor(const std::function<bool()>& condition, int seconds = 90);
+
+// Calls the movie's function and serves events until its answer arrives; empty when it failed or
+// did not come within the engine's limit for a call.
+std::string Call(IMovieHost& host, const std::string& request);
 
 // Pixel (x, y) of a premultiplied picture as 0xAARRGGBB; 0 outside the picture.
 uint32_t PixelAt(const QImage& picture, int x, int y);

@@ -98,7 +98,9 @@ TEST(RuffleComponent, AHostWithoutComponentHasNoVersionAndCannotBeCreated) {
     EXPECT_EQ(missing.Version(), 0);
     EXPECT_THROW(missing.Create(320, 240), CNoFlashError);
     EXPECT_TRUE(missing.Grab().isNull());
-    EXPECT_EQ(missing.CallFunction("<invoke name=\"show\"/>"), "");
+    std::optional<std::string> answer;
+    missing.CallFunction("<invoke name=\"show\"/>", [&](std::string text) { answer = text; });
+    EXPECT_EQ(answer, std::optional<std::string>("")) << "answered at once, as failed";
 
     CRuffleHost present(flashtest::StagedComponent());
     EXPECT_EQ(present.Version(), 32 << 16);
@@ -117,8 +119,7 @@ protected:
             << "the movie's red rectangle never appeared: "
             << Describe(PixelAt(host->Grab(), 40, 60));
     }
-    // Calls until the movie answers (its callbacks are registered by its first frame).
-    std::string Call(const std::string& request) { return host->CallFunction(request); }
+    std::string Call(const std::string& request) { return flashtest::Call(*host, request); }
 
     std::unique_ptr<CRuffleHost> host;
 };

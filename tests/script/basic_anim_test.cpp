@@ -333,9 +333,9 @@ public:
         ADD_FAILURE() << "grabbed";
         return {};
     }
-    std::string CallFunction(const std::string&) override {
+    void CallFunction(const std::string&, MovieCallAnswer answered) override {
         ADD_FAILURE() << "called";
-        return "<string>x</string>";
+        answered("<string>x</string>");
     }
 };
 template <int32_t version>

@@ -1,11 +1,9 @@
 #include "zorvik/flash/ruffle_host.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPixmap>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -17,9 +15,6 @@
 namespace zorvik {
 
 namespace {
-
-// How long a call of the movie may take before it counts as failed.
-constexpr int kCallTimeoutMs = 5000;
 
 Q_LOGGING_CATEGORY(lcFlashPage, "zorvik.flash.page", QtWarningMsg)
 
@@ -103,31 +98,18 @@ QImage CRuffleHost::Grab() {
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-std::string CRuffleHost::CallFunction(const std::string& request) {
+void CRuffleHost::CallFunction(const std::string& request, MovieCallAnswer answered) {
     if (!m_page) {
-        return {};
+        answered({});
+        return;
     }
-    // The answer arrives later on this thread; the state outlives a call that timed out.
-    struct Answer {
-        QEventLoop loop;
-        std::string text;
-        bool arrived = false;
-    };
-    auto answer = std::make_shared<Answer>();
     const QByteArray argument =
         QJsonDocument(QJsonArray{QString::fromStdString(request)}).toJson(QJsonDocument::Compact);
     const QString script =
         "window.zorvikCallFunction ? window.zorvikCallFunction(..." + argument + ") : \"\"";
-    m_page->runJavaScript(script, [answer](const QVariant& result) {
-        answer->text = result.toString().toStdString();
-        answer->arrived = true;
-        answer->loop.quit();
+    m_page->runJavaScript(script, [answered = std::move(answered)](const QVariant& result) {
+        answered(result.toString().toStdString());
     });
-    if (!answer->arrived) {
-        QTimer::singleShot(kCallTimeoutMs, &answer->loop, &QEventLoop::quit);
-        answer->loop.exec();
-    }
-    return answer->arrived ? answer->text : std::string();
 }
 
 std::unique_ptr<IMovieHost> MakeRuffleHost() {

@@ -27,7 +27,7 @@ public:
     void Resize(int width, int height) override;
     void LoadMovie(const std::string& path) override;
     QImage Grab() override;
-    std::string CallFunction(const std::string& request) override;
+    void CallFunction(const std::string& request, MovieCallAnswer answered) override;
 
 private:
     std::optional<QString> m_component;

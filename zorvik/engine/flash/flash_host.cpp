@@ -1,5 +1,7 @@
 #include "zorvik/engine/flash/flash_host.h"
 
+#include <utility>
+
 #include "zorvik/engine/flash/picture_composite.h"
 
 namespace zorvik {
@@ -50,8 +52,12 @@ void CFlashHost::Draw(QImage& picture, int width, int height) {
     CompositeOver(picture, m_player->Grab());
 }
 
-std::string CFlashHost::CallFunction(const std::string& request) {
-    return m_player ? m_player->CallFunction(request) : std::string();
+void CFlashHost::CallFunction(const std::string& request, MovieCallAnswer answered) {
+    if (m_player) {
+        m_player->CallFunction(request, std::move(answered));
+    } else {
+        answered({});
+    }
 }
 
 void CFlashHost::Destroy() {

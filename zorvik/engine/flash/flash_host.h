@@ -31,8 +31,9 @@ public:
     // Paints the player's current picture over `picture` (source-over), after bringing the player
     // to width x height when its size differs. Without a player nothing changes.
     void Draw(QImage& picture, int width, int height);
-    // The answer of the movie's ExternalInterface; empty when it failed or there is no player.
-    std::string CallFunction(const std::string& request);
+    // Calls the movie's ExternalInterface (IMovieHost::CallFunction); without a player `answered`
+    // gets an empty answer at once.
+    void CallFunction(const std::string& request, MovieCallAnswer answered);
     // Ends the player; does nothing when there is none.
     void Destroy();
 

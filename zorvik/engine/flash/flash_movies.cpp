@@ -1,6 +1,7 @@
 #include "zorvik/engine/flash/flash_movies.h"
 
 #include <functional>
+#include <future>
 #include <utility>
 
 #include "common/ui_task.h"
@@ -62,10 +63,26 @@ std::optional<std::string> CFlashMovies::Call(uintptr_t item, const std::string&
     if (found == m_hosts.end()) {
         return std::nullopt;
     }
-    std::string answer;
+    // This thread waits for the answer, not the user-interface thread: the page makes no progress
+    // while that thread waits in an event loop of its own inside a UI task (a call made while the
+    // page was still loading then always ran into the limit).
+    auto promise = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> answer = promise->get_future();
     CFlashHost& host = *found->second;
-    RunOnUi([&] { answer = host.CallFunction(request); });
-    return answer;
+    bool asked = false;
+    RunOnUi([&] {
+        asked = true;
+        host.CallFunction(request,
+                          [promise](std::string text) { promise->set_value(std::move(text)); });
+    });
+    if (!asked || answer.wait_for(kFlashCallTimeout) != std::future_status::ready) {
+        return std::string();
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return std::string();  // the player went without answering
+    }
 }
 
 bool CFlashMovies::Draw(uintptr_t item, QImage& picture) {

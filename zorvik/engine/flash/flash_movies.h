@@ -1,12 +1,15 @@
 // The engine's Flash movies: one CFlashHost per script item, keyed by the item's identity. The map
 // is changed on the engine thread only; every operation on a player runs on the user-interface
 // thread as a UI task, for which the engine thread waits (after shut-down has begun the tasks do
-// not run, and the operations change nothing on the players). The shut-down's DestroyAll walks the
-// map on the user-interface thread while the engine thread may still be releasing the world: the
-// map's changes and that walk take turns (m_mapMutex), so neither sees a host the other deletes.
+// not run, and the operations change nothing on the players); a call's answer, which the page
+// gives later, the engine thread waits for after its task, up to kFlashCallTimeout. The shut-down's
+// DestroyAll walks the map on the user-interface thread while the engine thread may still be
+// releasing the world: the map's changes and that walk take turns (m_mapMutex), so neither sees a
+// host the other deletes.
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +24,8 @@ namespace zorvik {
 
 // Version 8.0 in the control's form: the oldest Flash Player the engine accepts.
 inline constexpr int32_t kMinimumFlashVersion = 0x80000;
+// How long a call of a movie's function may take before it counts as failed.
+inline constexpr std::chrono::milliseconds kFlashCallTimeout{5000};
 
 class CFlashMovies {
 public:
@@ -39,7 +44,8 @@ public:
     void Load(uintptr_t item, const std::string& movie, int width, int height);
     // False when the item has no movie.
     bool Unload(uintptr_t item);
-    // None when the item has no movie; else the answer, empty when the call failed.
+    // None when the item has no movie; else the answer, empty when the call failed or gave no
+    // answer within kFlashCallTimeout.
     std::optional<std::string> Call(uintptr_t item, const std::string& request);
     // Paints the item's current picture over `picture` at its size; false when the item has no
     // movie.

@@ -7,12 +7,14 @@
 //     host->Create(320, 240);                            // a player of that size, not shown
 //     host->LoadMovie("/path/movie.swf");                // plays in a loop from now on
 //     QImage picture = host->Grab();                     // its current picture, with alpha
-//     std::string answer = host->CallFunction("<invoke name=\"f\" ...>");  // empty: failed
+//     host->CallFunction("<invoke name=\"f\" ...>",         // returns at once; the answer
+//                        [](std::string answer) { ... });    // comes later (empty: failed)
 //     host.reset();                                      // the player is gone
 #pragma once
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,6 +36,9 @@ public:
     CAllocError() : CZFlashError("the Flash Player gives no picture") {}
 };
 
+// Receives the answer of a call of the movie's function, on the user-interface thread.
+using MovieCallAnswer = std::function<void(std::string answer)>;
+
 class IMovieHost {
 public:
     virtual ~IMovieHost() = default;
@@ -50,9 +55,11 @@ public:
     // The player's current picture at its size, Format_ARGB32_Premultiplied; transparent where
     // the movie draws nothing (and everywhere before the movie is up).
     virtual QImage Grab() = 0;
-    // The movie's ExternalInterface: `request` is the XML <invoke> request, the result the XML of
-    // the answer; empty when the function is unknown, fails or answers nothing.
-    virtual std::string CallFunction(const std::string& request) = 0;
+    // Calls the movie's ExternalInterface: `request` is the XML <invoke> request. Returns at once,
+    // without serving any events; `answered` gets the XML of the answer later from this thread's
+    // event loop (or not at all, when the player never answers): empty when the function is
+    // unknown, fails or answers nothing.
+    virtual void CallFunction(const std::string& request, MovieCallAnswer answered) = 0;
 };
 
 using MovieHostFactory = std::unique_ptr<IMovieHost> (*)();
