@@ -79,7 +79,7 @@ struct DrawStepScene {
         BeginCanvas(canvas, format, payload.data(), RectF{0, 0, 640, 480});
         keyer = createBlueScreen(canvas, 20);
         for (int i = 0; i < 3; ++i) {
-            keyer->Foreground(canvas.frame);  // learn the background
+            keyer->Foreground(FramePicture(canvas));  // learn the background
         }
         EndCanvas(canvas);
     }

@@ -163,8 +163,33 @@ def machine_registry(stage, case_root):
     return path
 
 
+def case_file_name(name):
+    return name.replace(" ", "_").replace("+", "and")
+
+
+def start_profile(pid, profile, name):
+    """perf record of zorvik's every thread with call graphs, into the profile folder; None
+    without one."""
+    if not profile:
+        return None
+    data = os.path.join(profile, case_file_name(name) + ".perf.data")
+    return subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", str(pid), "-o", data],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_profile(recorder):
+    if recorder is None:
+        return
+    recorder.send_signal(2)  # perf writes its file on an interrupt
+    try:
+        recorder.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        recorder.kill()
+        recorder.wait()
+
+
 def measure_case(stage, root, video, width, height, name, switches, animation, warmup, seconds,
-                 out):
+                 out, profile):
     case_root = tempfile.mkdtemp(prefix="case-", dir=root)
     runtime = os.path.join(case_root, "runtime")
     data = os.path.join(case_root, "data")
@@ -199,6 +224,7 @@ def measure_case(stage, root, video, width, height, name, switches, animation, w
             time.sleep(3)  # the main window lays out its buttons after it shows
             click_button(zorvik.pid, 0)
         time.sleep(warmup)
+        recorder = start_profile(zorvik.pid, profile, name)
         frames0, _ = counter.snapshot()
         cpu0, wall0 = process_cpu_seconds(zorvik.pid), time.monotonic()
         daemon_cpu0 = process_cpu_seconds(daemon.pid)
@@ -206,6 +232,7 @@ def measure_case(stage, root, video, width, height, name, switches, animation, w
         frames1, last = counter.snapshot()
         cpu1, wall1 = process_cpu_seconds(zorvik.pid), time.monotonic()
         daemon_cpu1 = process_cpu_seconds(daemon.pid)
+        stop_profile(recorder)
         if zorvik.poll() is not None:
             raise RuntimeError("zorvik ended during the case " + name)
     finally:
@@ -219,7 +246,7 @@ def measure_case(stage, root, video, width, height, name, switches, animation, w
                     process.wait()
     frames = frames1 - frames0
     if last is not None:
-        write_ppm(os.path.join(out, name.replace(" ", "_").replace("+", "and") + ".ppm"), last,
+        write_ppm(os.path.join(out, case_file_name(name) + ".ppm"), last,
                   width, height)
     cpu, wall = cpu1 - cpu0, wall1 - wall0
     return {
@@ -240,6 +267,9 @@ def main():
     parser.add_argument("--warmup", type=float, default=5, help="seconds before measuring")
     parser.add_argument("--out", default="out/program-bench", help="folder for the pictures")
     parser.add_argument("--cases", default="", help="comma-separated case numbers (1-4)")
+    parser.add_argument("--profile", default="",
+                        help="a folder for a perf record of zorvik over each case's measured "
+                        "seconds (perf's own work is outside zorvik; its sampling adds a little)")
     arguments = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("whole_program_bench: needs an X server (run it under xvfb-run)")
@@ -248,13 +278,16 @@ def main():
     stage = os.path.abspath(arguments.stage)
     width, height = (int(v) for v in arguments.size.split("x"))
     os.makedirs(arguments.out, exist_ok=True)
+    profile = os.path.abspath(arguments.profile) if arguments.profile else ""
+    if profile:
+        os.makedirs(profile, exist_ok=True)
     chosen = [int(c) - 1 for c in arguments.cases.split(",") if c] or range(len(CASES))
 
     root = tempfile.mkdtemp(prefix="zorvik-program-bench-")
     try:
         video = make_camera(stage, root, width, height, dict(os.environ))
         results = [measure_case(stage, root, video, width, height, *CASES[i], arguments.warmup,
-                                arguments.seconds, arguments.out) for i in chosen]
+                                arguments.seconds, arguments.out, profile) for i in chosen]
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

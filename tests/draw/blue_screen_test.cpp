@@ -46,9 +46,9 @@ TEST(BlueScreen, LearnsFromFourFramesThenKeysTheForeground) {
     EXPECT_EQ(keyer->LearningLeft(), 3);
 
     CanvasFixture lighter(320, 240, BackgroundLighter);
-    EXPECT_EQ(keyer->Foreground(lighter.canvas.frame), nullptr) << "second learning frame";
-    EXPECT_EQ(keyer->Foreground(first.canvas.frame), nullptr) << "third learning frame";
-    const QImage* learnt = keyer->Foreground(first.canvas.frame);
+    EXPECT_EQ(keyer->Foreground(FramePicture(lighter.canvas)), nullptr) << "second learning frame";
+    EXPECT_EQ(keyer->Foreground(FramePicture(first.canvas)), nullptr) << "third learning frame";
+    const QImage* learnt = keyer->Foreground(FramePicture(first.canvas));
     ASSERT_NE(learnt, nullptr) << "the fourth completes learning and gives a foreground";
     EXPECT_EQ(qAlpha(learnt->pixel(5, 5)), 0);
     EXPECT_EQ(keyer->GetState(), CBlueScreen::kReady);
@@ -75,8 +75,9 @@ TEST(BlueScreen, AFrameOfAnotherSizeStopsItForGood) {
 }
 
 TEST(BlueScreen, NeedsAFrameToLearnFrom) {
+    FrameCanvas empty;
     try {
-        createBlueScreen(FrameCanvas{}, 10);
+        createBlueScreen(empty, 10);
         FAIL();
     } catch (const CAppException& e) {
         EXPECT_STREQ(e.what(), "Error while creating the bluescreen.");

@@ -205,15 +205,16 @@ TEST_F(RegistryFixture, SnapshotOfARectangleCoversItAgain) {
     for (int y = 50; y < 110; ++y) {
         for (int x = 70; x < 200; ++x) {
             const bool inside = x >= 80 && x < 180 && y >= 60 && y < 100;
-            ASSERT_EQ(Rgb(vga.canvas.output, x, y), inside ? Rgb(vga.canvas.frame, x, y) : 0u)
+            ASSERT_EQ(Rgb(vga.canvas.output, x, y),
+                      inside ? Rgb(FramePicture(vga.canvas), x, y) : 0u)
                 << x << "," << y;
         }
     }
     scaleBuffer(vga.canvas, 0, 0, 320, 240, 1);
     QTransform identity;
     registry.drawSnapAnimItem(vga.canvas, first, {}, identity);
-    EXPECT_EQ(Rgb(vga.canvas.output, 0, 0), Rgb(vga.canvas.frame, 80, 60));
-    EXPECT_EQ(Rgb(vga.canvas.output, 99, 39), Rgb(vga.canvas.frame, 179, 99));
+    EXPECT_EQ(Rgb(vga.canvas.output, 0, 0), Rgb(FramePicture(vga.canvas), 80, 60));
+    EXPECT_EQ(Rgb(vga.canvas.output, 99, 39), Rgb(FramePicture(vga.canvas), 179, 99));
     EXPECT_EQ(Rgb(vga.canvas.output, 100, 40), 0u);
 
     const uint32_t enlarged = registry.createSnapAnimItem(vga.canvas, 0, 0, 10.5f, 10, 2, 1.5f, 1);

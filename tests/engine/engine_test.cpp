@@ -195,7 +195,7 @@ TEST_F(EngineCore, DrawWritesTheOutputPictureAndFreesThePictures) {
             EXPECT_EQ(frame.PixelAt(frame.output, x, y), painted ? 0xFF0000u : 0u) << x << "," << y;
         }
     }
-    EXPECT_TRUE(engine->Canvas().frame.isNull());
+    EXPECT_TRUE(engine->Canvas().frameImage.isNull());
     EXPECT_TRUE(engine->Canvas().work.isNull());
     EXPECT_TRUE(engine->Canvas().output.isNull());
 }
@@ -218,7 +218,7 @@ TEST_F(EngineCore, FailedDrawLeavesTheFilteredPictureAndKeepsTheWorld) {
         TestFrame frame;
         EXPECT_EQ(DrawFails(frame, 0), c.text);
         EXPECT_EQ(frame.output, frame.picture) << c.text;
-        EXPECT_TRUE(engine->Canvas().frame.isNull());
+        EXPECT_TRUE(engine->Canvas().frameImage.isNull());
         EXPECT_TRUE(engine->IsWorldReady());
     }
 }

@@ -102,9 +102,9 @@ const QImage* CBlueScreen::Foreground(const QImage& frame) {
     return &m_foreground;
 }
 
-std::unique_ptr<CBlueScreen> createBlueScreen(const FrameCanvas& canvas, uint8_t tolerance) {
+std::unique_ptr<CBlueScreen> createBlueScreen(FrameCanvas& canvas, uint8_t tolerance) {
     try {
-        return std::make_unique<CBlueScreen>(canvas.frame, tolerance);
+        return std::make_unique<CBlueScreen>(FramePicture(canvas), tolerance);
     } catch (const std::bad_alloc&) {
         throw CGLE(kBlueScreenOutOfMemory, ENOMEM);
     } catch (...) {
@@ -116,7 +116,7 @@ void drawBSAnimItem(FrameCanvas& canvas, CBlueScreen& keyer, const DrawOptions& 
                     QTransform& matrix) {
     const QImage* foreground = nullptr;
     try {
-        foreground = keyer.Foreground(canvas.frame);
+        foreground = keyer.Foreground(FramePicture(canvas));
     } catch (...) {
         throw CAppException(kBlueScreenDrawFailed);
     }

@@ -50,7 +50,7 @@ private:
 
 // basic_anim's createBlueScreen over the frame picture of this draw step. Throws CGLE (ENOMEM)
 // when memory runs out, CAppException "Error while creating the bluescreen." otherwise.
-std::unique_ptr<CBlueScreen> createBlueScreen(const FrameCanvas& canvas, uint8_t tolerance);
+std::unique_ptr<CBlueScreen> createBlueScreen(FrameCanvas& canvas, uint8_t tolerance);
 
 // basic_anim's drawBSAnimItem: draws the keyer's foreground of this frame, or nothing while it has
 // none. DrawBitmap's texts pass; anything else is "Caught an exception while drawing bluescreen

@@ -64,8 +64,8 @@ void drawBufferAnimItem(FrameCanvas& canvas, float x, float y, float w, float h,
                         const DrawOptions& options, uint8_t zoomed, QTransform& matrix) {
     const ScaleXY f = canvas.frameFromScript;
     const QRectF source(x * f.x, y * f.y, w * f.x, h * f.y);
-    DrawBitmap(canvas, zoomed != 0 ? ZoomedFrame(canvas) : canvas.frame, source, options, matrix,
-               true);
+    DrawBitmap(canvas, zoomed != 0 ? ZoomedFrame(canvas) : FramePicture(canvas), source, options,
+               matrix, true);
 }
 
 }  // namespace zorvik

@@ -17,9 +17,7 @@ float AtLeastMinimum(float v) {
     return std::max(v, kMinimumScale);
 }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-    return !a.isNull() && a.constBits() == b.constBits();
-}
+using WorkPixels = FrameCanvas::WorkPixels;
 
 // Exactly the picture's own rectangle (the values compared as they are).
 bool IsWhole(const QRectF& r, const QImage& picture) {
@@ -34,50 +32,83 @@ bool LiesWithin(const QRectF& r, const QImage& picture) {
            r.right() <= picture.width() && r.bottom() <= picture.height();
 }
 
-// scaleBuffer's zoom: `source` of the frame over `target` of the work picture. The work picture
-// keeps what the step's earlier zoom left outside what this one writes (black before the first).
-void ZoomWork(FrameCanvas& canvas, const QRectF& target, const QRectF& source) {
-    const QImage& frame = canvas.frame;
-    const bool sameKind =
-        canvas.work.size() == frame.size() && canvas.work.format() == frame.format();
-    if (sameKind && IsWhole(target, frame) && IsWhole(source, frame)) {
-        if (!SamePixels(canvas.work, frame)) {
-            canvas.pictures.Give(std::move(canvas.work));
-            canvas.work = frame;
-        }
-        canvas.workUnset = false;
-        return;
+void CopyRows(QImage& to, const QImage& from) {
+    const size_t rowBytes = static_cast<size_t>(from.width()) * 4;
+    for (int y = 0; y < from.height(); ++y) {
+        std::memcpy(to.scanLine(y), from.constScanLine(y), rowBytes);
     }
-    if (SamePixels(canvas.work, frame)) {  // an earlier zoom of the step shared the frame
-        canvas.work = canvas.pictures.Take(frame.width(), frame.height(), frame.format());
-        if (canvas.work.isNull()) {
-            throw CAppException(kScaleBufferDrawFailed);
-        }
-        const size_t rowBytes = static_cast<size_t>(frame.bytesPerLine());
-        for (int y = 0; y < frame.height(); ++y) {
-            std::memcpy(canvas.work.scanLine(y), frame.constScanLine(y), rowBytes);
-        }
-    } else if (!(sameKind && IsWhole(target, frame) && LiesWithin(source, frame))) {
-        ZoomedFrame(canvas);  // pixels this zoom does not write stay black
-    }
-    canvas.workUnset = false;
-    ScaleImage(canvas.work, target, frame, source, canvas.zoomScratch);
 }
 
-// The output picture as a copy of the top left (width x height) of the work picture.
-QImage CopyOfWork(FrameCanvas& canvas, int width, int height) {
-    const QImage& work = canvas.work;
-    if (width != work.width() || height != work.height()) {
-        return work.copy(0, 0, width, height);
+// The work picture with the pixels it stands for written into it.
+QImage& HeldWork(FrameCanvas& canvas) {
+    switch (canvas.workPixels) {
+        case WorkPixels::Black:
+            canvas.work.fill(0xff000000u);
+            break;
+        case WorkPixels::Frame:
+            CopyRows(canvas.work, FramePicture(canvas));
+            break;
+        case WorkPixels::Zoom:
+            ScaleImage(canvas.work, canvas.workTarget, FramePicture(canvas), canvas.workSource,
+                       canvas.zoomScratch);
+            break;
+        case WorkPixels::Held:
+            break;
     }
+    canvas.workPixels = WorkPixels::Held;
+    return canvas.work;
+}
+
+QImage TakeOutput(FrameCanvas& canvas, int width, int height) {
     QImage output = canvas.pictures.Take(width, height, QImage::Format_RGB32);
     if (output.isNull()) {
+        throw CAppException(kCloneOutputFailed);
+    }
+    return output;
+}
+
+// scaleBuffer's zoom of `source` of the frame over the whole work picture (`target`), and the
+// output unless it is to be blank. A zoom that writes every pixel goes straight into the output;
+// the work picture then stands for it. Any other zoom is drawn over what the step's earlier zoom
+// left in the work picture (black before the first), which the output copies.
+QImage ZoomAndOutput(FrameCanvas& canvas, const QRectF& target, const QRectF& source, bool blank,
+                     int width, int height) {
+    const QImage& work = canvas.work;
+    const bool wholeTarget = IsWhole(target, work);
+    if (wholeTarget && IsWhole(source, work)) {
+        canvas.workPixels = WorkPixels::Frame;
+        if (blank) {
+            return QImage();
+        }
+        QImage output = TakeOutput(canvas, width, height);
+        if (canvas.frameUnset) {
+            CopyBufferToBitmap(*canvas.format, canvas.input, output, canvas.chromaTerms);
+        } else {
+            CopyRows(output, canvas.frameImage);
+        }
         return output;
     }
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(output.scanLine(y), work.constScanLine(y), rowBytes);
+    if (wholeTarget && LiesWithin(source, work)) {
+        canvas.workPixels = WorkPixels::Zoom;
+        canvas.workTarget = target;
+        canvas.workSource = source;
+        if (blank) {
+            return QImage();
+        }
+        QImage output = TakeOutput(canvas, width, height);
+        ScaleImage(output, target, FramePicture(canvas), source, canvas.zoomScratch);
+        return output;
     }
+    QImage& held = HeldWork(canvas);
+    ScaleImage(held, target, FramePicture(canvas), source, canvas.zoomScratch);
+    if (blank) {
+        return QImage();
+    }
+    if (width != held.width() || height != held.height()) {
+        return held.copy(0, 0, width, height);
+    }
+    QImage output = TakeOutput(canvas, width, height);
+    CopyRows(output, held);
     return output;
 }
 }  // namespace
@@ -97,41 +128,51 @@ bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* 
     canvas.zoomRect = {bufferRect.x * s.x, bufferRect.y * s.y, bufferRect.width * s.x,
                        bufferRect.height * s.y};
     const int width = static_cast<int>(format.width), height = static_cast<int>(format.height);
-    canvas.frame = canvas.pictures.Take(width, height, QImage::Format_RGB32);
+    CheckFrameEncoding(format);
+    canvas.frameImage = canvas.pictures.Take(width, height, QImage::Format_RGB32);
     canvas.work = canvas.pictures.Take(width, height, QImage::Format_RGB32);
-    if (canvas.frame.isNull() || canvas.work.isNull()) {
+    if (canvas.frameImage.isNull() || canvas.work.isNull()) {
         EndCanvas(canvas);
         return false;
     }
-    try {
-        CopyBufferToBitmap(format, picture, canvas.frame, canvas.chromaTerms);
-    } catch (...) {
-        EndCanvas(canvas);
-        throw;
-    }
-    canvas.workUnset = true;
+    canvas.input = picture;
+    canvas.frameUnset = true;
+    canvas.workPixels = WorkPixels::Black;
     return true;
 }
 
-const QImage& ZoomedFrame(FrameCanvas& canvas) {
-    if (canvas.workUnset && !canvas.work.isNull()) {
-        canvas.work.fill(0xff000000u);
+const QImage& FramePicture(FrameCanvas& canvas) {
+    if (canvas.frameUnset) {
+        CopyBufferToBitmap(*canvas.format, canvas.input, canvas.frameImage, canvas.chromaTerms);
+        canvas.frameUnset = false;
     }
-    canvas.workUnset = false;
-    return canvas.work;
+    return canvas.frameImage;
+}
+
+const QImage& ZoomedFrame(FrameCanvas& canvas) {
+    if (canvas.work.isNull()) {
+        return canvas.work;
+    }
+    if (canvas.workPixels == WorkPixels::Frame) {
+        return FramePicture(canvas);
+    }
+    return HeldWork(canvas);
 }
 
 void EndCanvas(FrameCanvas& canvas) {
     canvas.pictures.Give(std::move(canvas.output));
     canvas.pictures.Give(std::move(canvas.work));
-    canvas.pictures.Give(std::move(canvas.frame));
+    canvas.pictures.Give(std::move(canvas.frameImage));
+    canvas.input = nullptr;
+    canvas.frameUnset = false;
+    canvas.workPixels = WorkPixels::Held;
 }
 
 void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank) {
     try {
         canvas.zoomRect = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
                            static_cast<float>(h)};
-        if (canvas.frame.isNull() || canvas.work.isNull() || !std::isfinite(x) ||
+        if (canvas.frameImage.isNull() || canvas.work.isNull() || !std::isfinite(x) ||
             !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
             throw CAppException(kScaleBufferDrawFailed);
         }
@@ -139,20 +180,18 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
         const QRectF source(static_cast<float>(x) * f.x, static_cast<float>(y) * f.y,
                             static_cast<float>(w) * f.x, static_cast<float>(h) * f.y);
         const RectF& b = canvas.bufferRect;
-        ZoomWork(canvas, QRectF(b.x, b.y, b.width, b.height), source);
-        canvas.pictures.Give(std::move(canvas.output));
         const int width = static_cast<int>(b.width), height = static_cast<int>(b.height);
+        canvas.pictures.Give(std::move(canvas.output));
+        canvas.output = ZoomAndOutput(canvas, QRectF(b.x, b.y, b.width, b.height), source,
+                                      blank == 1, width, height);
         if (blank == 1) {
             canvas.output = canvas.pictures.Take(width, height, QImage::Format_RGB32);
             if (canvas.output.isNull()) {
                 throw CAppException(kEmptyOutputFailed);
             }
             canvas.output.fill(0xff000000u);
-        } else {
-            canvas.output = CopyOfWork(canvas, width, height);
-            if (canvas.output.isNull()) {
-                throw CAppException(kCloneOutputFailed);
-            }
+        } else if (canvas.output.isNull()) {
+            throw CAppException(kCloneOutputFailed);
         }
     } catch (const CAppException&) {
         throw;

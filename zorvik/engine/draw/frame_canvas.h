@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,13 +25,21 @@ struct ScaleXY {
 };
 
 struct FrameCanvas {
-    QImage frame;  // the frame as the filters left it (Format_RGB32)
-    // Frame-sized; scaleBuffer fills it with the zoomed frame (for a zoom onto the whole frame it
-    // is the frame picture itself, shared). Read it through ZoomedFrame: before the step's first
-    // scaleBuffer its pixels are not written (`workUnset`) and it stands for a black picture.
+    // The frame as the filters left it (Format_RGB32). Read it through FramePicture: until the
+    // step first asks for it, its pixels are not written and the frame is only in the payload
+    // (`input`, which nothing changes before the step writes its output).
+    QImage frameImage;
+    const uint8_t* input = nullptr;
+    bool frameUnset = false;
+    // Frame-sized; what scaleBuffer zoomed. Read it through ZoomedFrame, which brings its pixels
+    // up to date first: before the step's first scaleBuffer it stands for a black picture, after
+    // a zoom onto the whole frame for the frame itself, and after a zoom that writes every pixel
+    // (drawn straight into the output) for that zoom, drawn again when something asks for it.
     QImage work;
-    bool workUnset = false;
-    QImage output;  // made by scaleBuffer; every item is drawn on it
+    enum class WorkPixels { Black, Frame, Zoom, Held };
+    WorkPixels workPixels = WorkPixels::Held;
+    QRectF workTarget, workSource;  // the zoom the work picture stands for (WorkPixels::Zoom)
+    QImage output;                  // made by scaleBuffer; every item is drawn on it
     // The format of the frame being drawn, kept after the step as the format of the frame drawn
     // last (what loadImage outside a step limits pictures to); none before the first frame. A
     // copy: the caller's row lives only as long as its draw command.
@@ -51,26 +60,30 @@ struct FrameCanvas {
     CTextLayers texts;                 // the texts drawn lately, rendered
 };
 
-// Begins a draw step: the frame picture from the payload, a work picture of the frame's size that
-// reads as black (ZoomedFrame), the format, buffer rectangle and both scales (each raised to 0.01).
-// The zoom rectangle becomes the buffer rectangle in script coordinates. Throws like
-// CreateBitMapFromBuffer and returns false when a picture could not be made (the canvas is then
-// empty).
+// Begins a draw step: the frame picture of the payload (converted when first read: `picture` must
+// stay unchanged until the step ends), a work picture of the frame's size that reads as black
+// (ZoomedFrame), the format, buffer rectangle and both scales (each raised to 0.01). The zoom
+// rectangle becomes the buffer rectangle in script coordinates. Throws like CreateBitMapFromBuffer
+// and returns false when a picture could not be made (the canvas is then empty).
 bool BeginCanvas(FrameCanvas& canvas, const FrameFormat& format, const uint8_t* picture,
                  const RectF& bufferRect);
 
-// The work picture as items see it: black until the step's first scaleBuffer (filled then, the
-// first time something reads it before).
+// The frame picture, converted from the payload the first time it is read in a step.
+const QImage& FramePicture(FrameCanvas& canvas);
+
+// The work picture as items see it: black until the step's first scaleBuffer, then the zoomed
+// frame (its pixels written the first time something reads them).
 const QImage& ZoomedFrame(FrameCanvas& canvas);
 
 // Ends a draw step: gives the three pictures back to the pool (the format stays).
 void EndCanvas(FrameCanvas& canvas);
 
 // The zoom step (basic_anim's scaleBuffer): stores (x, y, w, h) as the zoom rectangle, draws that
-// part of the frame bilinearly over the whole work picture (ScaleImage, on this thread; the whole
-// frame over the whole work picture makes the work picture the frame's, shared) and makes the
-// output picture, black when `blank` is exactly 1, else a copy of the work picture. Throws
-// CAppException with the text the script sees.
+// part of the frame bilinearly over the whole work picture (ScaleImage, on this thread) and makes
+// the output picture, black when `blank` is exactly 1, else what the work picture holds. A zoom
+// that writes every pixel is drawn straight into the output (the whole frame: the payload converted
+// into it), the work picture standing for it until read. Throws CAppException with the text the
+// script sees.
 void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, uint8_t blank);
 
 }  // namespace zorvik

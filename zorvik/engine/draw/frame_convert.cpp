@@ -82,13 +82,13 @@ void PictureToPlanar(const QImage& picture, uint32_t width, uint32_t height, uin
         }
     }
 }
-void ThrowOnUnknownEncoding(const FrameFormat& format) {
+}  // namespace
+
+void CheckFrameEncoding(const FrameFormat& format) {
     if (format.layout != kLayoutBgrBottomUp && format.layout != kLayoutPlanar420) {
         throw CAppException(kUnknownInputEncoding);
     }
 }
-
-}  // namespace
 
 QImage MakeCanvasImage(int width, int height, QImage::Format format) {
     QImage image(width, height, format);
@@ -98,7 +98,7 @@ QImage MakeCanvasImage(int width, int height, QImage::Format format) {
 }
 
 QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels) {
-    ThrowOnUnknownEncoding(format);
+    CheckFrameEncoding(format);
     QImage picture = MakeCanvasImage(static_cast<int>(format.width),
                                      static_cast<int>(format.height), QImage::Format_RGB32);
     if (picture.isNull()) {
@@ -111,7 +111,7 @@ QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels) 
 
 void CopyBufferToBitmap(const FrameFormat& format, const uint8_t* pixels, QImage& picture,
                         std::vector<int32_t>& chromaTerms) {
-    ThrowOnUnknownEncoding(format);
+    CheckFrameEncoding(format);
     if (format.layout == kLayoutBgrBottomUp) {
         BgrBottomUpToPicture(pixels, format.width, format.height, picture);
     } else {

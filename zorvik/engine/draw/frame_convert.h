@@ -20,6 +20,9 @@ QImage MakeCanvasImage(int width, int height, QImage::Format format);
 // pixels; the payload is not touched. A null picture means the pixel memory could not be had.
 QImage CreateBitMapFromBuffer(const FrameFormat& format, const uint8_t* pixels);
 
+// Throws as CreateBitMapFromBuffer does when `format` has a layout it cannot read.
+void CheckFrameEncoding(const FrameFormat& format);
+
 // The same conversion into `picture`, a Format_RGB32 picture of the frame's size that the caller
 // keeps between frames; `chromaTerms` is the planar layout's working row, kept by the caller too.
 // Throws like CreateBitMapFromBuffer.

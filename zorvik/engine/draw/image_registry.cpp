@@ -69,7 +69,7 @@ QSize CImageRegistry::getImgSize(const std::string& name) const {
 uint32_t CImageRegistry::createSnapAnimItem(FrameCanvas& canvas, float x, float y, float w, float h,
                                             float sx, float sy, uint8_t zoomed) {
     try {
-        const QImage& source = zoomed != 0 ? ZoomedFrame(canvas) : canvas.frame;
+        const QImage& source = zoomed != 0 ? ZoomedFrame(canvas) : FramePicture(canvas);
         const ScaleXY f = canvas.frameFromScript;
         const float dw = w * sx * f.x, dh = h * f.y * sy;
         // Sides that are no number, below one pixel or beyond what a picture can have.
