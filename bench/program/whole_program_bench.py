@@ -173,7 +173,7 @@ def start_profile(pid, profile, name):
     if not profile:
         return None
     data = os.path.join(profile, case_file_name(name) + ".perf.data")
-    return subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", str(pid), "-o", data],
+    return subprocess.Popen(["perf", "record", "-q", "-F", "499", "--call-graph", "dwarf,16384", "-p", str(pid), "-o", data],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

@@ -38,7 +38,7 @@ TEST(BadNumbers, EndInTheOperationsFailureText) {
     EXPECT_EQ(ThrownText([&] { scaleBuffer(frame.canvas, kNan, 0, 320, 240, 0); }),
               "Failed DrawImage while scaling the buffer.");
     scaleBuffer(frame.canvas, 0, 0, 320, 240, 0);
-    const QImage before = frame.canvas.output;
+    const QImage before = OutputPicture(frame.canvas);
     QImage sprite(8, 8, QImage::Format_ARGB32_Premultiplied);
     sprite.fill(0xffffffffu);
     for (uint8_t hq : {0, 1}) {

@@ -25,7 +25,7 @@ TEST(FrameCanvas, BeginSetsScalesWithTheirFloorAndTheZoomRectangle) {
     EXPECT_FLOAT_EQ(vga.canvas.frameFromScript.y, 2.0f);
     EXPECT_FLOAT_EQ(vga.canvas.zoomRect.width, 320.0f);
     EXPECT_EQ(vga.canvas.work.size(), QSize(640, 480));
-    EXPECT_TRUE(vga.canvas.output.isNull());
+    EXPECT_TRUE(OutputPicture(vga.canvas).isNull());
 
     FrameCanvas tiny;
     std::vector<uint8_t> payload(160 * 120 * 3);
@@ -50,9 +50,10 @@ TEST(FrameCanvas, ScaleBufferZoomsAndMakesTheOutput) {
     for (const Case& c : cases) {
         CanvasFixture vga(640, 480, Quadrants);
         scaleBuffer(vga.canvas, c.x, c.y, c.w, c.h, c.blank);
-        ASSERT_EQ(vga.canvas.output.size(), QSize(640, 480));
-        EXPECT_EQ(Rgb(vga.canvas.output, 5, 5), c.topLeft) << c.x << " blank " << int(c.blank);
-        EXPECT_EQ(Rgb(vga.canvas.output, 634, 474), c.bottomRight) << c.x;
+        ASSERT_EQ(OutputPicture(vga.canvas).size(), QSize(640, 480));
+        EXPECT_EQ(Rgb(OutputPicture(vga.canvas), 5, 5), c.topLeft)
+            << c.x << " blank " << int(c.blank);
+        EXPECT_EQ(Rgb(OutputPicture(vga.canvas), 634, 474), c.bottomRight) << c.x;
         EXPECT_FLOAT_EQ(vga.canvas.zoomRect.x, static_cast<float>(c.x));
         EXPECT_FLOAT_EQ(vga.canvas.zoomRect.width, static_cast<float>(c.w));
         if (c.blank == 1) {
@@ -63,7 +64,8 @@ TEST(FrameCanvas, ScaleBufferZoomsAndMakesTheOutput) {
     CanvasFixture exact(320, 240,
                         [](uint32_t x, uint32_t y) { return (x * 37 + y * 101) * 2654435761u; });
     scaleBuffer(exact.canvas, 0, 0, 320, 240, 0);
-    EXPECT_EQ(exact.canvas.output, FramePicture(exact.canvas)) << "an identity zoom copies exactly";
+    EXPECT_EQ(OutputPicture(exact.canvas), FramePicture(exact.canvas))
+        << "an identity zoom copies exactly";
 }
 
 // The output and the work picture after each zoom of a step are what a black picture with the
@@ -115,7 +117,7 @@ TEST(FrameCanvas, TheOutputAndWorkPictureAreTheReferenceZoomOverBlackOnEveryStep
                         if (reads == Reads::WorkFirst) {
                             EXPECT_EQ(ZoomedFrame(canvas), want) << what;
                         }
-                        EXPECT_EQ(canvas.output, want) << what;
+                        EXPECT_EQ(OutputPicture(canvas), want) << what;
                         if (reads != Reads::OutputFirst) {
                             EXPECT_EQ(ZoomedFrame(canvas), want) << what;
                         }

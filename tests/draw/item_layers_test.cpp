@@ -72,7 +72,7 @@ std::string DrawAndCompare(CItemLayers& layers, const DrawState& state) {
     FrameCanvas& canvas = fixture.canvas;
     scaleBuffer(canvas, 0, 0, 320, 240, 0);
     QTransform matrix = state.matrix;
-    const QImage before = canvas.output.copy();
+    const QImage before = OutputPicture(canvas).copy();
     DrawBitmap(canvas, state.picture, state.source, {state.alpha, 0, state.highQuality}, matrix,
                false, {&layers, CItemLayers::PictureItem(&layers, nullptr)});
     QImage want = before;

@@ -104,14 +104,14 @@ QImage FreshDraw(const TextState& s) {
     FrameCanvas& canvas = frames.Begin(s);
     QTransform m = s.matrix;
     drawTextAnimItem(canvas, s.args, s.paint, m);
-    return canvas.output.copy();
+    return OutputPicture(canvas).copy();
 }
 
 QImage Draw(Frames& frames, const TextState& s) {
     FrameCanvas& canvas = frames.Begin(s);
     QTransform m = s.matrix;
     drawTextAnimItem(canvas, s.args, s.paint, m);
-    return canvas.output.copy();
+    return OutputPicture(canvas).copy();
 }
 
 struct ChangeCase {
@@ -198,10 +198,10 @@ Agreement CompareWithReference(const TextState& s) {
     const QImage layered = FreshDraw(s);
     Frames frames;
     FrameCanvas& canvas = frames.Begin(s);
-    const QImage background = canvas.output.copy();
+    const QImage background = OutputPicture(canvas).copy();
     QTransform m = s.matrix;
     DrawTextItemReference(canvas, s.args, s.paint, m);
-    const QImage& reference = canvas.output;
+    const QImage& reference = OutputPicture(canvas);
     Agreement a;
     for (int y = 0; y < reference.height(); ++y) {
         for (int x = 0; x < reference.width(); ++x) {

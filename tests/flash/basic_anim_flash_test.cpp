@@ -109,7 +109,7 @@ protected:
             EXPECT_TRUE(BeginCanvas(engine->Canvas(), frame.format, frame.picture.data(),
                                     frame.info.bufferRect));
             EXPECT_TRUE(pytest::Run("basic_anim.scaleBuffer((0, 0, 320, 240), 0)\n" + python));
-            output = engine->Canvas().output.copy();
+            output = OutputPicture(engine->Canvas()).copy();
             EndCanvas(engine->Canvas());
         });
         return output;

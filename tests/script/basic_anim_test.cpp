@@ -384,7 +384,7 @@ TEST_P(BasicAnimNoFlash, FlashWithoutPlayerRecordsTheMovieAndAsksForTheInstallat
     EXPECT_EQ(g_installFlashCalls, 1);
     EXPECT_EQ(engine->FlashMovies().Count(), 1u);
 
-    const QImage before = engine->Canvas().output.copy();
+    const QImage before = OutputPicture(engine->Canvas()).copy();
     EXPECT_EQ(Outcome("drawFlashAnimItem('movie.swf', 100, 0, 0, None, item)"), "returned None");
     EXPECT_EQ(engine->Canvas().output, before) << "a movie without a player draws nothing";
     EXPECT_EQ(Outcome("callFlashFunction('movie.swf', item, '<invoke name=\"f\"/>')"),
@@ -501,7 +501,7 @@ TEST_F(BasicAnim, ArgumentsReachTheEngineInTheirOrder) {
     Frame frame(320, 240, 0x404040);
     BeginFrame(frame);
     ASSERT_TRUE(pytest::Run("basic_anim.scaleBuffer((0, 0, 320, 240), 0)"));
-    const QImage start = engine->Canvas().output.copy();
+    const QImage start = OutputPicture(engine->Canvas()).copy();
     TextItemArgs text;
     text.text = "Zorvik \xe2\x98\x85 text";
     text.fontName = "DejaVu Sans";
@@ -522,7 +522,7 @@ TEST_F(BasicAnim, ArgumentsReachTheEngineInTheirOrder) {
         "1, "
         "2, 3, 90, 50, 80, 0, 7, basic_anim.calcMatrix(None, 40, 30, 0, 90, 50, 1, 1, 0, 0, 0, 0, "
         "0, 0, 0), 1)"));
-    const QImage throughPython = engine->Canvas().output.copy();
+    const QImage throughPython = OutputPicture(engine->Canvas()).copy();
     ASSERT_NE(throughPython, start) << "the text was drawn";
     engine->Canvas().output = start;
     ItemMatrixArgs at;
@@ -558,7 +558,7 @@ TEST_F(BasicAnim, KeyedPictureCoversTheFrameAtEverySize) {
         }
     }
     ASSERT_TRUE(step()) << FormatPythonError();
-    const QImage& output = engine->Canvas().output;
+    const QImage& output = OutputPicture(engine->Canvas());
     EXPECT_EQ(output.pixel(620, 460) & 0xffffffu, 0xffffffu) << "in place";
     EXPECT_EQ(output.pixel(300, 220) & 0xffffffu, 0u) << "the learned background is left out";
     EndCanvas(engine->Canvas());

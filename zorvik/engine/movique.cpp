@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "common/exceptions.h"
-#include "zorvik/engine/draw/frame_convert.h"
 #include "zorvik/engine/engine_error_texts.h"
 
 namespace zorvik {
@@ -196,8 +195,6 @@ void CMovique::DrawThroughWorld(const DrawFrameCmd& record) {
     const bool pictures = BeginCanvas(m_canvas, format, record.picture, record.info.bufferRect);
     m_geometry = ComputeFrameGeometry(record.info, m_canvas.scriptFromFrame);
     m_canvas.zoomRect = m_geometry.calculatedZoom;
-    m_picture = record.picture;
-    m_outputPicture = record.output;
     if (!pictures) {
         throw CWin32(kFramePictureFailed);
     }
@@ -208,7 +205,7 @@ void CMovique::DrawThroughWorld(const DrawFrameCmd& record) {
     if (m_canvas.output.isNull()) {
         throw CAppException(kNoOutputPicture);
     }
-    CopyBitmapToBuffer(m_canvas.output, format, record.output);
+    WriteOutput(m_canvas, format, record.output);
     EndCanvas(m_canvas);
     if (!AskScriptsActive()) {
         m_scripts.clear();

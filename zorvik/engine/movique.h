@@ -98,7 +98,6 @@ public:
     FrameCanvas& Canvas() { return m_canvas; }
     // The frame's geometry; its calculated zoom is the canvas's zoom rectangle.
     FrameGeometry Geometry() const;
-    uint8_t* OutputPicture() const { return m_outputPicture; }
 
     // Registries of the objects scripts create. Handles count from 0 and are never reused.
     // The loaded pictures and the snapshots:
@@ -142,8 +141,6 @@ private:
 
     FrameCanvas m_canvas;
     FrameGeometry m_geometry;
-    uint8_t* m_picture = nullptr;
-    uint8_t* m_outputPicture = nullptr;
 
     uint32_t m_nextReaderId = 0;
     uint32_t m_nextTextInputHandle = 0;

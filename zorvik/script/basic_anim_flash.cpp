@@ -94,7 +94,7 @@ PyObject* drawFlashAnimItem(PyObject*, PyObject* args) noexcept {
             return RaiseWindowsError(kDrawUnknownFlash);
         }
         // Over the whole output picture at the frame's size; alpha, zoom and matrix do not apply.
-        QImage& output = engine.Canvas().output;
+        QImage& output = OutputPicture(engine.Canvas());
         if (output.isNull()) {
             return RaiseWindowsError(kDrawFlashCaught);
         }

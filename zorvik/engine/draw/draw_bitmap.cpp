@@ -42,16 +42,21 @@ void DrawBitmap(FrameCanvas& canvas, const QImage& picture, const QRectF& source
         const float opacity = OpacityOfAlpha(options.alpha);
         if (options.highQuality != 0) {
             if (slot.layers != nullptr) {
-                slot.layers->Draw(slot.item, canvas.output, picture, source, matrix, opacity);
+                const bool overwrites = slot.layers->Overwrites(slot.item, canvas.output.size(),
+                                                                picture, source, matrix, opacity);
+                slot.layers->Draw(slot.item,
+                                  overwrites ? OverwrittenOutput(canvas) : OutputPicture(canvas),
+                                  picture, source, matrix, opacity);
             } else {
-                DrawBicubic(canvas.output, picture, source, matrix, opacity);
+                DrawBicubic(OutputPicture(canvas), picture, source, matrix, opacity);
             }
             return;
         }
+        QImage& output = OutputPicture(canvas);
         if (slot.layers != nullptr) {
-            slot.layers->DrawSmooth(slot.item, canvas.output, picture, source, matrix, opacity);
+            slot.layers->DrawSmooth(slot.item, output, picture, source, matrix, opacity);
         } else {
-            DrawSmoothReference(canvas.output, picture, source, matrix, opacity);
+            DrawSmoothReference(output, picture, source, matrix, opacity);
         }
     } catch (const CAppException&) {
         throw;

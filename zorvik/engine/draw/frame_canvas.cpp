@@ -80,13 +80,8 @@ QImage ZoomAndOutput(FrameCanvas& canvas, const QRectF& target, const QRectF& so
         if (blank) {
             return QImage();
         }
-        QImage output = TakeOutput(canvas, width, height);
-        if (canvas.frameUnset) {
-            CopyBufferToBitmap(*canvas.format, canvas.input, output, canvas.chromaTerms);
-        } else {
-            CopyRows(output, canvas.frameImage);
-        }
-        return output;
+        canvas.outputUnset = true;
+        return TakeOutput(canvas, width, height);
     }
     if (wholeTarget && LiesWithin(source, work)) {
         canvas.workPixels = WorkPixels::Zoom;
@@ -159,8 +154,38 @@ const QImage& ZoomedFrame(FrameCanvas& canvas) {
     return HeldWork(canvas);
 }
 
+QImage& OutputPicture(FrameCanvas& canvas) {
+    if (canvas.outputUnset) {
+        if (canvas.frameUnset) {
+            CopyBufferToBitmap(*canvas.format, canvas.input, canvas.output, canvas.chromaTerms);
+        } else {
+            CopyRows(canvas.output, canvas.frameImage);
+        }
+        canvas.outputUnset = false;
+    }
+    return canvas.output;
+}
+
+QImage& OverwrittenOutput(FrameCanvas& canvas) {
+    canvas.outputUnset = false;
+    return canvas.output;
+}
+
+bool OutputIsThePayload(const FrameCanvas& canvas) {
+    return canvas.outputUnset && canvas.format && canvas.format->layout == kLayoutBgrBottomUp;
+}
+
+void WriteOutput(FrameCanvas& canvas, const FrameFormat& format, uint8_t* payload) {
+    if (!OutputIsThePayload(canvas)) {
+        CopyBitmapToBuffer(OutputPicture(canvas), format, payload);
+    } else if (payload != canvas.input) {
+        std::memcpy(payload, canvas.input, format.length);
+    }
+}
+
 void EndCanvas(FrameCanvas& canvas) {
     canvas.pictures.Give(std::move(canvas.output));
+    canvas.outputUnset = false;
     canvas.pictures.Give(std::move(canvas.work));
     canvas.pictures.Give(std::move(canvas.frameImage));
     canvas.input = nullptr;
@@ -182,6 +207,7 @@ void scaleBuffer(FrameCanvas& canvas, double x, double y, double w, double h, ui
         const RectF& b = canvas.bufferRect;
         const int width = static_cast<int>(b.width), height = static_cast<int>(b.height);
         canvas.pictures.Give(std::move(canvas.output));
+        canvas.outputUnset = false;
         canvas.output = ZoomAndOutput(canvas, QRectF(b.x, b.y, b.width, b.height), source,
                                       blank == 1, width, height);
         if (blank == 1) {

@@ -39,7 +39,12 @@ struct FrameCanvas {
     enum class WorkPixels { Black, Frame, Zoom, Held };
     WorkPixels workPixels = WorkPixels::Held;
     QRectF workTarget, workSource;  // the zoom the work picture stands for (WorkPixels::Zoom)
-    QImage output;                  // made by scaleBuffer; every item is drawn on it
+    // Made by scaleBuffer; every item is drawn on it, reached through OutputPicture. After a zoom
+    // onto the whole frame its pixels are not written (`outputUnset`): it stands for the frame
+    // until something draws, and a draw that writes every pixel without reading any
+    // (OverwrittenOutput) need not have them written first.
+    QImage output;
+    bool outputUnset = false;
     // The format of the frame being drawn, kept after the step as the format of the frame drawn
     // last (what loadImage outside a step limits pictures to); none before the first frame. A
     // copy: the caller's row lives only as long as its draw command.
@@ -74,6 +79,20 @@ const QImage& FramePicture(FrameCanvas& canvas);
 // The work picture as items see it: black until the step's first scaleBuffer, then the zoomed
 // frame (its pixels written the first time something reads them).
 const QImage& ZoomedFrame(FrameCanvas& canvas);
+
+// The output picture to draw on, its pixels written first where it stands for the frame.
+QImage& OutputPicture(FrameCanvas& canvas);
+// The output picture for a draw that writes every pixel of it without reading them.
+QImage& OverwrittenOutput(FrameCanvas& canvas);
+// True while the output is the payload itself: nothing has drawn since a zoom onto the whole
+// frame, and the payload is 24-bit (whose way into the drawing format and back keeps every byte;
+// the planar layout's does not, so its frames always take it).
+bool OutputIsThePayload(const FrameCanvas& canvas);
+
+// Writes the step's output into `payload` (of `format`, the step's): converted from the drawing
+// format, or while the output is the payload itself a copy of the step's payload (none when
+// `payload` is that one). Throws like CopyBitmapToBuffer.
+void WriteOutput(FrameCanvas& canvas, const FrameFormat& format, uint8_t* payload);
 
 // Ends a draw step: gives the three pictures back to the pool (the format stays).
 void EndCanvas(FrameCanvas& canvas);

@@ -18,20 +18,52 @@ bool SameMatrix(const QTransform& a, const QTransform& b) {
 bool SameRect(const QRectF& a, const QRectF& b) {
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
+
+// Every row of the layer one run of opaque samples over the whole target.
+bool CoversTarget(const BicubicLayer& layer) {
+    const int width = layer.targetSize.width();
+    if (layer.area != QRect(QPoint(0, 0), layer.targetSize) ||
+        layer.opaqueRuns.size() != static_cast<size_t>(layer.area.height())) {
+        return false;
+    }
+    for (const auto& [first, end] : layer.opaqueRuns) {
+        if (first != 0 || end != width) {
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
+
+bool CItemLayers::Same(const Entry& entry, bool smooth, QSize targetSize, const QImage& picture,
+                       const QRectF& source, const QTransform& matrix, float opacity) {
+    return entry.smooth == smooth && entry.pictureKey == picture.cacheKey() &&
+           entry.targetSize == targetSize && SameRect(entry.source, source) &&
+           SameMatrix(entry.matrix, matrix) && (!smooth || entry.opacity == opacity);
+}
+
+bool CItemLayers::Overwrites(Item item, QSize targetSize, const QImage& picture,
+                             const QRectF& source, const QTransform& matrix, float opacity) const {
+    // Opacity 1 or more blends at full opacity whatever the rounding of the blend's scale.
+    if (opacity < 1.0f) {
+        return false;
+    }
+    const auto found = m_items.find(item);
+    return found != m_items.end() && found->second.rendered && found->second.covers &&
+           Same(found->second, false, targetSize, picture, source, matrix, opacity);
+}
 
 bool CItemLayers::Change(Entry& entry, bool smooth, const QImage& target, const QImage& picture,
                          const QRectF& source, const QTransform& matrix, float opacity) {
     const qint64 pictureKey = picture.cacheKey();
-    if (entry.smooth == smooth && entry.pictureKey == pictureKey &&
-        entry.targetSize == target.size() && SameRect(entry.source, source) &&
-        SameMatrix(entry.matrix, matrix) && (!smooth || entry.opacity == opacity)) {
+    if (Same(entry, smooth, target.size(), picture, source, matrix, opacity)) {
         return false;
     }
     m_pixels -= entry.Pixels();
     entry.layer = {};
     entry.smoothLayer = {};
     entry.rendered = false;
+    entry.covers = false;
     entry.smooth = smooth;
     entry.pictureKey = pictureKey;
     entry.source = source;
@@ -54,6 +86,7 @@ void CItemLayers::Draw(Item item, QImage& target, const QImage& picture, const Q
     if (!entry.rendered) {
         RenderBicubic(entry.layer, target.size(), picture, source, matrix);
         entry.rendered = true;
+        entry.covers = CoversTarget(entry.layer);
         m_pixels += entry.layer.pixels.size();
         ++m_samplings;
         Trim();

@@ -49,6 +49,11 @@ public:
     // size.
     void Draw(Item item, QImage& target, const QImage& picture, const QRectF& source,
               const QTransform& matrix, float opacity);
+    // True when Draw with these values would copy the item's kept layer over every pixel of a
+    // target of `targetSize` (its samples opaque everywhere, at full opacity), so the target's
+    // pixels are not read.
+    bool Overwrites(Item item, QSize targetSize, const QImage& picture, const QRectF& source,
+                    const QTransform& matrix, float opacity) const;
     // QPainter's smooth drawImage of `source` of `picture` into (0, 0, source size) through
     // `matrix` with `opacity`, through the item's layer when its last draw was this one with the
     // same picture content, source rectangle, matrix, opacity and target size.
@@ -70,11 +75,15 @@ private:
         QSize targetSize;
         float opacity = 0;      // of a bilinear draw
         bool rendered = false;  // the layer holds the draw
+        bool covers = false;    // its opaque runs cover the whole target (bicubic only)
         BicubicLayer layer;
         PremultipliedLayer smoothLayer;
         uint64_t lastUse = 0;
         size_t Pixels() const { return layer.pixels.size() + smoothLayer.pixels.size(); }
     };
+    // Whether the draw is the entry's last one.
+    static bool Same(const Entry& entry, bool smooth, QSize targetSize, const QImage& picture,
+                     const QRectF& source, const QTransform& matrix, float opacity);
     // The item's entry, emptied and set to the draw when the draw differs from its last one.
     // Returns whether it was set so.
     bool Change(Entry& entry, bool smooth, const QImage& target, const QImage& picture,

@@ -236,13 +236,13 @@ void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextP
         if (canvas.output.isNull()) {
             throw CAppException(kDrawStringFailed);
         }
-        const TextRendering& rendering =
-            canvas.texts.Find(KeyOf(args, paint, matrix, canvas.output),
-                              [&](TextRendering& out, CLayerCanvas& passCanvas) {
-                                  RenderText(PrepareText(canvas, args, paint, matrix), args.size,
-                                             canvas.output, out, passCanvas);
-                              });
-        BlendTextRendering(canvas.output, rendering);
+        QImage& output = OutputPicture(canvas);
+        const TextRendering& rendering = canvas.texts.Find(
+            KeyOf(args, paint, matrix, output), [&](TextRendering& out, CLayerCanvas& passCanvas) {
+                RenderText(PrepareText(canvas, args, paint, matrix), args.size, output, out,
+                           passCanvas);
+            });
+        BlendTextRendering(output, rendering);
     });
 }
 
@@ -251,7 +251,7 @@ void DrawTextItemReference(FrameCanvas& canvas, const TextItemArgs& args, const 
     GuardedTextDraw([&] {
         FinishMatrix(canvas, paint, matrix);
         const PreparedText prepared = PrepareText(canvas, args, paint, matrix);
-        QPainter painter(&canvas.output);
+        QPainter painter(&OutputPicture(canvas));
         Begun(painter, prepared.font);
         for (const TextPassPaint& pass : prepared.passes) {
             PaintPass(painter, prepared, pass);
