@@ -106,7 +106,7 @@ struct DrawStepScene {
         drawTextAnimItem(canvas, caption, {255, 255, 255, 100, 0, 0}, captionMatrix);
         QTransform keyerMatrix(0.5, 0, 0, 0.5, 0, 0);  // the frame-sized foreground over the frame
         drawBSAnimItem(canvas, *keyer, {100, 0, highQuality}, keyerMatrix);
-        CopyBitmapToBuffer(canvas.output, format, output.data());
+        WriteOutput(canvas, format, output.data());
         EndCanvas(canvas);
     }
 };
@@ -187,7 +187,7 @@ struct PictureScene {
                        {alpha, 0, static_cast<uint8_t>(quality == kBicubic ? 1 : 0)}, matrix, false,
                        {&layers, CItemLayers::PictureItem(&owners[i], &sprite)});
         }
-        CopyBitmapToBuffer(canvas.output, format, output.data());
+        WriteOutput(canvas, format, output.data());
         EndCanvas(canvas);
         ++frame;
     }
@@ -217,16 +217,31 @@ BENCHMARK(BM_DrawPictures)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// An opaque card of 320 x 240 pixels: a gradient.
+QImage Card() {
+    QImage card(320, 240, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            card.setPixel(x, y, qRgb(20 + x / 4, 40 + y / 3, 90 + (x + y) / 8));
+        }
+    }
+    return card;
+}
+
 // The texts of a still card (a bold title and a caption, both with a shadow, as the "be right
 // back" card draws them) over the frame: frame in, scaleBuffer, the two texts, frame out. Form 0
 // draws them as text items do (rendered once, then blended), 1 with the reference form (QPainter
-// on the frame every step), 2 draws no text (the fixed part).
+// on the frame every step), 2 draws no text (the fixed part), 3 draws an opaque card picture over
+// the whole frame (high quality, through its kept layer) under the texts of form 0, as the card
+// does, and 4 the card alone.
 struct CardTextScene {
     const FrameFormat& format;
     std::vector<uint8_t> payload;
     std::vector<uint8_t> output;
     FrameCanvas canvas;
     TextItemArgs title, caption;
+    QImage card = Card();
+    CItemLayers layers;
 
     explicit CardTextScene(const FrameFormat& f)
         : format(f), payload(Payload(f)), output(f.length) {
@@ -251,14 +266,19 @@ struct CardTextScene {
         scaleBuffer(canvas, 0, 0, 320, 240, 0);
         QTransform titleMatrix = QTransform::fromTranslate(0, 132);
         QTransform captionMatrix = QTransform::fromTranslate(0, 180);
-        if (form == 0) {
+        if (form >= 3) {
+            QTransform cardMatrix;
+            DrawBitmap(canvas, card, card.rect(), {100, 0, 1}, cardMatrix, false,
+                       {&layers, CItemLayers::PictureItem(&card, &card)});
+        }
+        if (form == 0 || form == 3) {
             drawTextAnimItem(canvas, title, {255, 255, 255, 100, 0, 1}, titleMatrix);
             drawTextAnimItem(canvas, caption, {200, 214, 240, 100, 0, 1}, captionMatrix);
         } else if (form == 1) {
             DrawTextItemReference(canvas, title, {255, 255, 255, 100, 0, 1}, titleMatrix);
             DrawTextItemReference(canvas, caption, {200, 214, 240, 100, 0, 1}, captionMatrix);
         }
-        CopyBitmapToBuffer(canvas.output, format, output.data());
+        WriteOutput(canvas, format, output.data());
         EndCanvas(canvas);
     }
 };
@@ -267,6 +287,7 @@ void BM_CardTexts(benchmark::State& state) {
     CardTextScene scene(Sized(static_cast<int>(state.range(0)), kLayoutBgrBottomUp));
     const int form = static_cast<int>(state.range(1));
     scene.Step(form);
+    scene.Step(form);  // a still card blends its kept layer from the third frame on
     const size_t rendersBefore = scene.canvas.texts.Renders();
     for (auto _ : state) {
         scene.Step(form);
@@ -276,9 +297,10 @@ void BM_CardTexts(benchmark::State& state) {
     state.counters["rendered"] = static_cast<double>(scene.canvas.texts.Renders() - rendersBefore) /
                                  static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
-// Arguments: frame width (640 or 1280), form (0 text items, 1 reference, 2 no text).
+// Arguments: frame width (640 or 1280), form (0 text items, 1 reference, 2 no text, 3 the card
+// picture and the text items, 4 the card picture alone).
 BENCHMARK(BM_CardTexts)
-    ->ArgsProduct({{640, 1280}, {0, 1, 2}})
+    ->ArgsProduct({{640, 1280}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
