@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "common/file_replace.h"
 #include "common/text_convert.h"
@@ -20,30 +21,34 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 // The longest script path the read buffer (250 bytes with its terminator) takes.
 constexpr size_t kMaxScriptPath = 249;
 
-// The scalar settings in file order, with their line formats (reading and writing alike).
+// The scalar settings in file order: each is the line "key = %d" (reading and writing alike).
 struct ScalarLine {
-    const char* format;
+    std::string_view key;
     int SettingsRecord::*number;
     bool SettingsRecord::*flag;
 };
-const ScalarLine kScalarLines[] = {
-    {"tips_show = %d\n", nullptr, &SettingsRecord::tips_show},
-    {"tip_index = %d\n", &SettingsRecord::tip_index, nullptr},
-    {"face_tracking = %d\n", nullptr, &SettingsRecord::face_tracking},
-    {"zoom_level = %d\n", &SettingsRecord::zoom_level, nullptr},
-    {"show_face_location = %d\n", nullptr, &SettingsRecord::show_face_location},
-    {"noise_filter = %d\n", nullptr, &SettingsRecord::noise_filter},
-    {"solarize = %d\n", nullptr, &SettingsRecord::solarize},
-    {"inverse = %d\n", nullptr, &SettingsRecord::inverse},
-    {"edge_detection = %d\n", nullptr, &SettingsRecord::edge_detection},
-    {"auto_popup = %d\n", nullptr, &SettingsRecord::auto_popup},
-    {"first_run = %d\n", nullptr, &SettingsRecord::first_run},
+constexpr ScalarLine kScalarLines[] = {
+    {"tips_show", nullptr, &SettingsRecord::tips_show},
+    {"tip_index", &SettingsRecord::tip_index, nullptr},
+    {"face_tracking", nullptr, &SettingsRecord::face_tracking},
+    {"zoom_level", &SettingsRecord::zoom_level, nullptr},
+    {"show_face_location", nullptr, &SettingsRecord::show_face_location},
+    {"noise_filter", nullptr, &SettingsRecord::noise_filter},
+    {"solarize", nullptr, &SettingsRecord::solarize},
+    {"inverse", nullptr, &SettingsRecord::inverse},
+    {"edge_detection", nullptr, &SettingsRecord::edge_detection},
+    {"auto_popup", nullptr, &SettingsRecord::auto_popup},
+    {"first_run", nullptr, &SettingsRecord::first_run},
 };
 constexpr size_t kScalarCount = std::size(kScalarLines);
 const char* const kScriptWriteFormat = "script = (%d, \"%s\")\n";
 // %n after the closing quote tells a complete line from a path cut at the buffer's end.
 const char* const kScriptReadFormat = "script = (%d, \"%249[^\"]\")%n\n";
 const char* const kDebugControlsFormat = "debug_controls = %d\n";
+
+std::string LineFormat(const ScalarLine& line) {
+    return std::string(line.key) + " = %d\n";
+}
 
 int ScalarValue(const SettingsRecord& record, const ScalarLine& line) {
     return line.number ? record.*line.number : (record.*line.flag ? 1 : 0);
@@ -90,7 +95,7 @@ void AppendLine(std::string& text, const char* format, Values... values) {
 std::string FormatSettings(const SettingsRecord& record) {
     std::string text;
     for (const ScalarLine& line : kScalarLines) {
-        AppendLine(text, line.format, ScalarValue(record, line));
+        AppendLine(text, LineFormat(line).c_str(), ScalarValue(record, line));
     }
     for (const SettingsScript& script : record.scripts) {
         if (CanBeReadBack(script)) {
@@ -104,6 +109,15 @@ std::string FormatSettings(const SettingsRecord& record) {
 }
 }  // namespace
 
+bool SettingsRecord::*SettingsFlagOfKey(std::string_view key) {
+    for (const ScalarLine& line : kScalarLines) {
+        if (line.key == key) {
+            return line.flag;
+        }
+    }
+    return nullptr;
+}
+
 std::u16string GetSettingsFilePath() {
     return GetUserDataFolder() + u"/settings.txt";
 }
@@ -116,7 +130,7 @@ void ReadSettings(SettingsRecord& record) {
     int values[kScalarCount];
     for (size_t i = 0; i < kScalarCount; ++i) {
         values[i] = ScalarValue(record, kScalarLines[i]);
-        std::fscanf(file.get(), kScalarLines[i].format, &values[i]);
+        std::fscanf(file.get(), LineFormat(kScalarLines[i]).c_str(), &values[i]);
     }
     ReadScripts(file.get(), record);
     int debugControls = record.debug_controls ? 1 : 0;

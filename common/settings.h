@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorvik {
@@ -29,6 +30,10 @@ struct SettingsRecord {
     bool debug_controls = false;
     std::vector<SettingsScript> scripts;  // in slot order
 };
+
+// The flag that the line "key = %d" of settings.txt holds (&SettingsRecord::solarize for
+// "solarize"), or null when no line has that key or its value is a number.
+bool SettingsRecord::*SettingsFlagOfKey(std::string_view key);
 
 // The user data folder followed by "/settings.txt".
 std::u16string GetSettingsFilePath();

@@ -3,7 +3,9 @@
 
 Every folder below is one layer (a library, or a few that share the folder); the code in a layer
 includes its own headers and those of the layers listed for it, and nothing else of the
-repository. An include names a header as "folder/file.h" (through that layer's include root) or
+repository. A header can be a layer of its own inside its folder's (a header-only target, such as
+the resource ids): every layer that may include the folder may include it, and a layer that lists
+it may include that header alone. An include names a header as "folder/file.h" (through that layer's include root) or
 relative to the including file, as the compiler looks for it; a name that is neither (a header
 made in the build tree) is not judged. tests/ and bench/ are not checked. ROOT is the repository
 (by default the one holding this script). --graph prints the allowed graph as
@@ -20,11 +22,12 @@ LAYERS = {
     "common": [],
     "common/python": ["common"],
     "frame": ["common"],
-    "resources": ["common"],
+    "resources/resource_ids.h": [],
+    "resources": ["resources/resource_ids.h", "common"],
     "driver/client": ["common"],
     "driver/daemon": ["driver/client", "frame", "common"],
     "driver/view": ["driver/client", "frame", "common"],
-    "zorvik/pipeline": ["driver/client", "frame", "common"],
+    "zorvik/pipeline": ["driver/client", "frame", "resources/resource_ids.h", "common"],
     "zorvik/engine": ["zorvik/pipeline", "frame", "common"],
     "zorvik/media": ["resources", "common"],
     "zorvik/flash": ["zorvik/engine", "zorvik/pipeline", "frame", "resources", "common"],
@@ -68,6 +71,13 @@ def included_path(root, including, name):
     return posixpath.normpath(name)
 
 
+def with_header_layers(layers):
+    """The layers, and every header layer inside one of their folders."""
+    headers = {layer for layer in LAYERS if pathlib.PurePosixPath(layer).suffix in SOURCE_SUFFIXES}
+    return layers | {header for header in headers
+                     if any(header.startswith(layer + "/") for layer in layers)}
+
+
 def print_graph():
     for layer, allowed in LAYERS.items():
         print(f"{layer} -> {', '.join(allowed) if allowed else '(nothing)'}")
@@ -89,7 +99,7 @@ def check(root):
         own = layer_of(relative.as_posix())
         if own not in LAYERS:
             continue
-        allowed = {own, *LAYERS[own]}
+        allowed = with_header_layers({own, *LAYERS[own]})
         text = (root / relative).read_text(encoding="utf-8", errors="replace")
         for number, line in enumerate(text.splitlines(), 1):
             match = INCLUDE.match(line)

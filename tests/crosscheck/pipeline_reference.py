@@ -556,16 +556,18 @@ class Tracker:
 # --- the frame processor ---
 
 class Switches:
-    def __init__(self, **kw):
-        self.face_tracking = kw.get("face_tracking", False)
-        self.show_face = kw.get("show_face", False)
-        self.noise = kw.get("noise", False)
-        self.solarize = kw.get("solarize", False)
-        self.inverse = kw.get("inverse", False)
-        self.edge = kw.get("edge", False)
-        self.debug1 = kw.get("debug1", False)
-        self.debug2 = kw.get("debug2", False)
-        self.zoom = kw.get("zoom", 0)
+    def __init__(self, face_tracking=False, show_face=False, noise=False, solarize=False,
+                 inverse=False, edge=False, debug1=False, debug2=False, debug3=False, zoom=0):
+        self.face_tracking = face_tracking
+        self.show_face = show_face
+        self.noise = noise
+        self.solarize = solarize
+        self.inverse = inverse
+        self.edge = edge
+        self.debug1 = debug1
+        self.debug2 = debug2
+        self.debug3 = debug3  # changes nothing in the pipeline
+        self.zoom = zoom
 
 
 class BadImageMode(Exception):

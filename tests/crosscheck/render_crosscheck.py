@@ -2,13 +2,18 @@
 """Runs zorvik-render over Y4M files made here, for every switch alone and together in both
 layouts, and compares each produced payload byte for byte with pipeline_reference.
 
-usage: render_crosscheck.py ZORVIK_RENDER [CASE-NAME-SUBSTRING]
+usage: render_crosscheck.py ZORVIK_RENDER EFFECT_OPTIONS [CASE-NAME-SUBSTRING]
            every case whose name holds the text (all without one), both layouts, 4 at a time
        render_crosscheck.py --list
            the id of every run, one a line: the case's name in lower case with _ for anything
            but letters and digits, then .layout0 or .layout1 (ctest registers one test each)
-       render_crosscheck.py ZORVIK_RENDER --run ID
+       render_crosscheck.py ZORVIK_RENDER EFFECT_OPTIONS --run ID
            that run alone
+
+EFFECT_OPTIONS is the program that prints zorvik-render's option of every effect, one a line,
+from the pipeline's effect table; the cases name each effect by its option without the leading
+dashes, with _ for -, as pipeline_reference.Switches does. Every effect needs a switch there and
+a case here.
 """
 
 import concurrent.futures
@@ -131,9 +136,30 @@ def reference_payloads(pictures, width, height, rate, layout, switches):
     return payloads
 
 
-SWITCH_FLAGS = {"solarize": "--solarize", "inverse": "--inverse", "edge": "--edge",
-                "noise": "--noise", "face_tracking": "--face-tracking", "show_face": "--show-face",
-                "debug1": "--debug1", "debug2": "--debug2"}
+def effect_flags(effect_options):
+    """The switch name of every effect and its option, from the effect table."""
+    listed = subprocess.run([effect_options], capture_output=True, text=True, check=True,
+                            timeout=60).stdout.split()
+    return {flag[2:].replace("-", "_"): flag for flag in listed}
+
+
+def unmatched_effects(flags):
+    """What keeps the table and the cases apart: an effect the reference has no switch for, or
+    that no case turns on; a case's switch that is no effect."""
+    faults = []
+    known = vars(ref.Switches())
+    for key, flag in flags.items():
+        if key not in known:
+            faults.append("the effect %s has no switch %s in pipeline_reference" % (flag, key))
+        if not any(case[2].get(key) or flag in case[3] for case in CASES):
+            faults.append("no case turns the effect %s on" % flag)
+    for case in CASES:
+        for key in case[2]:
+            if key not in flags and key != "zoom":
+                faults.append("case %r: %s is no effect's switch" % (case[0], key))
+    return faults
+
+
 FILTERS_TOGETHER = dict(noise=True, edge=True, solarize=True, inverse=True)
 EVERYTHING = dict(FILTERS_TOGETHER, face_tracking=True, show_face=True, debug1=True, debug2=True)
 
@@ -223,7 +249,7 @@ def y4m_pictures(data, width, height):
     return pictures
 
 
-def run_case(render, workdir, case, layout, input_path, pictures, geometry):
+def run_case(render, flags, workdir, case, layout, input_path, pictures, geometry):
     name, _, switches, extra = case[:4]
     output = case[4] if len(case) > 4 else "raw"
     width, height, rate = geometry
@@ -232,7 +258,7 @@ def run_case(render, workdir, case, layout, input_path, pictures, geometry):
     out_path = os.path.join(workdir, "%s-%d.%s" % (name.replace(" ", "_").replace(",", ""),
                                                    layout, output))
     args = [render, "--in", input_path, "--layout", str(layout), "--out", out_path] + extra
-    args += [flag for key, flag in SWITCH_FLAGS.items() if switches.get(key)]
+    args += [flag for key, flag in flags.items() if switches.get(key)]
     run = subprocess.run(args, capture_output=True, text=True, timeout=300)
     label = "%s, layout %d" % (name, layout)
     if run.returncode != 0:
@@ -285,18 +311,19 @@ def make_inputs(workdir, keys):
     return inputs
 
 
-def run_all(render, runs):
+def run_all(render, flags, runs):
     """Every run, four at a time (a single one in this process); the messages of those that
     differ."""
     with tempfile.TemporaryDirectory(prefix="zorvik-crosscheck-") as workdir:
         inputs = make_inputs(workdir, sorted({case[1] for case, _ in runs}))
         if len(runs) == 1:
             case, layout = runs[0]
-            results = [run_case(render, workdir, case, layout, *inputs[case[1]])]
+            results = [run_case(render, flags, workdir, case, layout, *inputs[case[1]])]
             return [r for r in results if r]
         workers = min(4, os.cpu_count() or 2)
         with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
-            futures = [pool.submit(run_case, render, workdir, case, layout, *inputs[case[1]])
+            futures = [pool.submit(run_case, render, flags, workdir, case, layout,
+                                   *inputs[case[1]])
                        for case, layout in runs]
             results = [f.result() for f in futures]
     return [r for r in results if r]
@@ -308,18 +335,24 @@ def main():
         for case, layout in all_runs():
             print(run_id(case, layout))
         return 0
-    if len(args) == 3 and args[1] == "--run":
-        runs = [(case, layout) for case, layout in all_runs() if run_id(case, layout) == args[2]]
+    if len(args) == 4 and args[2] == "--run":
+        runs = [(case, layout) for case, layout in all_runs() if run_id(case, layout) == args[3]]
         if not runs:
-            print("no run has the id %s (--list names them)" % args[2], file=sys.stderr)
+            print("no run has the id %s (--list names them)" % args[3], file=sys.stderr)
             return 2
-    elif len(args) in (1, 2) and not args[0].startswith("--"):
-        only = args[1] if len(args) > 1 else ""
+    elif len(args) in (2, 3) and not args[0].startswith("--") and not args[1].startswith("--"):
+        only = args[2] if len(args) > 2 else ""
         runs = [(case, layout) for case, layout in all_runs() if only in case[0]]
     else:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    failures = run_all(args[0], runs)
+    flags = effect_flags(args[1])
+    faults = unmatched_effects(flags)
+    for fault in faults:
+        print("EFFECT TABLE: " + fault)
+    if faults:
+        return 1
+    failures = run_all(args[0], flags, runs)
     for failure in failures:
         print("DIFFERENT: " + failure)
     print("%d of %d runs agree byte for byte" % (len(runs) - len(failures), len(runs)))

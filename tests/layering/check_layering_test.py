@@ -54,6 +54,13 @@ class Trees(unittest.TestCase):
          {"zorvik/startup.cpp": '#include "zorvik/ui/u.h"\n#include "zorvik/script/s.h"\n'
                                 '#include "zorvik/engine/e.h"\n#include "resources/r.h"\n'},
          []),
+        ("the resource ids alone for the pipeline, all of the resources for the user interface",
+         {"zorvik/pipeline/e.cpp": '#include "resources/resource_ids.h"\n'
+                                   '#include "resources/resource_dll.h"\n',
+          "zorvik/ui/w.cpp": '#include "resources/resource_ids.h"\n#include "resources/r.h"\n',
+          "resources/resource_ids.h": "", "resources/r.h": "", "resources/resource_dll.h": ""},
+         ['zorvik/pipeline/e.cpp:2: zorvik/pipeline may not include resources '
+          '("resources/resource_dll.h")']),
         ("a library including a test helper",
          {"zorvik/ui/w.cpp": '#include "tests/support/helper.h"\n'},
          ['zorvik/ui/w.cpp:1: zorvik/ui may not include tests ("tests/support/helper.h")']),

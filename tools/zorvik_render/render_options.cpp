@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <functional>
-#include <map>
 #include <string_view>
 
 namespace zorvik {
@@ -35,35 +34,14 @@ uint32_t ParseChoice(std::string_view option, const std::string& value, uint32_t
 }  // namespace
 
 void RenderOptions::ApplyTo(FilterSwitches& switches) const {
-    switches.solarize = solarize;
-    switches.inverse = inverse;
-    switches.edgeDetection = edge;
-    switches.noiseFilter = noise;
-    switches.faceTracking = faceTracking;
-    switches.showFaceLocation = showFace;
+    effects.ApplyTo(switches);
     switches.zoomLevel = zoom;
-    switches.debugSwitch1 = debug1;
-    switches.debugSwitch2 = debug2;
-    switches.debugSwitch3 = debug3;
 }
 
 RenderOptions ParseRenderOptions(std::span<const char* const> args,
                                  std::span<IRenderExtension* const> extensions) {
     RenderOptions o;
     bool haveLayout = false;
-    const std::map<std::string_view, bool*> flags = {
-        {"--solarize", &o.solarize},
-        {"--inverse", &o.inverse},
-        {"--edge", &o.edge},
-        {"--noise", &o.noise},
-        {"--face-tracking", &o.faceTracking},
-        {"--show-face", &o.showFace},
-        {"--debug1", &o.debug1},
-        {"--debug2", &o.debug2},
-        {"--debug3", &o.debug3},
-        {"--help", &o.help},
-        {"-h", &o.help},
-    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view name = args[i] ? args[i] : "";
         const std::function<std::string()> next = [&]() -> std::string {
@@ -72,8 +50,10 @@ RenderOptions ParseRenderOptions(std::span<const char* const> args,
             }
             return args[++i];
         };
-        if (auto flag = flags.find(name); flag != flags.end()) {
-            *flag->second = true;
+        if (const EffectDescriptor* effect = FindEffectByRenderOption(name)) {
+            o.effects.Set(effect->id, true);
+        } else if (name == "--help" || name == "-h") {
+            o.help = true;
         } else if (name == "--in") {
             o.inPath = next();
         } else if (name == "--out") {
@@ -127,6 +107,7 @@ RenderOptions ParseRenderOptions(std::span<const char* const> args,
 }
 
 std::string RenderUsage(std::span<IRenderExtension* const> extensions) {
+    // Names the option of every effect of the table (a test holds the two together).
     std::string usage =
         "usage: zorvik-render --in FILE.y4m --layout 0|1 --out FILE.raw|FILE.y4m [--frames N]\n"
         "                     [--solarize] [--inverse] [--edge] [--noise] [--face-tracking]\n"

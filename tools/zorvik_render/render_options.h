@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/zorvik_render/render_extension.h"
+#include "zorvik/pipeline/effects.h"
 #include "zorvik/pipeline/filter_switches.h"
 
 namespace zorvik {
@@ -26,16 +27,8 @@ struct RenderOptions {
     std::string outPath;
     OutputKind outputKind = OutputKind::kRaw;
     std::optional<uint64_t> frames;  // at most this many frames (all when empty)
-    bool solarize = false;
-    bool inverse = false;
-    bool edge = false;
-    bool noise = false;
-    bool faceTracking = false;
-    bool showFace = false;
+    CEffectSwitches effects;         // each effect's option (effects.h) turns its switch on
     uint32_t zoom = 0;
-    bool debug1 = false;
-    bool debug2 = false;
-    bool debug3 = false;
     bool help = false;
 
     // The filter switches these options ask for.

@@ -1,12 +1,13 @@
 #include "zorvik/pipeline/frame_processor.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/exceptions.h"
 #include "frame/pixel.h"
 #include "zorvik/pipeline/filters/debug_thumbnails.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
-#include "zorvik/pipeline/filters/tone_filters.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
 
 namespace zorvik {
@@ -24,11 +25,6 @@ RectF ToRectF(const RectU& r) {
 RectF ToRectF(const RectD& r) {
     return ToRectF(r.left, r.top, r.right, r.bottom);
 }
-
-// A double edge cut toward zero.
-uint32_t Cut(double value) {
-    return value <= 0 ? 0 : static_cast<uint32_t>(value);
-}
 }  // namespace
 
 CFrameProcessor::CFrameProcessor(CRefPtr<FilterSwitches> switches, IFrameEngine& engine,
@@ -39,9 +35,7 @@ CFrameProcessor::~CFrameProcessor() = default;
 
 CFrameProcessor::Switches CFrameProcessor::ReadSwitches() const {
     const FilterSwitches& s = *m_switches;
-    return Switches{s.faceTracking,      s.showFaceLocation, s.noiseFilter,  s.solarize,
-                    s.inverse,           s.edgeDetection,    s.debugSwitch1, s.debugSwitch2,
-                    m_engine.IsActive(), s.zoomLevel};
+    return Switches{CEffectSwitches(s), m_engine.IsActive(), s.zoomLevel};
 }
 
 void CFrameProcessor::HoldCopyOf(const uint8_t* frame, uint32_t length) {
@@ -68,19 +62,24 @@ bool CFrameProcessor::AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, co
     return true;
 }
 
-void CFrameProcessor::DrawFaceRectangles(FrameView work, const Switches& switches) const {
-    const TrackerResult& t = m_trackerResult;
-    if (switches.debugSwitch2) {
-        DrawRect(work, kColourBlack, t.fast.left, t.fast.top, t.fast.right, t.fast.bottom);
-        DrawRect(work, kColourBlue, t.slow.left, t.slow.top, t.slow.right, t.slow.bottom);
-        DrawRect(work, kColourGreen, t.zoomTarget.left, t.zoomTarget.top, t.zoomTarget.right,
-                 t.zoomTarget.bottom);
-        DrawRect(work, kColourRed, Cut(t.zoom.left), Cut(t.zoom.top), Cut(t.zoom.right),
-                 Cut(t.zoom.bottom));
+void CFrameProcessor::RunFilterSteps(const FrameFormat& format, const uint8_t* in, uint8_t* work,
+                                     const Switches& switches) {
+    const bool tracking = switches.effects.IsOn(EffectId::kFaceTracking);
+    CFilterStepFrame frame(ConstFrameView{in, format}, FrameView{work, format}, switches.effects,
+                           m_trackerResult, m_stepStates);
+    // Rows that share a step run it once, at the first of them that is on.
+    std::array<void (*)(CFilterStepFrame&), kEffectCount> ran{};
+    size_t ranCount = 0;
+    for (const EffectDescriptor& effect : Effects()) {
+        if (!effect.step || !switches.effects.IsOn(effect.id) ||
+            (effect.needsTracking && !tracking) ||
+            std::find(ran.begin(), ran.begin() + ranCount, effect.step) != ran.begin() + ranCount) {
+            continue;
+        }
+        ran[ranCount++] = effect.step;
+        effect.step(frame);
     }
-    if (switches.showFaceLocation) {
-        DrawRect(work, kColourBlue, t.slow.left, t.slow.top, t.slow.right, t.slow.bottom);
-    }
+    frame.Work();  // a work picture of its own holds the frame even when no step ran
 }
 
 void CFrameProcessor::BuildTrackingInfo(const FrameFormat& format, bool tracking) {
@@ -108,9 +107,10 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
         throw CBadParam(kBadImageMode);
     }
     const Switches switches = ReadSwitches();
+    const bool tracking = switches.effects.IsOn(EffectId::kFaceTracking);
 
     m_trackerResult = TrackerResult{};
-    if (switches.faceTracking) {
+    if (tracking) {
         m_trackerResult = m_tracker.Track(ConstFrameView{in, format}, switches.zoomLevel);
     }
 
@@ -118,30 +118,22 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
     // where its source lies: then they work on a picture of their own. When nothing after them
     // reads their picture but a copy into the output, the noise filter writes into the output
     // and the others follow it there.
-    const bool zoomSamples = switches.faceTracking && !switches.engineActive &&
-                             ZoomCropSamples(format, m_trackerResult.zoom);
+    const bool zoomSamples =
+        tracking && !switches.engineActive && ZoomCropSamples(format, m_trackerResult.zoom);
     uint8_t* work = in;
     if (out == in && zoomSamples) {
         if (!m_zoomSource || m_zoomSource->Capacity() != format.length) {
             m_zoomSource = MakeRef<CByteBuffer>(format.length);
         }
         work = m_zoomSource->Data();
-    } else if (switches.noiseFilter && !zoomSamples && !switches.engineActive) {
+    } else if (switches.effects.IsOn(EffectId::kNoiseFilter) && !zoomSamples &&
+               !switches.engineActive) {
         work = out;
     }
-    if (switches.noiseFilter) {
-        NoiseFilter(work, ConstFrameView{in, format}, m_noise, switches.debugSwitch1);
-    } else if (work != in) {
-        std::memcpy(work, in, format.length);
-    }
+    RunFilterSteps(format, in, work, switches);
     const FrameView workView{work, format};
-    RunToneFilters(workView, {switches.edgeDetection, switches.solarize, switches.inverse},
-                   m_edgeState);
-    if (switches.faceTracking) {
-        DrawFaceRectangles(workView, switches);
-    }
 
-    BuildTrackingInfo(format, switches.faceTracking);
+    BuildTrackingInfo(format, tracking);
     if (switches.engineActive) {
         m_engine.DrawFrame(readerId, m_trackingInfo, work, out, format);
     } else if (zoomSamples) {
@@ -150,7 +142,7 @@ void CFrameProcessor::ProcessFrame(uint32_t frameStatus, uint8_t* out, uint8_t* 
         std::memcpy(out, work, format.length);
     }
 
-    if (switches.faceTracking && switches.debugSwitch1) {
+    if (tracking && switches.effects.IsOn(EffectId::kDebugSwitch1)) {
         DrawDebugThumbnails(FrameView{out, format}, m_trackerResult.map, m_tracker.ReferenceMap(),
                             m_thumbnail);
     }

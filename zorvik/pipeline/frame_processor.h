@@ -1,7 +1,7 @@
 // CFrameProcessor: the per-frame pipeline of one device reader. Every received frame passes through
 // ProcessFrame before it goes back to the driver: format lookup, the hold of marked frames, the
-// face tracker, the picture filters, the face rectangles, the hand-off to the engine or the zoom
-// crop, the debug thumbnails and the mark.
+// face tracker, the filter steps of the effects (effects.h: the picture filters, the face
+// rectangles), the hand-off to the engine or the zoom crop, the debug thumbnails and the mark.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include "common/byte_buffer.h"
 #include "common/ref_object.h"
 #include "frame/frame_format.h"
+#include "zorvik/pipeline/effects.h"
+#include "zorvik/pipeline/filter_step.h"
 #include "zorvik/pipeline/filter_switches.h"
-#include "zorvik/pipeline/filters/edge_detect.h"
-#include "zorvik/pipeline/filters/noise_filter.h"
 #include "zorvik/pipeline/filters/zoom_crop.h"
 #include "zorvik/pipeline/frame_engine.h"
 #include "zorvik/pipeline/tracker/face_tracker.h"
@@ -52,15 +52,17 @@ public:
 
 private:
     struct Switches {
-        bool faceTracking, showFaceLocation, noiseFilter, solarize, inverse, edgeDetection,
-            debugSwitch1, debugSwitch2, engineActive;
+        CEffectSwitches effects;
+        bool engineActive;
         uint32_t zoomLevel;
     };
     Switches ReadSwitches() const;
     bool AnswerWithHeldFrame(uint32_t frameStatus, uint8_t* out, const uint8_t* in,
                              const FrameFormat& format);
     void HoldCopyOf(const uint8_t* frame, uint32_t length);
-    void DrawFaceRectangles(FrameView work, const Switches& switches) const;
+    // Runs the filter step of every row that is on, in the rows' order, from `in` into `work`.
+    void RunFilterSteps(const FrameFormat& format, const uint8_t* in, uint8_t* work,
+                        const Switches& switches);
     void BuildTrackingInfo(const FrameFormat& format, bool tracking);
 
     CRefPtr<FilterSwitches> m_switches;
@@ -69,8 +71,7 @@ private:
     bool m_hold = false;
     CFaceTracker m_tracker;
     TrackerResult m_trackerResult;
-    NoiseState m_noise;
-    EdgeDetectState m_edgeState;
+    FilterStepStates m_stepStates;
     ZoomCropState m_zoomState;
     CRefPtr<CByteBuffer> m_zoomSource;  // the filtered picture the zoom reads, kept per format
     std::vector<uint8_t> m_thumbnail;

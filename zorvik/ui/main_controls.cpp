@@ -9,6 +9,7 @@
 
 #include "common/exceptions.h"
 #include "resources/dialog_template.h"
+#include "zorvik/pipeline/effects.h"
 #include "zorvik/ui/skin/skin.h"
 #include "zorvik/ui/ui_errors.h"
 #include "zorvik/ui/up_down.h"
@@ -17,12 +18,17 @@ namespace zorvik {
 
 namespace {
 
-constexpr std::array kCheckBoxIds{
-    kIdFaceTracking,   kIdDebug1,         kIdDebug2,         kIdNoiseFilter,    kIdShowFaceLocation,
-    kIdSolarize,       kIdInverse,        kIdEdgeDetection,  kIdDebug3,         kIdSlotCheck0,
-    kIdSlotCheck0 + 1, kIdSlotCheck0 + 2, kIdSlotCheck0 + 3, kIdSlotCheck0 + 4, kIdSlotCheck0 + 5};
-constexpr std::array kEffectIds{kIdSolarize, kIdInverse, kIdEdgeDetection};
-constexpr std::array kDebugIds{kIdDebug1, kIdDebug2, kIdDebug3};
+constexpr int kSlotCount = 6;
+
+// Every check box: the effects', then the animation slots'.
+std::vector<int> CheckBoxIds() {
+    std::vector<int> ids;
+    for (const EffectDescriptor& effect : Effects())
+        ids.push_back(effect.checkBoxId);
+    for (int i = 0; i < kSlotCount; ++i)
+        ids.push_back(kIdSlotCheck0 + i);
+    return ids;
+}
 
 template <class Control>
 Control& Require(QWidget& dialog, int id) {
@@ -74,7 +80,7 @@ CMainControls::CMainControls(QWidget& dialog, Handlers handlers)
         if (m_handlers.zoomDeltaPos)
             m_handlers.zoomDeltaPos(position, delta);
     });
-    for (int id : kCheckBoxIds) {
+    for (int id : CheckBoxIds()) {
         QCheckBox& box = Require<QCheckBox>(dialog, id);
         QObject::connect(&box, &QCheckBox::clicked, &dialog, [this, id](bool checked) {
             if (m_handlers.checkBoxClicked)
@@ -103,26 +109,32 @@ QCheckBox& CMainControls::CheckBox(int controlId) const {
 }
 
 void CMainControls::ShowPage(int page, int slotCount, bool faceTracking, bool debugControls) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kSlotCount; ++i)
         Present(CheckBox(kIdSlotCheck0 + i), page == kCmdRedPage && i < slotCount, true);
-    for (int id : kEffectIds)
-        Present(CheckBox(id), page == kCmdGreenPage, true);
+    const auto presentEffects = [&](int effectsPage, bool shown) {
+        for (const EffectDescriptor& effect : Effects()) {
+            if (effect.page == effectsPage)
+                Present(CheckBox(effect.checkBoxId), shown,
+                        faceTracking || !effect.needsTracking || effectsPage == kDebugControlsPage);
+        }
+    };
+    presentEffects(kCmdGreenPage, page == kCmdGreenPage);
     const bool tracking = page == kCmdBluePage;
-    Present(CheckBox(kIdFaceTracking), tracking, true);
-    Present(CheckBox(kIdNoiseFilter), tracking, true);
-    Present(CheckBox(kIdShowFaceLocation), tracking, faceTracking);
+    presentEffects(kCmdBluePage, tracking);
     Present(*m_upDown, tracking, faceTracking);
     Present(*m_zoomPicture, tracking, faceTracking);
     Present(*m_zoomLabel, tracking, faceTracking);
-    for (int id : kDebugIds)
-        Present(CheckBox(id), debugControls, true);
+    presentEffects(kDebugControlsPage, debugControls);
 }
 
 void CMainControls::EnableTrackingControls(bool faceTracking) {
     for (QWidget* control : {static_cast<QWidget*>(m_upDown), static_cast<QWidget*>(m_zoomPicture),
-                             static_cast<QWidget*>(m_zoomLabel),
-                             static_cast<QWidget*>(&CheckBox(kIdShowFaceLocation))})
+                             static_cast<QWidget*>(m_zoomLabel)})
         control->setEnabled(faceTracking);
+    for (const EffectDescriptor& effect : Effects()) {
+        if (effect.needsTracking && effect.page != kDebugControlsPage)
+            CheckBox(effect.checkBoxId).setEnabled(faceTracking);
+    }
 }
 
 void CMainControls::SetZoomLevel(int level, const QImage& bitmap) {

@@ -1,7 +1,8 @@
-// The controls of the main dialog by page: the effects (green page), the face tracking and zoom
-// (blue page), the slot check boxes (red page) and the debug switches (any page). Finds each
-// control by its id, shows and enables the controls of the current page, and turns every click
-// into a call of its handler.
+// The controls of the main dialog by page: the check boxes of the effects on the page their row
+// names (zorvik/pipeline/effects.h: the picture effects on the green page, the face tracking and
+// the noise filter on the blue one with the zoom, the debug switches on any page), and the slot
+// check boxes (red page). Finds each control by its id, shows and enables the controls of the
+// current page, and turns every click into a call of its handler.
 #pragma once
 
 #include <QImage>
@@ -39,7 +40,8 @@ public:
     void Layout(double scaleX, double scaleY);
     // Shows and enables the controls of `page` (1030, 1031, 1032), hides and disables the rest.
     void ShowPage(int page, int slotCount, bool faceTracking, bool debugControls);
-    // 1014, 65535, 1016 and 1010 follow the face tracking.
+    // 1014, 65535, 1016 and the check boxes of the effects that need tracking (1010) follow the
+    // face tracking.
     void EnableTrackingControls(bool faceTracking);
     void SetZoomLevel(int level, const QImage& bitmap);
     void SetChecked(int controlId, bool checked);

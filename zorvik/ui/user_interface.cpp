@@ -13,6 +13,7 @@
 #include "resources/resource_dll.h"
 #include "resources/resource_ids.h"
 #include "zorvik/pipeline/device/device_io.h"
+#include "zorvik/pipeline/effects.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/dialogs/animation_picker.h"
 #include "zorvik/ui/scripts/script_entry.h"
@@ -24,64 +25,34 @@ namespace {
 
 // The pipeline's switch behind each check box that is one.
 void PassToPipeline(int controlId, bool on) {
-    switch (controlId) {
-        case kIdFaceTracking:
-            SetFaceTracking(on);
-            break;
-        case kIdShowFaceLocation:
-            SetShowFaceLocation(on);
-            break;
-        case kIdNoiseFilter:
-            SetNoiseFilter(on);
-            break;
-        case kIdSolarize:
-            SetSolarize(on);
-            break;
-        case kIdInverse:
-            SetInverse(on);
-            break;
-        case kIdEdgeDetection:
-            SetEdgeDetection(on);
-            break;
-        case kIdDebug1:
-            SetDebugSwitch1(on);
-            break;
-        case kIdDebug2:
-            SetDebugSwitch2(on);
-            break;
-        case kIdDebug3:
-            SetDebugSwitch3(on);
-            break;
-        default:
-            break;
-    }
+    if (const EffectDescriptor* effect = FindEffectByCheckBox(controlId))
+        effect->setSwitch(on);
+}
+
+// The setting of an effect, or null for one that settings.txt does not keep.
+bool* SettingOf(SettingsRecord& settings, const EffectDescriptor& effect) {
+    if (effect.settingsKey.empty())
+        return nullptr;
+    bool SettingsRecord::*flag = SettingsFlagOfKey(effect.settingsKey);
+    return flag ? &(settings.*flag) : nullptr;
 }
 
 // The setting behind each effect check box, or null.
 bool* SettingOf(SettingsRecord& settings, int controlId) {
-    switch (controlId) {
-        case kIdFaceTracking:
-            return &settings.face_tracking;
-        case kIdShowFaceLocation:
-            return &settings.show_face_location;
-        case kIdNoiseFilter:
-            return &settings.noise_filter;
-        case kIdSolarize:
-            return &settings.solarize;
-        case kIdInverse:
-            return &settings.inverse;
-        case kIdEdgeDetection:
-            return &settings.edge_detection;
-        default:
-            return nullptr;
+    const EffectDescriptor* effect = FindEffectByCheckBox(controlId);
+    return effect ? SettingOf(settings, *effect) : nullptr;
+}
+
+// The effects that settings.txt does not keep on are written as off.
+void ForgetUnrememberedEffects(SettingsRecord& settings) {
+    for (const EffectDescriptor& effect : Effects()) {
+        if (bool* setting = SettingOf(settings, effect); setting && !effect.remembered)
+            *setting = false;
     }
 }
 
 // Names the animation to start once the program runs (the run command's headless animation).
 constexpr char kRunAnimationVariable[] = "ZORVIK_RUN_ANIMATION";
-
-constexpr int kSettingCheckBoxes[] = {kIdFaceTracking, kIdShowFaceLocation, kIdNoiseFilter,
-                                      kIdSolarize,     kIdInverse,          kIdEdgeDetection};
 
 }  // namespace
 
@@ -166,16 +137,20 @@ void CUserInterface::SetControlsFromSettings() {
         m_zoomBitmaps[i] = LoadBitmap(kZoomLevels[i].bitmapId);
     SetZoom(m_settings.zoom_level);
     m_controls->EnableTrackingControls(m_settings.face_tracking);
-    for (int id : kSettingCheckBoxes) {
-        const bool on = *SettingOf(m_settings, id);
-        m_controls->SetChecked(id, on);
-        PassToPipeline(id, on);
+    for (const EffectDescriptor& effect : Effects()) {
+        if (const bool* setting = SettingOf(m_settings, effect)) {
+            m_controls->SetChecked(effect.checkBoxId, *setting);
+            effect.setSwitch(*setting);
+        }
     }
     m_tray->SetCommandChecked(kCmdAutoPopup, m_settings.auto_popup);
     m_tray->SetCommandChecked(kCmdStartWithSession, m_startWithSession);
-    for (int id : {kIdDebug1, kIdDebug2, kIdDebug3}) {
-        m_controls->SetChecked(id, false);
-        PassToPipeline(id, false);
+    // The switches that settings.txt does not keep (the debug ones) start off.
+    for (const EffectDescriptor& effect : Effects()) {
+        if (!SettingOf(m_settings, effect)) {
+            m_controls->SetChecked(effect.checkBoxId, false);
+            effect.setSwitch(false);
+        }
     }
     m_controls->ShowPage(m_page, m_slots.SlotCount(), m_settings.face_tracking,
                          m_settings.debug_controls);
@@ -197,9 +172,7 @@ void CUserInterface::CleanUp() {
     m_dialog.SetHandler(nullptr);
     ReleaseSkin();
     if (m_settingsRead) {
-        m_settings.solarize = false;
-        m_settings.inverse = false;
-        m_settings.edge_detection = false;
+        ForgetUnrememberedEffects(m_settings);
         WriteSettings(m_settings);
     }
     if (m_tray)
@@ -211,9 +184,7 @@ void CUserInterface::CommitSettings() {
     if (!m_settingsRead)
         return;
     SettingsRecord record = m_settings;
-    record.solarize = false;
-    record.inverse = false;
-    record.edge_detection = false;
+    ForgetUnrememberedEffects(record);
     if (m_dialog.Skin())
         m_slots.SaveAtHide(record.scripts);
     WriteSettings(record);
@@ -277,7 +248,7 @@ void CUserInterface::OnCheckBox(int controlId, bool checked) {
     if (bool* setting = SettingOf(m_settings, controlId))
         *setting = checked;
     PassToPipeline(controlId, checked);
-    if (controlId == kIdFaceTracking)
+    if (controlId == Effect(EffectId::kFaceTracking).checkBoxId)
         m_controls->EnableTrackingControls(checked);
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/exceptions.h"
+#include "zorvik/pipeline/effects.h"
 #include "zorvik/pipeline/pipeline_error_texts.h"
 
 namespace zorvik {
@@ -55,8 +56,7 @@ uint32_t NextBufferSize(uint32_t currentSize, const uint8_t* reply, uint32_t len
 }
 
 bool IsProcessingActive(const FilterSwitches& switches, IFrameEngine& engine) {
-    return switches.faceTracking || switches.noiseFilter || switches.solarize || switches.inverse ||
-           switches.edgeDetection || engine.IsActive();
+    return CEffectSwitches(switches).AnyDecidesProcessing() || engine.IsActive();
 }
 
 }  // namespace zorvik

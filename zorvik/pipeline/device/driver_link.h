@@ -45,8 +45,8 @@ uint32_t NextBufferSize(uint32_t currentSize, const CByteBuffer* received);
 uint32_t NextBufferSize(uint32_t currentSize, const uint8_t* reply, uint32_t length,
                         uint32_t capacity);
 
-// True when one of the switches that make the program process frames is set, or the engine has
-// active scripts.
+// True when the switch of an effect that decides the processing (effects.h) is set, or the engine
+// has active scripts.
 bool IsProcessingActive(const FilterSwitches& switches, IFrameEngine& engine);
 
 }  // namespace zorvik
