@@ -51,13 +51,54 @@ private:
 [[maybe_unused]] testing::Environment* const g_application =
     testing::AddGlobalTestEnvironment(new CApplicationEnvironment);
 
-std::string Name(const EffectDescriptor& effect) {
-    return std::string(effect.renderOption);
-}
+// What each effect is to the user, written out here apart from the table: its switch, its check
+// box and page (0: with the debug controls), its settings.txt line and whether the next start
+// gets it back, its zorvik-render option, whether it makes the program process frames, and
+// whether it needs face tracking.
+struct Contract {
+    EffectId id;
+    FilterSwitches::Relaxed<bool> FilterSwitches::*field;
+    int checkBox, page;
+    bool SettingsRecord::*setting;
+    const char* settingsKey;
+    bool kept;
+    const char* option;
+    bool processing, needsTracking;
+};
+using F = FilterSwitches;
+using R = SettingsRecord;
+const Contract kContracts[] = {
+    {EffectId::kFaceTracking, &F::faceTracking, 1000, 1032, &R::face_tracking, "face_tracking",
+     true, "--face-tracking", true, false},
+    {EffectId::kNoiseFilter, &F::noiseFilter, 1008, 1032, &R::noise_filter, "noise_filter", true,
+     "--noise", true, false},
+    {EffectId::kEdgeDetection, &F::edgeDetection, 1020, 1031, &R::edge_detection, "edge_detection",
+     false, "--edge", true, false},
+    {EffectId::kSolarize, &F::solarize, 1017, 1031, &R::solarize, "solarize", false, "--solarize",
+     true, false},
+    {EffectId::kInverse, &F::inverse, 1019, 1031, &R::inverse, "inverse", false, "--inverse", true,
+     false},
+    {EffectId::kDebugSwitch2, &F::debugSwitch2, 1007, 0, nullptr, "", false, "--debug2", false,
+     true},
+    {EffectId::kShowFaceLocation, &F::showFaceLocation, 1010, 1032, &R::show_face_location,
+     "show_face_location", true, "--show-face", false, true},
+    {EffectId::kDebugSwitch1, &F::debugSwitch1, 1006, 0, nullptr, "", false, "--debug1", false,
+     false},
+    {EffectId::kDebugSwitch3, &F::debugSwitch3, 1038, 0, nullptr, "", false, "--debug3", false,
+     false},
+};
+constexpr int kFaceTrackingBox = 1000;
 
-bool* Setting(SettingsRecord& record, const EffectDescriptor& effect) {
-    bool SettingsRecord::*flag = SettingsFlagOfKey(effect.settingsKey);
-    return flag ? &(record.*flag) : nullptr;
+TEST(EffectTable, EveryRowHasItsContractAndEveryContractItsRow) {
+    ASSERT_EQ(Effects().size(), std::size(kContracts));
+    for (const Contract& c : kContracts) {
+        SCOPED_TRACE(c.option);
+        const EffectDescriptor& row = Effect(c.id);
+        EXPECT_EQ(row.field, c.field);
+        EXPECT_EQ(row.settingsKey, c.settingsKey);
+        EXPECT_EQ(FindEffectByCheckBox(c.checkBox), &row);
+        EXPECT_EQ(FindEffectByRenderOption(c.option), &row);
+    }
 }
 
 // A user session of its own: data, configuration and runtime folders, the staged resources.
@@ -78,24 +119,22 @@ protected:
 };
 
 TEST_F(EffectsTest, EachKeptEffectIsItsOwnLineOfSettingsTxtAndReadsBack) {
-    for (const EffectDescriptor& effect : Effects()) {
-        SCOPED_TRACE(Name(effect));
-        if (effect.settingsKey.empty())
+    for (const Contract& c : kContracts) {
+        SCOPED_TRACE(c.option);
+        EXPECT_EQ(SettingsFlagOfKey(Effect(c.id).settingsKey), c.setting)
+            << "the row's key names its line of settings.txt";
+        if (!c.setting)
             continue;
         SettingsRecord record;
-        bool* setting = Setting(record, effect);
-        ASSERT_NE(setting, nullptr)
-            << "no flag line of settings.txt has the key " << effect.settingsKey;
         for (bool on : {true, false}) {
-            *setting = on;
+            record.*c.setting = on;
             ASSERT_TRUE(WriteSettings(record));
-            const std::string line =
-                std::string(effect.settingsKey) + " = " + (on ? "1" : "0") + "\n";
+            const std::string line = std::string(c.settingsKey) + " = " + (on ? "1" : "0") + "\n";
             EXPECT_NE(SettingsText().find(line), std::string::npos) << SettingsText();
             SettingsRecord read;
-            *Setting(read, effect) = !on;
+            read.*c.setting = !on;
             ReadSettings(read);
-            EXPECT_EQ(*Setting(read, effect), on);
+            EXPECT_EQ(read.*c.setting, on);
         }
     }
 }
@@ -130,70 +169,61 @@ protected:
         m_ui.reset();
         m_window.reset();
     }
-    QCheckBox& Box(const EffectDescriptor& effect) {
-        return m_ui->Controls()->CheckBox(effect.checkBoxId);
-    }
-    // Shows the row's page and makes its check box usable (face tracking on for a row that needs
+    QCheckBox& Box(int id) { return m_ui->Controls()->CheckBox(id); }
+    // Shows the effect's page and makes its check box usable (face tracking on for one that needs
     // it).
-    void Reach(const EffectDescriptor& effect) {
-        if (effect.needsTracking && !Box(Effect(EffectId::kFaceTracking)).isChecked()) {
+    void Reach(const Contract& c) {
+        if (c.needsTracking && !Box(kFaceTrackingBox).isChecked()) {
             m_window->Dialog().SendCommand(kCmdBluePage);
-            Box(Effect(EffectId::kFaceTracking)).click();
+            Box(kFaceTrackingBox).click();
         }
-        if (effect.page != kDebugControlsPage)
-            m_window->Dialog().SendCommand(effect.page);
+        if (c.page)
+            m_window->Dialog().SendCommand(c.page);
     }
-    static bool SwitchOf(const EffectDescriptor& effect) {
-        return Listener()->Switches().*effect.field;
-    }
+    static bool SwitchOf(const Contract& c) { return Listener()->Switches().*c.field; }
 
     std::unique_ptr<CMainWindow> m_window;
     std::unique_ptr<CUserInterface> m_ui;
 };
 
-TEST_F(EffectsWindowTest, EachCheckBoxSwitchesItsEffectAndIsRememberedAsItsRowSays) {
-    for (const EffectDescriptor& effect : Effects()) {
-        SCOPED_TRACE(Name(effect));
-        const bool debug = effect.page == kDebugControlsPage;
-        Start(debug);
-        Reach(effect);
-        ASSERT_TRUE(Box(effect).isVisible());
-        ASSERT_TRUE(Box(effect).isEnabled());
+TEST_F(EffectsWindowTest, EachCheckBoxSwitchesItsEffectAndIsRememberedOrNot) {
+    for (const Contract& c : kContracts) {
+        SCOPED_TRACE(c.option);
+        Start(c.page == 0);
+        Reach(c);
+        ASSERT_TRUE(Box(c.checkBox).isVisible());
+        ASSERT_TRUE(Box(c.checkBox).isEnabled());
         const CEffectSwitches before(Listener()->Switches());
-        EXPECT_FALSE(SwitchOf(effect));
-        EXPECT_EQ(IsProcessingActive(), before.AnyDecidesProcessing());
+        EXPECT_FALSE(SwitchOf(c));
+        const bool processingBefore = IsProcessingActive();
 
-        Box(effect).click();
-        EXPECT_TRUE(Box(effect).isChecked());
+        Box(c.checkBox).click();
+        EXPECT_TRUE(Box(c.checkBox).isChecked());
         CEffectSwitches expected = before;
-        expected.Set(effect.id, true);
+        expected.Set(c.id, true);
         EXPECT_TRUE(CEffectSwitches(Listener()->Switches()) == expected)
             << "the click sets its own switch and no other";
-        EXPECT_EQ(IsProcessingActive(), before.AnyDecidesProcessing() || effect.decidesProcessing);
-        if (bool* setting = Setting(m_ui->Settings(), effect)) {
-            EXPECT_TRUE(*setting);
+        EXPECT_TRUE(SwitchOf(c));
+        EXPECT_EQ(IsProcessingActive(), processingBefore || c.processing);
+        if (c.setting) {
+            EXPECT_TRUE(m_ui->Settings().*c.setting);
         }
         Stop();
 
-        // The next start: kept on when the row says so, else off (and so is its switch).
+        // The next start gets it back, or has it off (and so its switch).
         SettingsRecord saved;
         ReadSettings(saved);
-        const bool kept = !effect.settingsKey.empty() && effect.remembered;
-        if (bool* setting = Setting(saved, effect)) {
-            EXPECT_EQ(*setting, kept);
+        if (c.setting) {
+            EXPECT_EQ(saved.*c.setting, c.kept);
         }
         m_window = CreateMainDialog();
         m_ui = std::make_unique<CUserInterface>(
             *m_window, CUserInterface::Environment{[] { return uint64_t{0}; }, [] { return true; },
                                                    [] { return DriverState::Running; }});
         m_ui->Initialise();
-        EXPECT_EQ(Box(effect).isChecked(), kept);
-        EXPECT_EQ(SwitchOf(effect), kept);
-
-        // Off again, for the next row.
+        EXPECT_EQ(Box(c.checkBox).isChecked(), c.kept);
+        EXPECT_EQ(SwitchOf(c), c.kept);
         Stop();
-        for (const EffectDescriptor& other : Effects())
-            other.setSwitch(false);
     }
 }
 
@@ -201,19 +231,18 @@ TEST_F(EffectsWindowTest, CheckBoxesSitOnTheirPagesAndThoseThatNeedTrackingFollo
     Start(true);
     for (int page : {kCmdRedPage, kCmdGreenPage, kCmdBluePage}) {
         m_window->Dialog().SendCommand(page);
-        for (const EffectDescriptor& effect : Effects()) {
-            const bool debug = effect.page == kDebugControlsPage;
-            EXPECT_EQ(Box(effect).isVisible(), debug || effect.page == page)
-                << Name(effect) << " on page " << page;
-            EXPECT_EQ(Box(effect).isEnabled(),
-                      debug || (effect.page == page && !effect.needsTracking))
-                << Name(effect) << " on page " << page << ", face tracking off";
+        for (const Contract& c : kContracts) {
+            const bool debug = c.page == 0;
+            EXPECT_EQ(Box(c.checkBox).isVisible(), debug || c.page == page)
+                << c.option << " on page " << page;
+            EXPECT_EQ(Box(c.checkBox).isEnabled(), debug || (c.page == page && !c.needsTracking))
+                << c.option << " on page " << page << ", face tracking off";
         }
     }
-    Box(Effect(EffectId::kFaceTracking)).click();
-    for (const EffectDescriptor& effect : Effects()) {
-        if (effect.page == kCmdBluePage) {
-            EXPECT_TRUE(Box(effect).isEnabled()) << Name(effect) << ", face tracking on";
+    Box(kFaceTrackingBox).click();
+    for (const Contract& c : kContracts) {
+        if (c.page == kCmdBluePage) {
+            EXPECT_TRUE(Box(c.checkBox).isEnabled()) << c.option << ", face tracking on";
         }
     }
 }
@@ -230,16 +259,15 @@ RenderOptions Parse(const std::vector<std::string>& extra) {
 
 TEST(EffectRenderOptions, EachOptionTurnsOnItsOwnSwitchAlone) {
     EXPECT_TRUE(Parse({}).effects == CEffectSwitches());
-    for (const EffectDescriptor& effect : Effects()) {
-        SCOPED_TRACE(Name(effect));
-        const RenderOptions options = Parse({std::string(effect.renderOption)});
+    for (const Contract& c : kContracts) {
+        SCOPED_TRACE(c.option);
         auto switches = MakeRef<FilterSwitches>();
-        options.ApplyTo(*switches);
+        Parse({c.option}).ApplyTo(*switches);
+        EXPECT_TRUE(*switches.*c.field);
         CEffectSwitches expected;
-        expected.Set(effect.id, true);
-        EXPECT_TRUE(CEffectSwitches(*switches) == expected);
-        EXPECT_NE(RenderUsage({}).find("[" + std::string(effect.renderOption) + "]"),
-                  std::string::npos)
+        expected.Set(c.id, true);
+        EXPECT_TRUE(CEffectSwitches(*switches) == expected) << "and no other";
+        EXPECT_NE(RenderUsage({}).find("[" + std::string(c.option) + "]"), std::string::npos)
             << "the usage names the option";
     }
 }
@@ -271,12 +299,12 @@ TEST(EffectRenderTool, EachOptionAppliesItsEffectToTheFrames) {
     const std::string clip = WriteNoisyClip(dir, 4);
     const std::string plain = ExpectedRender(
         clip, 1, false, 4, [](FilterSwitches&) {}, dir);
-    for (const EffectDescriptor& effect : Effects()) {
-        SCOPED_TRACE(Name(effect));
-        // A row whose step needs tracking is run with face tracking, so that its step runs.
-        std::vector<std::string> options{std::string(effect.renderOption)};
-        if (effect.needsTracking)
-            options.push_back(std::string(Effect(EffectId::kFaceTracking).renderOption));
+    for (const Contract& c : kContracts) {
+        SCOPED_TRACE(c.option);
+        // An effect that needs tracking is run with face tracking, so that it shows.
+        std::vector<std::string> options{c.option};
+        if (c.needsTracking)
+            options.push_back("--face-tracking");
         for (uint32_t layout : {0u, 1u}) {
             std::vector<std::string> args{
                 "--in", clip, "--layout", std::to_string(layout), "--out", dir.File("out.raw")};
@@ -286,14 +314,14 @@ TEST(EffectRenderTool, EachOptionAppliesItsEffectToTheFrames) {
             const std::string expected = ExpectedRender(
                 clip, layout, false, 4,
                 [&](FilterSwitches& s) {
-                    s.*effect.field = true;
-                    if (effect.needsTracking)
+                    s.*c.field = true;
+                    if (c.needsTracking)
                         s.faceTracking = true;
                 },
                 dir);
             EXPECT_TRUE(ReadFileBytes(dir.File("out.raw")) == expected) << "layout " << layout;
-            if (layout == 1 && effect.step && !effect.needsTracking) {
-                EXPECT_FALSE(expected == plain) << "the step changes the frames";
+            if (layout == 1 && Effect(c.id).step && !c.needsTracking) {
+                EXPECT_FALSE(expected == plain) << "the effect changes the frames";
             }
         }
     }
