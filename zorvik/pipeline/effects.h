@@ -45,8 +45,8 @@ struct EffectDescriptor {
     // one run to the next (false: it is written as off).
     std::string_view settingsKey;
     bool remembered = false;
-    // Its filter step (null for none); a step that needs tracking runs only while face tracking
-    // is on, and its check box is usable only then.
+    // Its filter step (null for none). A step that needs tracking runs only while face tracking
+    // is on; on its page, its check box is usable only then (a debug row's always is).
     void (*step)(CFilterStepFrame& frame) = nullptr;
     bool needsTracking = false;
     // Its check box on the main dialog, and the page command that shows it.
