@@ -152,16 +152,21 @@ protected:
         StopDeviceIO();
         FreeResourceDLL();
     }
+    // A first start: the settings written afresh, the window shown.
     void Start(bool debugControls) {
         SettingsRecord record;
         record.debug_controls = debugControls;
         ASSERT_TRUE(WriteSettings(record));
+        Restart();
+        m_window->Dialog().show();
+    }
+    // A start with the settings the last run saved.
+    void Restart() {
         m_window = CreateMainDialog();
         m_ui = std::make_unique<CUserInterface>(
             *m_window, CUserInterface::Environment{[] { return uint64_t{0}; }, [] { return true; },
                                                    [] { return DriverState::Running; }});
         m_ui->Initialise();
-        m_window->Dialog().show();
     }
     void Stop() {
         if (m_ui)
@@ -216,11 +221,7 @@ TEST_F(EffectsWindowTest, EachCheckBoxSwitchesItsEffectAndIsRememberedOrNot) {
         if (c.setting) {
             EXPECT_EQ(saved.*c.setting, c.kept);
         }
-        m_window = CreateMainDialog();
-        m_ui = std::make_unique<CUserInterface>(
-            *m_window, CUserInterface::Environment{[] { return uint64_t{0}; }, [] { return true; },
-                                                   [] { return DriverState::Running; }});
-        m_ui->Initialise();
+        Restart();
         EXPECT_EQ(Box(c.checkBox).isChecked(), c.kept);
         EXPECT_EQ(SwitchOf(c), c.kept);
         Stop();
