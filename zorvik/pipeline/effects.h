@@ -45,8 +45,9 @@ struct EffectDescriptor {
     // one run to the next (false: it is written as off).
     std::string_view settingsKey;
     bool remembered = false;
-    // Its filter step (null for none). A step that needs tracking runs only while face tracking
-    // is on; on its page, its check box is usable only then (a debug row's always is).
+    // Its filter step (null for none); rows that share one run it once, at the first of them that
+    // is on. A step that needs tracking runs only while face tracking is on; on its page, its
+    // check box is usable only then (a debug row's always is).
     void (*step)(CFilterStepFrame& frame) = nullptr;
     bool needsTracking = false;
     // Its check box on the main dialog, and the page command that shows it.
