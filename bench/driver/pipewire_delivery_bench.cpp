@@ -14,18 +14,15 @@
 //
 //   build/bench/driver/pipewire_delivery_bench
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <pipewire/pipewire.h>
-#include <signal.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -36,8 +33,8 @@
 #include <vector>
 
 #include "frame/y4m.h"
-
-extern char** environ;
+#include "tests/app/child_process.h"
+#include "tests/pipewire/pipewire_session.h"
 
 namespace zorvik {
 
@@ -60,68 +57,22 @@ int64_t MonotonicNs() {
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// A child process with its output and errors in `log`, killed and reaped when it goes.
-class Child {
-public:
-    Child(std::vector<std::string> words, const fs::path& log) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+// CPU time of all the threads of process `pid` so far, in nanoseconds.
+int64_t CpuNs(pid_t pid) {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        int64_t onCpu = 0;
+        schedstat >> onCpu;
+        total += onCpu;
     }
-    ~Child() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    pid_t Pid() const { return m_pid; }
-
-    // CPU time of all the process's threads so far, in nanoseconds.
-    int64_t CpuNs() const {
-        int64_t total = 0;
-        std::error_code error;
-        for (const auto& task :
-             fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", error)) {
-            std::ifstream schedstat(task.path() / "schedstat");
-            int64_t onCpu = 0;
-            schedstat >> onCpu;
-            total += onCpu;
-        }
-        return total;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return total;
 }
 
-// The benchmark's own session: a bus, pipewire and wireplumber below a temporary folder, whose
-// environment this process and its children use.
+// The benchmark's own PipeWire session below a temporary folder; this process takes on its
+// environment, so that the consumer made here reads that graph.
 class Session {
 public:
     Session() {
@@ -130,38 +81,19 @@ public:
             return;
         }
         m_root = pattern;
-        for (const char* folder : {"runtime", "config", "state", "data"}) {
-            fs::create_directories(m_root / folder);
-        }
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        const std::string runtime = (m_root / "runtime").string();
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("PIPEWIRE_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/bus").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-        ::setenv("PIPEWIRE_REMOTE", "pipewire-0", 1);
-        m_bus = std::make_unique<Child>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--address=unix:path=" + runtime + "/bus"},
-            m_root / "dbus.log");
-        if (!WaitFor([&] { return fs::exists(m_root / "runtime" / "bus"); }, 10s)) {
+        m_session = std::make_unique<pipewire_testing::PipeWireSession>(m_root);
+        std::string why;
+        if (!m_session->Start(&why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             return;
         }
-        m_pipewire =
-            std::make_unique<Child>(std::vector<std::string>{"pipewire"}, m_root / "pipewire.log");
-        if (!WaitFor([&] { return fs::exists(m_root / "runtime" / "pipewire-0"); }, 10s)) {
-            return;
+        for (const auto& [name, value] : m_session->Session()) {
+            ::setenv(name.c_str(), value.c_str(), 1);
         }
-        m_wireplumber = std::make_unique<Child>(std::vector<std::string>{"wireplumber"},
-                                                m_root / "wireplumber.log");
         m_ready = true;
     }
     ~Session() {
-        m_wireplumber.reset();
-        m_pipewire.reset();
-        m_bus.reset();
+        m_session.reset();
         std::error_code error;
         fs::remove_all(m_root, error);
     }
@@ -170,12 +102,12 @@ public:
 
     bool Ready() const { return m_ready; }
     const fs::path& Root() const { return m_root; }
+    // The environment of the programs the benchmark starts.
+    Environment ChildEnvironment() const { return m_session->Session(); }
 
 private:
     fs::path m_root;
-    std::unique_ptr<Child> m_bus;
-    std::unique_ptr<Child> m_pipewire;
-    std::unique_ptr<Child> m_wireplumber;
+    std::unique_ptr<pipewire_testing::PipeWireSession> m_session;
     bool m_ready = false;
 };
 
@@ -309,21 +241,18 @@ void VelmoradDelivery(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
     const bool pipewire = state.range(1) == 1;
     const fs::path camera = WriteCamera(session.Root(), size);
-    std::vector<std::string> words = {std::string(ZORVIK_BENCH_STAGE_DIR) + "/velmorad",
-                                      "--socket",
-                                      (session.Root() / "runtime" / "velmorad").string(),
-                                      "--source",
-                                      "y4m:" + camera.string(),
-                                      "--layout",
-                                      "1",
-                                      "--fps",
-                                      std::to_string(kFramesPerSecond),
-                                      "--record",
-                                      "raw:/dev/null"};
+    std::vector<std::string> arguments = {
+        "--socket", (session.Root() / "runtime" / "velmorad").string(),
+        "--source", "y4m:" + camera.string(),
+        "--layout", "1",
+        "--fps",    std::to_string(kFramesPerSecond),
+        "--record", "raw:/dev/null"};
     if (pipewire) {
-        words.push_back("--pipewire");
+        arguments.push_back("--pipewire");
     }
-    Child daemon(words, session.Root() / "velmorad.log");
+    CChildProcess daemon(std::string(ZORVIK_BENCH_STAGE_DIR) + "/velmorad",
+                         session.ChildEnvironment(), arguments,
+                         (session.Root() / "velmorad.log").string());
     std::unique_ptr<Consumer> consumer;
     if (pipewire) {
         consumer = std::make_unique<Consumer>(size);
@@ -338,7 +267,7 @@ void VelmoradDelivery(benchmark::State& state) {
         std::this_thread::sleep_for(1s);
     }
     std::vector<int64_t> latencies;
-    const int64_t cpuBefore = daemon.CpuNs();
+    const int64_t cpuBefore = CpuNs(daemon.Pid());
     const int64_t wallBefore = MonotonicNs();
     for (auto _ : state) {
         if (consumer) {
@@ -354,7 +283,7 @@ void VelmoradDelivery(benchmark::State& state) {
             state.SetIterationTime(0);
         }
     }
-    const int64_t cpu = daemon.CpuNs() - cpuBefore;
+    const int64_t cpu = CpuNs(daemon.Pid()) - cpuBefore;
     const int64_t wall = MonotonicNs() - wallBefore;
     state.counters["velmorad_core"] = static_cast<double>(cpu) / static_cast<double>(wall);
     if (!latencies.empty()) {

@@ -10,27 +10,15 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
+
+#include "tests/support/poll_until.h"
 
 extern char** environ;
 
 namespace zorvik {
 
 namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
-template <class Condition>
-bool PollUntil(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
-}
 
 // The caught-signals mask of a process, from /proc/PID/status; 0 when it has ended.
 unsigned long long CaughtSignals(pid_t pid) {

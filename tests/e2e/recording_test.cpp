@@ -25,6 +25,8 @@
 #include "frame/layout_convert.h"
 #include "frame/y4m.h"
 #include "tests/app/child_process.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/socket_connections.h"
 #include "zorvik/pipeline/filters/frame_mark.h"
 
 namespace zorvik {
@@ -90,31 +92,6 @@ Frames SplitFrames(const std::vector<uint8_t>& bytes, size_t length) {
     return frames;
 }
 
-template <class Condition>
-bool PollUntil(Condition condition, std::chrono::seconds timeout = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// Connections the daemon has accepted on `socket` (its side of each shows the socket's path).
-int AcceptedConnections(const fs::path& socket) {
-    std::ifstream table("/proc/net/unix");
-    int count = 0;
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream words(line);
-        std::string num, refs, protocol, flags, type, state, inode, path;
-        words >> num >> refs >> protocol >> flags >> type >> state >> inode >> path;
-        count += path == socket.string() && state == "03";
-    }
-    return count;
-}
-
 // A second video application on the daemon's socket, used as the test's clock: it counts the
 // frames it receives and those that a program returned.
 class WatchingApplication {
@@ -131,7 +108,7 @@ public:
 private:
     void Run(const std::string& socket) {
         velmora::VelmoraDevice device;
-        if (!PollUntil([&] { return m_stop.load() || device.Open(socket); })) {
+        if (!PollUntil([&] { return m_stop.load() || device.Open(socket); }, kPatience)) {
             return;
         }
         const velmora::DeviceHeader request{36, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -253,7 +230,7 @@ protected:
         auto daemon = std::make_unique<CChildProcess>((Stage() / "velmorad").string(), Session(),
                                                       DaemonArguments({}));
         velmora::VelmoraDevice probe;
-        EXPECT_TRUE(PollUntil([&] { return probe.Open(Socket().string()); }));
+        EXPECT_TRUE(PollUntil([&] { return probe.Open(Socket().string()); }, kPatience));
         return daemon;
     }
 
@@ -419,20 +396,20 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         viewer = std::make_unique<CChildProcess>(
             (Stage() / "velmora-view").string(), Session(),
             std::vector<std::string>{"--socket", Socket().string(), "--y4m", viewerFile.string()});
-        ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 2; }));
+        ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 2; }, kPatience));
     }
     auto zorvik = StartZorvik(c.effect);
     // Attached: its wait and control handles and a reader for each application, besides the
     // applications' own connections.
     const int attached = viewer ? 7 : 5;
-    ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= attached; }))
+    ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= attached; }, kPatience))
         << "zorvik did not take every application";
     if (c.effect) {
-        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }))
+        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }, kPatience))
             << "zorvik's pictures do not reach the applications";
     }
     int frames = watcher->Frames();
-    ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 30; }));
+    ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 30; }, kPatience));
     const bool programEnds = c.program == Program::kQuit || c.program == Program::kKilled;
     if (programEnds) {
         zorvik->Signal(c.program == Program::kQuit ? SIGTERM : SIGKILL);
@@ -440,7 +417,7 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         ASSERT_TRUE(exit);
         EXPECT_TRUE(c.program == Program::kKilled || (WIFEXITED(*exit) && WEXITSTATUS(*exit) == 0));
         frames = watcher->Frames();
-        ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }))
+        ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }, kPatience))
             << "the applications go on getting frames";
     }
     if (c.program == Program::kStalled) {
@@ -448,11 +425,12 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         // the camera frames meanwhile, and zorvik's pictures again once it goes on.
         zorvik->Signal(SIGSTOP);
         frames = watcher->Frames();
-        ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }))
+        ASSERT_TRUE(PollUntil([&] { return watcher->Frames() >= frames + 60; }, kPatience))
             << "a stalled program stalls the applications";
         zorvik->Signal(SIGCONT);
         const int programFrames = watcher->ProgramFrames();
-        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= programFrames + 30; }));
+        ASSERT_TRUE(
+            PollUntil([&] { return watcher->ProgramFrames() >= programFrames + 30; }, kPatience));
     }
     if (c.program == Program::kDaemonRestarted) {
         // Gone without a word (its recording never completes); zorvik opens the new daemon after
@@ -462,7 +440,7 @@ TEST_P(Recording, EveryFrameIsTheCameraFrameOrItsProcessedFormInOrder) {
         watcher.reset();
         daemon = StartDaemon();
         watcher = std::make_unique<WatchingApplication>(Socket().string());
-        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }))
+        ASSERT_TRUE(PollUntil([&] { return watcher->ProgramFrames() >= 30; }, kPatience))
             << "zorvik's pictures do not come back after the restart";
     }
     if (viewer) {

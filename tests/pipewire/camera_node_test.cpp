@@ -18,11 +18,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 #include "frame/layout_convert.h"
 #include "frame/y4m.h"
 #include "tests/pipewire/pipewire_session.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/socket_connections.h"
 
 namespace zorvik {
 
@@ -86,32 +87,6 @@ std::vector<Bytes> ReadFrames(const fs::path& path, size_t length) {
                             bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
     }
     return frames;
-}
-
-template <class Condition>
-bool PollUntil(Condition condition, std::chrono::seconds timeout = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-// Connections the daemon has accepted on `socket`: zorvik's wait and control handles and one
-// reader for each application it has taken.
-int AcceptedConnections(const fs::path& socket) {
-    std::ifstream table("/proc/net/unix");
-    int count = 0;
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream words(line);
-        std::string num, refs, protocol, flags, type, state, inode, path;
-        words >> num >> refs >> protocol >> flags >> type >> state >> inode >> path;
-        count += path == socket.string() && state == "03";
-    }
-    return count;
 }
 
 // kOne: one consumer. kTwoOwnNodesOneKilled: a second consumer picks the free node by its serial
@@ -195,7 +170,8 @@ protected:
                                      std::to_string(GetParam().layout), "--fps", "30", "--record",
                                      "raw:" + Recording().string(), pipewire},
             DaemonLog().string());
-        ASSERT_TRUE(PollUntil([&] { return !NodesNamed(*m_session, NodeName()).empty(); }))
+        ASSERT_TRUE(
+            PollUntil([&] { return !NodesNamed(*m_session, NodeName()).empty(); }, kPatience))
             << "the node does not appear";
     }
 
@@ -213,7 +189,7 @@ protected:
                                 {"ZORVIK_MACHINE_REGISTRY", (Stage() / "registry.ini").string()}}));
         ASSERT_TRUE(
             m_zorvik->WaitUntilHolds((m_session->Runtime() / kLockName).string(), kPatience));
-        ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 3; }))
+        ASSERT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) >= 3; }, kPatience))
             << "zorvik does not take the recorder";
     }
 
@@ -226,10 +202,13 @@ protected:
     // The serial of the node that no consumer has taken yet, once the session shows one.
     std::string FreeNodeSerial(size_t takenNodes) {
         std::vector<GraphNode> nodes;
-        EXPECT_TRUE(PollUntil([&] {
-            nodes = NodesNamed(*m_session, NodeName());
-            return nodes.size() == takenNodes + 1 && nodes.back().consumers == 0;
-        })) << "no fresh node for the next consumer";
+        EXPECT_TRUE(PollUntil(
+            [&] {
+                nodes = NodesNamed(*m_session, NodeName());
+                return nodes.size() == takenNodes + 1 && nodes.back().consumers == 0;
+            },
+            kPatience))
+            << "no fresh node for the next consumer";
         return nodes.empty() ? "" : std::to_string(nodes.back().serial);
     }
 
@@ -360,23 +339,28 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             ASSERT_TRUE(survivor->WaitForFrames(kFrames, kPatience));
             std::vector<GraphNode> nodes;
             // Each node has a description of its own, and those in use say so.
-            EXPECT_TRUE(PollUntil([&] {
-                nodes = NodesNamed(*m_session, NodeName());
-                return nodes.size() == 3 && nodes[0].description == NodeName() + " (in use)" &&
-                       nodes[1].description == NodeName() + " (2, in use)" &&
-                       nodes[2].description == NodeName() + " (3)";
-            })) << "the descriptions do not tell the nodes apart";
+            EXPECT_TRUE(PollUntil(
+                [&] {
+                    nodes = NodesNamed(*m_session, NodeName());
+                    return nodes.size() == 3 && nodes[0].description == NodeName() + " (in use)" &&
+                           nodes[1].description == NodeName() + " (2, in use)" &&
+                           nodes[2].description == NodeName() + " (3)";
+                },
+                kPatience))
+                << "the descriptions do not tell the nodes apart";
             ASSERT_EQ(nodes.size(), 3u) << "two taken, one free";
             EXPECT_EQ(nodes[0].consumers, 1);
             EXPECT_EQ(nodes[1].consumers, 1);
             if (c.inverting) {
                 // Its two handles and a reader each for the recorder and the two nodes.
-                EXPECT_TRUE(PollUntil([&] { return AcceptedConnections(Socket()) == 5; }))
+                EXPECT_TRUE(
+                    PollUntil([&] { return AcceptedConnections(Socket()) == 5; }, kPatience))
                     << "zorvik does not take both nodes as applications";
             }
             victim->Process().Signal(SIGKILL);
             victim->Process().WaitForExit(kPatience);
-            EXPECT_TRUE(PollUntil([&] { return NodesNamed(*m_session, NodeName()).size() <= 2; }))
+            EXPECT_TRUE(PollUntil([&] { return NodesNamed(*m_session, NodeName()).size() <= 2; },
+                                  kPatience))
                 << "the victim's node stays";
             const auto victimFrames = victim->Frames();
             ASSERT_TRUE(survivor->WaitForSuccess(kPatience)) << survivor->Log();
@@ -412,7 +396,8 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             ASSERT_TRUE(steady->WaitForSuccess(kPatience)) << steady->Log();
             stalled->Process().Signal(SIGCONT);
             const size_t before = stalled->Frames().size();
-            EXPECT_TRUE(PollUntil([&] { return stalled->Frames().size() >= before + 30; }))
+            EXPECT_TRUE(
+                PollUntil([&] { return stalled->Frames().size() >= before + 30; }, kPatience))
                 << "the stalled consumer does not get frames again";
             stalled->Process().Signal(SIGKILL);
             stalled->Process().WaitForExit(kPatience);
@@ -430,7 +415,8 @@ TEST_P(PipeWireCameraNode, ConsumersGetTheRecordersFrames) {
             before->Process().Signal(SIGKILL);
             std::string why;
             ASSERT_TRUE(m_session->StartPipeWire(&why)) << why;
-            ASSERT_TRUE(PollUntil([&] { return !NodesNamed(*m_session, NodeName()).empty(); }))
+            ASSERT_TRUE(
+                PollUntil([&] { return !NodesNamed(*m_session, NodeName()).empty(); }, kPatience))
                 << "the node does not come back";
             auto after = StartConsumer("after", NodeName(), kFrames);
             ASSERT_TRUE(after->WaitForSuccess(kPatience)) << after->Log();

@@ -14,7 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
+
+#include "tests/support/poll_until.h"
 
 namespace zorvik {
 
@@ -25,18 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kStartPatience = 20s;
-
-template <class Condition>
-bool PollUntil(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);

@@ -26,10 +26,10 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "driver/daemon/pipewire_handles.h"
 #include "tests/pipewire/pipewire_session.h"
+#include "tests/support/poll_until.h"
 
 namespace zorvik {
 
@@ -43,18 +43,6 @@ constexpr char kDesktop[] = "zorvik-test";
 constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kPermissionStore[] = "org.freedesktop.impl.portal.PermissionStore";
-
-template <class Condition>
-bool PollUntil(Condition condition, std::chrono::seconds timeout = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // The portal's programs, where Debian installs them; "" when missing.
 std::string PortalProgram(const std::string& name) {
@@ -198,7 +186,8 @@ protected:
             (stage / "velmorad").string(), m_session->Session(),
             std::vector<std::string>{"--socket", (m_session->Runtime() / "velmorad").string(),
                                      "--source", "pattern", "--pipewire"});
-        ASSERT_TRUE(PollUntil([&] { return !NodesNamed(*m_session, "Zorvik camera").empty(); }))
+        ASSERT_TRUE(
+            PollUntil([&] { return !NodesNamed(*m_session, "Zorvik camera").empty(); }, kPatience))
             << "the node does not appear";
     }
 
@@ -212,7 +201,7 @@ protected:
             m_session->Session({{"XDG_DESKTOP_PORTAL_DIR", (Folder() / "portals").string()},
                                 {"XDG_CURRENT_DESKTOP", kDesktop}}),
             std::vector<std::string>{"--replace"});
-        ASSERT_TRUE(PollUntil([&] { return m_bus->HasOwner(kPortal); }))
+        ASSERT_TRUE(PollUntil([&] { return m_bus->HasOwner(kPortal); }, kPatience))
             << "the portal does not start";
     }
 
@@ -248,13 +237,17 @@ TEST_F(CameraPortal, AProgramOfThePortalListsEveryNodeByADescriptionOfItsOwn) {
     ASSERT_FALSE(HasFatalFailure());
     // One program already has a node of its own, so a free node stands beside the taken one.
     Consumer reader(*m_session, Folder() / "reader", "Zorvik camera", "I420", 640, 480, 100000);
-    ASSERT_TRUE(PollUntil([&] {
-        const std::vector<GraphNode> nodes = NodesNamed(*m_session, "Zorvik camera");
-        return nodes.size() == 2 && nodes[0].description == "Zorvik camera (in use)";
-    })) << "the reader does not take a node of its own";
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            const std::vector<GraphNode> nodes = NodesNamed(*m_session, "Zorvik camera");
+            return nodes.size() == 2 && nodes[0].description == "Zorvik camera (in use)";
+        },
+        kPatience))
+        << "the reader does not take a node of its own";
     StartPortal();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(PollUntil([&] { return IsCameraPresent(); })) << "the portal sees no camera";
+    EXPECT_TRUE(PollUntil([&] { return IsCameraPresent(); }, kPatience))
+        << "the portal sees no camera";
 
     // The list a browser shows: both nodes, each by a description of its own (the one it had when
     // it appeared; the newest node is the free one).
