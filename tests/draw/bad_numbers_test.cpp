@@ -21,15 +21,6 @@ uint32_t Grey(uint32_t, uint32_t) {
     return 0x808080;
 }
 
-template <typename F>
-std::string ThrownText(F action) {
-    try {
-        action();
-    } catch (const CAppException& e) {
-        return e.what();
-    }
-    return "";
-}
 }  // namespace
 
 TEST(BadNumbers, EndInTheOperationsFailureText) {

@@ -3,8 +3,10 @@
 
 #include <QImage>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "common/exceptions.h"
 #include "frame/frame_format.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 
@@ -36,6 +38,17 @@ struct CanvasFixture {
     std::vector<uint8_t> payload;
     FrameCanvas canvas;
 };
+
+// The text of the CAppException that `action` throws, or "" when none.
+template <typename F>
+std::string ThrownText(F action) {
+    try {
+        action();
+    } catch (const CAppException& e) {
+        return e.what();
+    }
+    return "";
+}
 
 // 0xRRGGBB of a picture pixel.
 inline uint32_t Rgb(const QImage& image, int x, int y) {

@@ -25,17 +25,6 @@ uint32_t Pattern(uint32_t x, uint32_t y) {
     return (x * 2654435761u) ^ (y * 40503u);
 }
 
-// The text of the CAppException that `action` throws, or "" when none.
-template <typename F>
-std::string ThrownText(F action) {
-    try {
-        action();
-    } catch (const CAppException& e) {
-        return e.what();
-    }
-    return "";
-}
-
 struct RegistryFixture : ::testing::Test {
     QTemporaryDir dir;
     CImageRegistry registry{TestTick};

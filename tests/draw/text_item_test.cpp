@@ -56,15 +56,6 @@ struct TextFixture : ::testing::Test {
     }
 };
 
-template <typename F>
-std::string ThrownText(F action) {
-    try {
-        action();
-    } catch (const CAppException& e) {
-        return e.what();
-    }
-    return "";
-}
 }  // namespace
 
 TEST(TextAlpha, ByteRule) {
