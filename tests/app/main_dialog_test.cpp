@@ -15,7 +15,7 @@
 #include "common/exceptions.h"
 #include "common/ui_task.h"
 #include "resources/resource_dll.h"
-#include "tests/app/test_application.h"
+#include "tests/support/test_application.h"
 #include "zorvik/single_instance.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/main_dialog.h"

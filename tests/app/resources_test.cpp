@@ -13,7 +13,7 @@
 #include "resources/resource_dll.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
-#include "tests/app/test_application.h"
+#include "tests/support/test_application.h"
 
 namespace zorvik {
 

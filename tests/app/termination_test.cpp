@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "tests/app/test_application.h"
+#include "tests/support/test_application.h"
 #include "zorvik/termination_request.h"
 
 namespace zorvik {

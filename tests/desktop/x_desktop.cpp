@@ -24,6 +24,7 @@
 
 #include "common/settings.h"
 #include "resources/resource_dll.h"
+#include "tests/support/test_application.h"
 
 namespace zorvik {
 
@@ -95,10 +96,7 @@ CXDesktop& CXDesktop::Get() {
 CXDesktop::CXDesktop() {
     setenv("DISPLAY", StartXServer().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "desktop_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    TestApplication();
 }
 
 bool CXDesktop::WaitFor(const std::function<bool()>& done, int milliseconds) {

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "resources/resource_dll.h"
+#include "tests/support/test_application.h"
 #include "zorvik/ui/dialogs/animation_picker.h"
 #include "zorvik/ui/dialogs/other_dialogs.h"
 
@@ -23,14 +24,6 @@ namespace zorvik {
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "dialogs_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Runs `step` on the modal dialog as soon as it is open (polling, so slow machines are fine).
 void WhenModal(std::function<void(QWidget*)> step, int depth = 1) {
@@ -69,7 +62,7 @@ void WriteAnimation(const std::string& folder, const std::string& category, QRgb
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApplication();
         char tmpl[] = "/tmp/zorvik-dialogs-XXXXXX";
         m_home = mkdtemp(tmpl);
         setenv("XDG_DATA_HOME", m_home.c_str(), 1);

@@ -8,20 +8,13 @@
 #include <QTest>
 #include <memory>
 
+#include "tests/support/test_application.h"
 #include "zorvik/ui/dialogs_hook.h"
 #include "zorvik/ui/script_dialog_window.h"
 
 namespace zorvik {
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "script_dialog_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class CTestDialog : public CScriptDialog {
 public:
@@ -57,7 +50,7 @@ TEST(ScriptDialogPlacement, UnknownOrOutsideGoesToTheWorkAreasEdge) {
 class ScriptDialogWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApplication();
         owner = std::make_unique<QWidget>();
         dialog = MakeRef<CTestDialog>();
     }

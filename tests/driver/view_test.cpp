@@ -15,6 +15,7 @@
 #include "driver/view/frame_image.h"
 #include "driver/view/view_window.h"
 #include "frame/layout_convert.h"
+#include "tests/support/test_application.h"
 
 namespace zorvik::velmora::testing {
 namespace {
@@ -52,16 +53,8 @@ void ExpectRedOverBlue(const QImage& image) {
     EXPECT_LT(bottom.red(), 25);
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "view_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 TEST(ViewTest, TheWindowShowsFramesOfBothLayoutsUpright) {
-    App();
+    TestApplication();
     for (const uint32_t layout : {0u, 1u}) {
         SCOPED_TRACE(::testing::Message() << "layout " << layout);
         const std::vector<uint8_t> payload = RedOverBlue(layout);
@@ -81,7 +74,7 @@ TEST(ViewTest, TheWindowShowsFramesOfBothLayoutsUpright) {
 }
 
 TEST(ViewTest, ReceivesFromTheDaemonAndSavesWhatItGot) {
-    App();
+    TestApplication();
     for (const uint32_t layout : {0u, 1u}) {
         SCOPED_TRACE(::testing::Message() << "layout " << layout);
         TempFolder folder;

@@ -21,6 +21,7 @@
 #include "resources/dialog_template.h"
 #include "resources/resource_dll.h"
 #include "resources/resource_ids.h"
+#include "tests/support/test_application.h"
 #include "zorvik/engine/engine.h"
 #include "zorvik/pipeline/device/device_io.h"
 #include "zorvik/pipeline/device/script_start.h"
@@ -35,14 +36,6 @@ namespace zorvik {
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "e2e_anim_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -171,7 +164,7 @@ CScriptDialogWindow* ShownScriptWindow(const QString& title) {
 class AnimationButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApplication();
         ASSERT_TRUE(m_home.isValid());
         const fs::path home = m_home.path().toStdString();
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home / "data").string()));

@@ -39,7 +39,7 @@ double MeanLuma(const std::vector<uint8_t>& picture, const Y4mInfo& info) {
 }
 
 TEST(CameraEndToEnd, TickingInverseInTheWindowInvertsWhatTheVideoApplicationReceives) {
-    MainWindowTestApp();
+    TestApplication();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString runtime = root.filePath("run");

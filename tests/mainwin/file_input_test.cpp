@@ -47,7 +47,7 @@ namespace {
 class FileInputDialogTest : public scripttest::ScriptHost {
 protected:
     void SetUp() override {
-        MainWindowTestApp();
+        TestApplication();
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             qputenv(name, (folder.path() + "/" + name).toUtf8());

@@ -88,7 +88,7 @@ struct BoxAnswer {
 class MainWindowUiTest : public testing::Test {
 protected:
     void SetUp() override {
-        MainWindowTestApp();
+        TestApplication();
         ASSERT_TRUE(m_home.isValid());
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             qputenv(name, (m_home.path() + "/" + name).toUtf8());
@@ -182,7 +182,7 @@ TEST(DialogUnits, TheSkinScaleIs200DialogUnitsOverTheReferenceSize) {
         EXPECT_NEAR(scale.y, c.y, 1e-6) << c.units.y;
     }
     // The average width is that of the 52 letters, rounded to the nearest pixel.
-    MainWindowTestApp();
+    TestApplication();
     QFont font;
     font.setPixelSize(13);
     const DialogBaseUnits units = BaseUnitsOf(font);

@@ -1,22 +1,14 @@
-// The QApplication of the main window tests: one for the whole program, never destroyed (Qt's
-// input devices, made by the first mouse event, must outlive it); and the tests' wait for what the
-// event loop brings about.
+// The main window tests' application (TestApplication()) and their wait for what the event loop
+// brings about.
 #pragma once
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
 
-namespace zorvik {
+#include "tests/support/test_application.h"
 
-inline QApplication& MainWindowTestApp() {
-    static int argc = 1;
-    static char name[] = "mainwin_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+namespace zorvik {
 
 // Processes posted events until `done` holds (or a generous time-out passes); tells whether it
 // holds.

@@ -45,7 +45,7 @@ constexpr auto kDouble = QSystemTrayIcon::DoubleClick;
 constexpr auto kRight = QSystemTrayIcon::Context;
 
 TEST(TrayClicks, SequencesOfNotificationsAndTimerExpiries) {
-    MainWindowTestApp();
+    TestApplication();
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -88,7 +88,7 @@ TEST(TrayClicks, SequencesOfNotificationsAndTimerExpiries) {
 }
 
 TEST(TrayClicks, TheSecondIsTimer1026OfOneSecondRunningOnlyWhileAClickIsPending) {
-    MainWindowTestApp();
+    TestApplication();
     ClickLog log;
     CTrayClicks clicks(log.Actions());
     // Other clicks are not handled, nor another timer.
@@ -183,7 +183,7 @@ TEST(MessageBoxPlacement, NextToTheAnchorOnTheSideFacingTheMiddleAndInsideTheAre
 }
 
 TEST(MessageBox, KeepsItsSizeAndOpensByItsAnchor) {
-    MainWindowTestApp();
+    TestApplication();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect icon(area.right() - 30, area.top(), 24, 24);  // a tray at the top right
     for (const bool anchored : {true, false}) {

@@ -21,7 +21,7 @@
 #include "packer/button_picture.h"
 #include "packer/pack_wizard.h"
 #include "resources/resource_dll.h"
-#include "tests/app/test_application.h"
+#include "tests/support/test_application.h"
 
 namespace zorvik {
 

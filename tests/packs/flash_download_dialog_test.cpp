@@ -18,6 +18,7 @@
 #include "resources/dialog_template.h"
 #include "resources/resource_dll.h"
 #include "tests/common/temp_folder.h"
+#include "tests/support/test_application.h"
 
 namespace zorvik {
 
@@ -35,14 +36,7 @@ public:
 
 class FlashDownloadDialog : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "flash_dialog_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { TestApplication(); }
     void SetUp() override {
         registry =
             temp.Write("registry.ini", "[SOFTWARE\\Quenlo\\Zorvik]\nappdir=" +

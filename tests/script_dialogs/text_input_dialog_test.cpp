@@ -27,6 +27,7 @@
 #include "resources/resource_ids.h"
 #include "tests/python/python_test_support.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/test_application.h"
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim.h"
 #include "zorvik/script/installed_fonts.h"
@@ -44,14 +45,6 @@ void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "text_input_dialog_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The window of the dialog object, once the open message has been handled.
 CTextInputWindow* WindowOf(const CRefObject* dialog) {
@@ -77,7 +70,7 @@ void Settle() {
 class TextInputDialogTest : public testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApplication();
         ASSERT_TRUE(home.isValid());
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             qputenv(name, (home.path() + "/" + name).toUtf8());

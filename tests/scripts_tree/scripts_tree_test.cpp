@@ -10,6 +10,7 @@
 #include "common/exceptions.h"
 #include "common/text_convert.h"
 #include "resources/dialog_template.h"
+#include "tests/support/test_application.h"
 #include "zorvik/ui/scripts/anim_slots.h"
 #include "zorvik/ui/scripts/script_entry.h"
 #include "zorvik/ui/scripts/slot_controller.h"
@@ -215,13 +216,7 @@ struct Request {
 
 // Creates the one application of the program before the fixture's widgets.
 struct QtApp {
-    QtApp() {
-        static int argc = 1;
-        static char name[] = "scripts_tree_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-    }
+    QtApp() { TestApplication(); }
 };
 
 class SlotControllerTest : public ::testing::Test, private QtApp {

@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "common/exceptions.h"
+#include "tests/support/test_application.h"
 #include "zorvik/ui/skin/skin.h"
 
 namespace zorvik {
 
 namespace {
-
-// One application for the whole program, never destroyed (Qt's input devices must outlive it).
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "skin_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // A picture with an opaque body and a transparent one-pixel border.
 void WritePicture(const QString& path, int w, int h, QRgb color, bool border = true) {
@@ -55,7 +47,7 @@ public:
 
 // The application exists before any widget of a fixture.
 struct WithApp {
-    WithApp() { App(); }
+    WithApp() { TestApplication(); }
 };
 
 class SkinTest : public ::testing::Test, private WithApp {
