@@ -183,6 +183,10 @@ TEST_F(DesktopTest, WithoutACompositingManagerTheSkinWindowIsShapedToItsOpaquePi
     const QImage& picture = SkinWindow().Picture();
     ASSERT_FALSE(picture.isNull());
     const QRegion opaque = OpaqueRegion(picture, picture.size());
+    // The dialog is shaped to the skin: the soft edge is outside, the panel inside.
+    EXPECT_EQ(Dialog().mask(), Dialog().Skin()->CreateRegion());
+    EXPECT_FALSE(Dialog().mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(Dialog().mask().contains(QPoint(150, 200)));
     // The corner lies outside the skin, the soft shadow at the left edge is half transparent.
     const QPoint corner(1, 1), shadow(4, picture.height() / 2);
     ASSERT_EQ(qAlpha(picture.pixel(corner)), 0);

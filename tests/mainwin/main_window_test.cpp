@@ -415,7 +415,7 @@ TEST_F(MainWindowUiTest, DraggingTheBodyMovesBothWindowsWhileAButtonIsNotTouched
     EXPECT_EQ(m_ui->Page(), 1030) << "a drag is no click";
 }
 
-TEST_F(MainWindowUiTest, ShownWindowHasTheSkinsSizeMaskAndPicture) {
+TEST_F(MainWindowUiTest, ShownWindowHasTheSkinsSizeAndPicture) {
     Start();
     m_ui->ShowMain();
     CSkin* skin = Dialog().Skin();
@@ -428,11 +428,7 @@ TEST_F(MainWindowUiTest, ShownWindowHasTheSkinsSizeMaskAndPicture) {
     EXPECT_EQ(m_window->SkinWindow().pos(), Dialog().pos());
     EXPECT_FALSE(m_window->SkinWindow().windowIcon().availableSizes().isEmpty())
         << "the program's icon";
-    EXPECT_EQ(Dialog().mask(), skin->CreateRegion());
     EXPECT_EQ(m_window->SkinWindow().Picture(), skin->BackgroundImage());
-    // The soft edge is outside the mask, the panel inside.
-    EXPECT_FALSE(Dialog().mask().contains(QPoint(0, 0)));
-    EXPECT_TRUE(Dialog().mask().contains(QPoint(150, 200)));
 
     // The controls scale with the window.
     const QRect box = Box(1017).geometry();

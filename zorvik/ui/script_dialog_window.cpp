@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "zorvik/ui/display.h"
+
 namespace zorvik {
 
 namespace {
@@ -24,8 +26,8 @@ void RaiseOwner(QWidget& owner) {
     if (!window->isVisible())
         return;
     if (QWidget* below = window->parentWidget())
-        below->window()->raise();
-    window->raise();
+        RaiseWindow(*below->window());
+    RaiseWindow(*window);
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ void CScriptDialogWindow::Open() {
     show();
     if (frameGeometry().size() != frameBeforeShow)
         Place(remembered);  // the window's frame is known once it is shown
-    raise();
+    RaiseWindow(*this);
     activateWindow();
 }
 
@@ -106,7 +108,7 @@ bool CScriptDialogWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         // The main window comes up with its dialog, without taking the focus from it.
         RaiseOwner(m_owner);
-        raise();
+        RaiseWindow(*this);
     }
     return QDialog::event(event);
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "zorvik/ui/display.h"
 #include "zorvik/ui/skin/skin_image.h"
 
 namespace zorvik {
@@ -27,7 +28,7 @@ void CSkinWindow::ApplyShape() {
     if (m_composited || m_picture.isNull())
         clearMask();
     else
-        setMask(OpaqueRegion(m_picture, m_picture.size()));
+        ShapeWindow(*this, OpaqueRegion(m_picture, m_picture.size()));
 }
 
 void CSkinWindow::paintEvent(QPaintEvent*) {

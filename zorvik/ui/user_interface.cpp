@@ -16,6 +16,7 @@
 #include "zorvik/pipeline/effects.h"
 #include "zorvik/ui/dialog_units.h"
 #include "zorvik/ui/dialogs/animation_picker.h"
+#include "zorvik/ui/display.h"
 #include "zorvik/ui/scripts/script_entry.h"
 #include "zorvik/ui/zoom_levels.h"
 
@@ -274,14 +275,14 @@ void CUserInterface::ShowMain() {
     m_window.SkinWindow().setWindowState(m_window.SkinWindow().windowState() &
                                          ~Qt::WindowMinimized);
     m_dialog.show();
-    m_dialog.raise();
+    RaiseWindow(m_dialog);
     m_dialog.activateWindow();
 }
 
 void CUserInterface::ShowSkinPicture() {
     CSkin& skin = *m_dialog.Skin();
     m_window.SkinWindow().UpdateLayered(skin.BackgroundImage());
-    m_dialog.setMask(skin.CreateRegion());
+    ShapeWindow(m_dialog, skin.CreateRegion());
 }
 
 void CUserInterface::OnShow() {
@@ -306,7 +307,7 @@ void CUserInterface::OnShow() {
     }
     m_window.SkinWindow().move(m_dialog.pos());
     m_window.SkinWindow().show();
-    m_dialog.raise();
+    RaiseWindow(m_dialog);
 }
 
 void CUserInterface::OnHide() {

@@ -16,6 +16,7 @@
 #include "resources/resource_ids.h"
 #include "zorvik/ui/dialogs/picture_control.h"
 #include "zorvik/ui/dialogs/template_dialog.h"
+#include "zorvik/ui/display.h"
 #include "zorvik/ui/open_address.h"
 
 namespace zorvik {
@@ -213,7 +214,7 @@ private:
                 m_tree->setCurrentItem(nullptr);
                 m_tree->setCurrentItem(m_tree->topLevelItem(g_selectedCategory));
             }
-            raise();
+            RaiseWindow(*this);
             activateWindow();
             return;
         }
