@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 #include "common/exceptions.h"
@@ -22,6 +23,7 @@
 #include "zorvik/single_instance.h"
 #include "zorvik/ui/main_dialog.h"
 #include "zorvik/ui/user_interface.h"
+#include "zorvik/ui/window_frame.h"
 
 namespace zorvik {
 
@@ -35,35 +37,47 @@ struct SeenBox {
     bool seen = false;
 };
 
-// Answers the next modal message box with `button` once the window manager has framed it (or,
-// so that a test never hangs, after a few seconds without a frame).
+// Answers the next modal message box with `button` once the window manager has framed it and
+// the box has stopped moving (or, so that a test never hangs, after a few seconds).
 void AnswerBox(CXDesktop& desktop, SeenBox& seen, QMessageBox::StandardButton button) {
+    struct Watch {
+        QElapsedTimer sinceShown;
+        QElapsedTimer sinceMoved;  // since the frame was last seen elsewhere or of another size
+        QRect frame;
+    };
     auto* poll = new QTimer;
     poll->setInterval(20);
-    auto* clock = new QElapsedTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, &desktop, &seen, button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        if (!clock->isValid())
-            clock->start();
-        if (box->frameGeometry().size() == box->size() && clock->elapsed() < 5000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        // One more look: the box places itself again once its frame is known.
-        QTimer::singleShot(200, box, [box, &desktop, &seen, button] {
+    QObject::connect(
+        poll, &QTimer::timeout, [poll, watch = std::make_shared<Watch>(), &desktop, &seen, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!watch->sinceShown.isValid())
+                watch->sinceShown.start();
+            // On the server a frame surrounds the box (while the window manager builds it, it is
+            // 1 x 1); the box places itself again with it, and the window manager takes a moment
+            // to move it.
+            const QRect frame = ServerFrame(*box).value_or(QRect());
+            const QRect client = ServerGeometry(*box);
+            const bool framed = frame.size() != client.size() && frame.contains(client);
+            if (!framed || frame != watch->frame) {
+                watch->frame = frame;
+                watch->sinceMoved.start();
+            }
+            const bool settled = framed && watch->sinceMoved.elapsed() >= 500;
+            if (!settled && watch->sinceShown.elapsed() < 5000)
+                return;
+            poll->stop();
+            poll->deleteLater();
             seen.seen = true;
             seen.caption = box->windowTitle();
             seen.text = box->text();
-            seen.frame = box->frameGeometry();
+            seen.frame = frame;
             seen.fixedSize = box->minimumSize() == box->maximumSize() &&
                              !desktop.WindowManagerAllows(*box, "_NET_WM_ACTION_RESIZE") &&
                              !desktop.WindowManagerAllows(*box, "_NET_WM_ACTION_MAXIMIZE_VERT");
             box->button(button)->click();
         });
-    });
     poll->start();
 }
 

@@ -25,6 +25,7 @@
 #include "common/settings.h"
 #include "resources/resource_dll.h"
 #include "tests/support/test_application.h"
+#include "zorvik/ui/window_frame.h"
 
 namespace zorvik {
 
@@ -32,10 +33,6 @@ namespace {
 
 xcb_connection_t* Connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-xcb_window_t Root() {
-    return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
 }
 
 xcb_atom_t Atom(const char* name) {
@@ -219,17 +216,7 @@ bool CXDesktop::Xdotool(const QStringList& arguments) {
 }
 
 QRect CXDesktop::ServerGeometry(const QWidget& window) const {
-    xcb_connection_t* c = Connection();
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, Root(), 0, 0), nullptr);
-    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-    QRect geometry;
-    if (at && size)
-        geometry = QRect(at->dst_x, at->dst_y, size->width, size->height);
-    std::free(at);
-    std::free(size);
-    return geometry;
+    return zorvik::ServerGeometry(window);
 }
 
 QImage CXDesktop::Grab() const {

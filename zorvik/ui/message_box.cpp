@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
+
+#include "zorvik/ui/window_frame.h"
 
 namespace zorvik {
 
@@ -11,9 +14,12 @@ namespace {
 
 // Between the box and its anchor.
 constexpr int kAnchorGap = 4;
-// How often, and how long, a shown box looks for the window manager's frame.
+// How often a shown box looks at the window manager's frame; how long it waits for one at all
+// (a machine under load frames a window late; without a window manager none comes); and for how
+// many looks the frame must keep its size before the box stops looking.
 constexpr int kFrameLookMs = 25;
-constexpr int kFrameLooks = 40;
+constexpr int kFrameLooks = 120;
+constexpr int kSteadyFrameLooks = 8;
 
 QRect AreaOf(QRect anchor) {
     if (QScreen* screen = QGuiApplication::screenAt(anchor.center()))
@@ -35,18 +41,38 @@ void CMessageBox::showEvent(QShowEvent* event) {
     QMessageBox::showEvent(event);
     setFixedSize(size());
     if (PlacesItself()) {
-        Place();
+        Place(frameGeometry().size());
         m_frameLooks = 0;
+        m_steadyFrameLooks = 0;
+        m_placedFrame = QSize();
         m_frameWatch.start();
     }
 }
 
 void CMessageBox::PlaceWithFrame() {
-    // So that the frame, not only the box, keeps clear of the anchor and inside the area.
-    const bool frameKnown = frameGeometry().size() != size();
-    if (frameKnown)
-        Place();
-    if (frameKnown || ++m_frameLooks >= kFrameLooks || !isVisible())
+    // So that the frame, not only the box, keeps clear of the anchor and inside the area. A frame
+    // is one once it surrounds the box: while the window manager builds it, it is a window of
+    // 1 x 1 at the box's corner. On X11 the server is asked: Qt's own idea of the frame may be
+    // the unfinished one, or none, for as long as the box is shown. Whenever the frame's size
+    // changes the box is placed again.
+    const std::optional<QRect> server = ServerFrame(*this);
+    const QRect frame = server ? *server : frameGeometry();
+    const QRect box = server ? ServerGeometry(*this) : geometry();
+    const bool framed = frame.size() != box.size() && frame.contains(box);
+    if (framed && frame.size() != m_placedFrame) {
+        m_placedFrame = frame.size();
+        m_steadyFrameLooks = 0;
+        // move() takes the frame's place by Qt's idea of where the box sits in its frame.
+        const QPoint qtInset = geometry().topLeft() - frameGeometry().topLeft();
+        const QPoint inset = box.topLeft() - frame.topLeft();
+        Place(frame.size(), inset - qtInset);
+    } else if (framed) {
+        ++m_steadyFrameLooks;
+    }
+    ++m_frameLooks;
+    const bool settled = m_steadyFrameLooks >= kSteadyFrameLooks;
+    const bool noFrame = m_placedFrame.isEmpty() && m_frameLooks >= kFrameLooks;
+    if (settled || noFrame || !isVisible())
         m_frameWatch.stop();
 }
 
@@ -55,12 +81,9 @@ bool CMessageBox::PlacesItself() const {
     return !m_anchor.isEmpty() || !ownerShown;
 }
 
-void CMessageBox::Place() {
-    const QSize size = frameGeometry().size();
-    if (!m_anchor.isEmpty())
-        move(PlaceNear(m_anchor, size, AreaOf(m_anchor)));
-    else
-        move(PlaceNear(QRect(), size, PointerScreenArea()));
+void CMessageBox::Place(QSize frameSize, QPoint correction) {
+    const QRect area = m_anchor.isEmpty() ? PointerScreenArea() : AreaOf(m_anchor);
+    move(PlaceNear(m_anchor, frameSize, area) + correction);
 }
 
 QPoint PlaceNear(QRect anchor, QSize size, QRect area) {

@@ -25,14 +25,19 @@ protected:
 private:
     // Whether this box chooses its place (else Qt centres it over its owner).
     bool PlacesItself() const;
-    void Place();
+    // Moves the box so that its frame of `frameSize` is where it belongs; `correction` is what
+    // Qt's idea of the frame's place is off by.
+    void Place(QSize frameSize, QPoint correction = {});
     void PlaceWithFrame();
 
     QRect m_anchor;
     // The window manager's frame is known only a moment after the box is mapped, and no event
-    // tells when: the box looks for it a few times, then is placed again with it.
+    // tells when: the box looks for it every few milliseconds and is placed again with it, until
+    // the frame has kept its size for a while (or no frame came).
     QTimer m_frameWatch;
     int m_frameLooks = 0;
+    int m_steadyFrameLooks = 0;
+    QSize m_placedFrame;  // the frame's size the box was last placed with; empty: none yet
 };
 
 // Where a box of `size` goes next to `anchor` inside `area`: below an anchor in the upper half
