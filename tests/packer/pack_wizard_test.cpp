@@ -536,7 +536,11 @@ TEST_F(PackWizardTest, AChoiceTooLongForThePathBufferLeavesTheFieldAsItWas) {
     for (const QString& chosen : {longPath, m_movie}) {
         QString field = Path("earlier.swf");
         CFileDialogStep choose([&](QFileDialog& dialog) {
-            dialog.selectFile(chosen);
+            // Typed into the name field: selectFile() leaves a field that has the focus as it is,
+            // and whether the dialog has been given the focus yet is a matter of timing.
+            auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(nameEdit, nullptr);
+            nameEdit->setText(chosen);
             auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
             ASSERT_NE(buttons, nullptr);
             buttons->button(QDialogButtonBox::Open)->click();
