@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/test_frame.h"
 #include "tests/python/python_test_support.h"
 #include "zorvik/engine/movique.h"
 #include "zorvik/script/basic_anim.h"
@@ -24,37 +25,16 @@ namespace scripttest {
 
 // A frame of `width` x `height` pixels in layout 0 (BGR, bottom-up) filled with one colour, and
 // an output payload filled with a marker byte.
-struct Frame {
-    Frame(uint32_t width, uint32_t height, uint32_t bgr = 0x204060)
-        : format{width * height * 3, width, height, kLayoutBgrBottomUp, 3},
-          picture(format.length),
-          output(format.length, 0xEE) {
+struct Frame : TestFrame {
+    Frame(uint32_t width, uint32_t height, uint32_t bgr = 0x204060) : TestFrame(width, height) {
         for (size_t i = 0; i < picture.size(); i += 3) {
             picture[i] = static_cast<uint8_t>(bgr);
             picture[i + 1] = static_cast<uint8_t>(bgr >> 8);
             picture[i + 2] = static_cast<uint8_t>(bgr >> 16);
         }
-        info.bufferRect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
-    }
-    DrawFrameCmd Args(uint32_t readerId) {
-        DrawFrameCmd args;
-        args.readerId = readerId;
-        args.info = info;
-        args.picture = picture.data();
-        args.output = output.data();
-        args.format = &format;
-        return args;
     }
     // Blue, green, red of output pixel (x, y), y from the top.
-    uint32_t OutputAt(uint32_t x, uint32_t y) const {
-        const uint8_t* p = output.data() + PixelOffset(format, x, y, 0);
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-    }
-
-    FrameFormat format;
-    std::vector<uint8_t> picture;
-    std::vector<uint8_t> output;
-    TrackingInfo info;
+    uint32_t OutputAt(uint32_t x, uint32_t y) const { return PixelAt(output, x, y); }
 };
 
 // The world module the engine's factory hands to the next CPythonWorld.
