@@ -253,3 +253,5 @@ button typed_banner '#2f6f9f' \
     -gravity center -annotate -6+2 'Ab' \
     -gravity northwest -stroke none -fill '#ffe873' -draw 'rectangle 52,16 55,46'
 mogrify -strip -depth 8 -define png:exclude-chunk=date,time typed_banner/*.png
+# The now-playing pictures keep the 16 bits a channel they were first drawn with.
+mogrify -define png:exclude-chunk=date,time now_playing/*.png
