@@ -100,24 +100,23 @@ TEST(BrokerTest, AnUnansweredOfferOrAnAcceptanceWithoutReaderIsOfferedAgain) {
     }
 }
 
-PeerRequest ExchangeRequest(uint32_t key, uint32_t tag, uint32_t capacity, uint32_t pid = 4242) {
-    const DeviceHeader header{36, 1, pid, 0xFFFFFFFF, key, 0, 10, tag, 0};
+// A request of `code` whose input is `header`.
+PeerRequest Request(uint32_t code, const DeviceHeader& header, uint32_t capacity) {
     PeerRequest request;
-    request.code = IOCTL_EXCHANGE_FRAME;
+    request.code = code;
     request.input.resize(36);
     std::memcpy(request.input.data(), &header, 36);
     request.outputCapacity = capacity;
     return request;
 }
 
+PeerRequest ExchangeRequest(uint32_t key, uint32_t tag, uint32_t capacity, uint32_t pid = 4242) {
+    return Request(IOCTL_EXCHANGE_FRAME, DeviceHeader{36, 1, pid, 0xFFFFFFFF, key, 0, 10, tag, 0},
+                   capacity);
+}
+
 PeerRequest AppFrameRequest(uint32_t capacity) {
-    const DeviceHeader header{36, 0, 0, 0, 0, 0, 0, 0, 0};
-    PeerRequest request;
-    request.code = IOCTL_APP_RECEIVE_FRAME;
-    request.input.resize(36);
-    std::memcpy(request.input.data(), &header, 36);
-    request.outputCapacity = capacity;
-    return request;
+    return Request(IOCTL_APP_RECEIVE_FRAME, DeviceHeader{36, 0, 0, 0, 0, 0, 0, 0, 0}, capacity);
 }
 
 FrameBytes NumberedFrame(int number) {
