@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "frame/kernel_variants.h"
 #include "frame/layout_convert.h"
@@ -227,10 +228,27 @@ void SolarizeThenInvertReference(FrameView image) {
     InvertReference(image);
 }
 
-// Solarize alone and followed by Invert in the same pass.
+// Solarize alone and followed by Invert in the same pass; in layout 0 also frames of a few
+// bytes up to ones whose length leaves every remainder of the lookups' blocks and byte pairs.
 void CheckSolarize(uint32_t layout) {
     CheckInPlace<Solarize, SolarizeReference, 8>(layout);
     CheckInPlace<SolarizeThenInvert, SolarizeThenInvertReference, 8>(layout);
+    if (layout != kLayoutBgrBottomUp) {
+        return;
+    }
+    for (const uint32_t w : {1u, 2u, 5u, 11u, 16u, 17u, 130u}) {
+        const uint32_t h = 3;
+        const FrameFormat format{w * h * 3, w, h, layout, 3};
+        const auto frame = RandomBytes(format.length, w);
+        for (const auto& [fast, reference] :
+             {std::pair{&Solarize, &SolarizeReference},
+              std::pair{&SolarizeThenInvert, &SolarizeThenInvertReference}}) {
+            auto out = frame, expected = frame;
+            fast(FrameView{out.data(), format});
+            reference(FrameView{expected.data(), format});
+            ASSERT_EQ(out, expected) << w << "x" << h << (fast == &Solarize ? "" : " then Invert");
+        }
+    }
 }
 
 void CheckBrightnessMap(uint32_t layout) {

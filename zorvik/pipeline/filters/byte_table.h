@@ -1,11 +1,13 @@
-// A byte map of 256 entries and the lookups that apply it to a run of bytes in place: the scalar
-// loop, AVX2 byte shuffles of the map's rows and AVX-512 VBMI byte permutes. Solarize's curve,
-// the curve followed by Invert and the edge strengths mapped to their final bytes are such maps.
+// A byte map of 256 entries and the lookups that apply it to a run of bytes in place: the plain
+// byte loop, a loop over byte pairs, AVX2 byte shuffles of the map's rows beside the pair loop and
+// AVX-512 VBMI byte permutes. Solarize's curve, the curve followed by Invert and the edge
+// strengths mapped to their final bytes are such maps.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frame/kernel_variants.h"
 
@@ -18,25 +20,21 @@ struct ByteTable {
     std::array<uint8_t, 256> rowDifferences{};
     // Whether the upper half of the map (entries 128 to 255) is one value.
     bool upperHalfFlat = false;
+    // The map of two bytes at once (128 KiB): entry p holds the entries of p's two bytes, each in
+    // its own byte's place, so a 16-bit load from the bytes indexes it in either byte order.
+    std::vector<uint16_t> pairs;
 };
 
-constexpr ByteTable MakeByteTable(const std::array<uint8_t, 256>& map) {
-    ByteTable table;
-    table.map = map;
-    table.upperHalfFlat = true;
-    for (size_t i = 0; i < 256; ++i) {
-        const bool lastOfHalf = (i / 16) % 8 == 7;
-        table.rowDifferences[i] = static_cast<uint8_t>(map[i] - (lastOfHalf ? 0 : map[i + 16]));
-        table.upperHalfFlat = table.upperHalfFlat && (i < 128 || map[i] == map[128]);
-    }
-    return table;
-}
+ByteTable MakeByteTable(const std::array<uint8_t, 256>& map);
 
 // How a kernel variant looks bytes up.
-enum class ByteLookup { kScalar, kAvx2, kVbmi };
+enum class ByteLookup { kPairs, kAvx2, kVbmi };
 
+// The plain form, a byte at a time (also every lookup's tail).
 void LookupBytesScalar(uint8_t* bytes, size_t count, const ByteTable& table);
-// Processors without the instruction set take the scalar loop.
+// Four pairs out of each eight bytes: half the table loads of the byte loop.
+void LookupBytePairs(uint8_t* bytes, size_t count, const ByteTable& table);
+// Processors without the instruction set take the pair loop.
 void LookupBytesAvx2(uint8_t* bytes, size_t count, const ByteTable& table);
 void LookupBytesVbmi(uint8_t* bytes, size_t count, const ByteTable& table);
 
@@ -48,7 +46,7 @@ ZORVIK_KERNEL_BODY void LookupBytes(uint8_t* bytes, size_t count, const ByteTabl
     } else if constexpr (kLookup == ByteLookup::kAvx2) {
         LookupBytesAvx2(bytes, count, table);
     } else {
-        LookupBytesScalar(bytes, count, table);
+        LookupBytePairs(bytes, count, table);
     }
 }
 

@@ -149,7 +149,7 @@ ZORVIK_KERNEL_BODY void EdgeDetectMappedFast(FrameView image, EdgeDetectState& s
 using EdgeDetectMappedFn = void(FrameView, EdgeDetectState&, const ByteTable&);
 constinit CKernelTable<EdgeDetectMappedFn, 2> kEdgeDetectMapped(
     "EdgeDetectMapped",
-    {{{kBaselineVariant, &CompiledFor<EdgeDetectMappedFast<ByteLookup::kScalar>>::Baseline},
+    {{{kBaselineVariant, &CompiledFor<EdgeDetectMappedFast<ByteLookup::kPairs>>::Baseline},
       {kAvx2Variant, &CompiledFor<EdgeDetectMappedFast<ByteLookup::kAvx2>>::Avx2}}});
 
 }  // namespace

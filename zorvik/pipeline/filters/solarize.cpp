@@ -29,8 +29,11 @@ constexpr std::array<uint8_t, 256> kCurve = {
     200, 204, 208, 212, 215, 218, 221, 224, 227, 229, 236, 238, 243, 244, 248, 253,
 };
 
-// Layout 0's tables: the curve, and the curve followed by Invert.
-constexpr ByteTable kCurveTable = MakeByteTable(kCurve);
+// The tables of the curve, and of the curve followed by Invert (layout 0), built at first use.
+const ByteTable& CurveTable() {
+    static const ByteTable table = MakeByteTable(kCurve);
+    return table;
+}
 constexpr std::array<uint8_t, 256> InvertedCurve() {
     std::array<uint8_t, 256> map{};
     for (size_t i = 0; i < 256; ++i) {
@@ -38,7 +41,10 @@ constexpr std::array<uint8_t, 256> InvertedCurve() {
     }
     return map;
 }
-constexpr ByteTable kInvertedCurveTable = MakeByteTable(InvertedCurve());
+const ByteTable& InvertedCurveTable() {
+    static const ByteTable table = MakeByteTable(InvertedCurve());
+    return table;
+}
 
 // The new Y of one sample (and the new U and V, for the block's last sample).
 Yuv SolarizeSample(uint8_t y, uint8_t u, uint8_t v) {
@@ -112,6 +118,7 @@ ZORVIK_KERNEL_BODY void ChromaFromRgb(uint8_t* __restrict u, uint8_t* __restrict
 template <ByteLookup kLookup>
 ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image, uint8_t flip) {
     const size_t w = image.Width(), blockRows = image.Height() / 2;
+    const ByteTable& curve = CurveTable();
     std::array<uint8_t, kRun> u, v;
     std::array<uint8_t, 3 * kRun> rgb;
     for (size_t start = 0; start < w; start += kRun) {
@@ -127,7 +134,7 @@ ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image, uint8_t flip) {
             for (uint8_t* row : {top, bottom}) {
                 RgbPlanes(rgb.data(), row, u.data(), v.data(), count);
                 for (size_t plane = 0; plane < 3; ++plane) {
-                    LookupBytes<kLookup>(rgb.data() + plane * kRun, count, kCurveTable);
+                    LookupBytes<kLookup>(rgb.data() + plane * kRun, count, curve);
                 }
                 LumaFromRgb(row, rgb.data(), count, flip);
             }
@@ -141,7 +148,7 @@ ZORVIK_KERNEL_BODY void SolarizePlanar(FrameView image, uint8_t flip) {
 template <ByteLookup kLookup>
 ZORVIK_KERNEL_BODY void SolarizeFast(FrameView image, bool thenInvert) {
     if (image.Layout() == kLayoutBgrBottomUp) {
-        const ByteTable& table = thenInvert ? kInvertedCurveTable : kCurveTable;
+        const ByteTable& table = thenInvert ? InvertedCurveTable() : CurveTable();
         if (image.IsPacked()) {
             LookupBytes<kLookup>(image.data, image.Length(), table);
         } else {
@@ -157,7 +164,7 @@ ZORVIK_KERNEL_BODY void SolarizeFast(FrameView image, bool thenInvert) {
 using SolarizeFn = void(FrameView, bool);
 constinit CKernelTable<SolarizeFn, 3> kSolarize(
     "Solarize",
-    {{{kBaselineVariant, &CompiledFor<SolarizeFast<ByteLookup::kScalar>>::Baseline},
+    {{{kBaselineVariant, &CompiledFor<SolarizeFast<ByteLookup::kPairs>>::Baseline},
       {kAvx2Variant, &CompiledFor<SolarizeFast<ByteLookup::kAvx2>>::Avx2},
       {kAvx512VbmiVariant, &CompiledFor<SolarizeFast<ByteLookup::kVbmi>>::Avx512Vbmi}}});
 

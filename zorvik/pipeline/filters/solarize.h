@@ -20,8 +20,9 @@ void SolarizeThenInvert(FrameView image);
 // The plain form, block by block: the reference every variant must match byte for byte.
 void SolarizeReference(FrameView image);
 
-// The variants of Solarize (the AVX2 one looks up 32 bytes at once through byte shuffles, the
-// AVX-512 VBMI one 64 through byte permutes) and the one in force.
+// The variants of Solarize (the baseline looks bytes up in pairs, the AVX2 one takes 32 bytes at
+// once through byte shuffles and 16 more beside them in pairs, the AVX-512 VBMI one 64 through
+// byte permutes) and the one in force.
 KernelDescription SolarizeKernel();
 
 }  // namespace zorvik
