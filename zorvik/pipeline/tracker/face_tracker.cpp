@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace zorvik {
 
@@ -44,8 +45,19 @@ CFaceTracker::CFaceTracker(std::shared_ptr<ITickSource> ticks) : m_ticks(std::mo
     }
 }
 
-CRefPtr<CByteBuffer> CFaceTracker::CopyOf(const CRefPtr<CByteBuffer>& map) {
-    return MakeRef<CByteBuffer>(map->Data(), map->Length());
+CRefPtr<CByteBuffer> CFaceTracker::CopyOf(const uint8_t* map, uint32_t length,
+                                          CRefPtr<CByteBuffer> spare) {
+    if (spare && spare->UseCount() == 1 && spare->Capacity() == length) {
+        std::memcpy(spare->Data(), map, length);
+        spare->SetLength(length);
+        return spare;
+    }
+    return MakeRef<CByteBuffer>(map, length);
+}
+
+CRefPtr<CByteBuffer> CFaceTracker::CopyOf(const CRefPtr<CByteBuffer>& map,
+                                          CRefPtr<CByteBuffer> spare) {
+    return CopyOf(map->Data(), map->Length(), std::move(spare));
 }
 
 TrackerResult CFaceTracker::Track(ConstFrameView picture, uint32_t zoomLevel) {
@@ -74,12 +86,14 @@ ConstFrameView CFaceTracker::UpdateMotionMap(ConstFrameView picture) {
             current[i] = static_cast<uint8_t>((current[i] * 176 + m_brightness[i] * 80) >> 8);
         }
     } else {
-        m_current = MakeRef<CByteBuffer>(m_brightness.data(), mapFormat.length);
+        // A restart keeps the buffers of the maps while their size stays.
+        m_current = CopyOf(m_brightness.data(), mapFormat.length, std::move(m_current));
         m_currentFormat = mapFormat;
     }
 
     if (!m_reference || m_referenceFormat.length != m_currentFormat.length || reset) {
-        m_reference = CopyOf(m_current);
+        m_previousReference = nullptr;
+        m_reference = CopyOf(m_current, std::move(m_reference));
         m_previousReference = m_reference;
         m_referenceFormat = m_currentFormat;
     }
@@ -87,15 +101,17 @@ ConstFrameView CFaceTracker::UpdateMotionMap(ConstFrameView picture) {
     const uint32_t cells = m_currentFormat.length;
     AbsoluteDifference(m_diffReference, m_reference->Data(), m_current->Data(), cells);
     AbsoluteDifference(m_diffPrevious, m_previousReference->Data(), m_current->Data(), cells);
-    const double spreadReference =
-        MapSpread(m_diffReference.data(), m_currentFormat.width, m_currentFormat.height);
-    const double spreadPrevious =
-        MapSpread(m_diffPrevious.data(), m_currentFormat.width, m_currentFormat.height);
+    const double spreadReference = MapSpread(m_diffReference.data(), m_currentFormat.width,
+                                             m_currentFormat.height, m_rowDeviations);
+    const double spreadPrevious = MapSpread(m_diffPrevious.data(), m_currentFormat.width,
+                                            m_currentFormat.height, m_rowDeviations);
 
     if (spreadReference > kReferenceChangeSpread || now - m_lastRefreshMs > kReferenceRefreshMs) {
         m_lastRefreshMs = now;
+        // The retired reference's buffer takes the copy, unless it is still shared.
+        CRefPtr<CByteBuffer> retired = std::move(m_previousReference);
         m_previousReference = m_reference;
-        m_reference = CopyOf(m_current);
+        m_reference = CopyOf(m_current, std::move(retired));
     }
 
     const std::vector<uint8_t>& result =

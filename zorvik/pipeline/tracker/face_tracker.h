@@ -52,7 +52,10 @@ private:
     enum Edge { kLeft, kTop, kRight, kBottom };
     RectU HistoryRect(const FrameFormat& frame) const;
     uint32_t Now() const { return m_ticks->NowMs(); }
-    static CRefPtr<CByteBuffer> CopyOf(const CRefPtr<CByteBuffer>& map);
+    // A copy of the map, in `spare` when that buffer is of the size and held only here.
+    static CRefPtr<CByteBuffer> CopyOf(const uint8_t* map, uint32_t length,
+                                       CRefPtr<CByteBuffer> spare);
+    static CRefPtr<CByteBuffer> CopyOf(const CRefPtr<CByteBuffer>& map, CRefPtr<CByteBuffer> spare);
 
     std::shared_ptr<ITickSource> m_ticks;
 
@@ -77,6 +80,7 @@ private:
     std::vector<uint8_t> m_brightness;
     std::vector<uint8_t> m_diffReference;
     std::vector<uint8_t> m_diffPrevious;
+    std::vector<double> m_rowDeviations;  // MapSpread's
     BrightnessScratch m_scratch;
 };
 

@@ -135,8 +135,9 @@ KernelDescription BrightnessMapKernel() {
     return kBrightnessMap.Describe();
 }
 
-double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows) {
-    std::vector<double> deviations(rows);
+double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows,
+                 std::vector<double>& deviations) {
+    deviations.resize(rows);
     double sumOfDeviations = 0;
     for (uint32_t r = 0; r < rows; ++r) {
         const uint8_t* row = map + static_cast<size_t>(r) * cols;

@@ -31,8 +31,10 @@ void BuildBrightnessMapReference(ConstFrameView picture, std::vector<uint8_t>& m
 KernelDescription BrightnessMapKernel();
 
 // The spread of a map: the deviation over the rows of each row's deviation around its mean
-// (square roots of unnormalised sums of squares).
-double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows);
+// (square roots of unnormalised sums of squares). `rowDeviations` is working memory the caller
+// keeps between frames.
+double MapSpread(const uint8_t* map, uint32_t cols, uint32_t rows,
+                 std::vector<double>& rowDeviations);
 
 // Whether more than two thirds of the top row, the leftmost column or the rightmost column are
 // active (4 or more): the camera moved or the light changed.
