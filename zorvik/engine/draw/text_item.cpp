@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "common/exceptions.h"
@@ -186,9 +187,8 @@ void RenderText(const PreparedText& prepared, float size, const QImage& target,
     }
 }
 
-TextLayerKey KeyOf(const TextItemArgs& args, const TextPaint& paint, const QTransform& matrix,
-                   const QImage& target) {
-    TextLayerKey key;
+void FillKey(TextLayerKey& key, const TextItemArgs& args, const TextPaint& paint,
+             const QTransform& matrix, const QImage& target) {
     key.text = args.text;
     key.fontName = args.fontName;
     key.size = args.size;
@@ -206,7 +206,6 @@ TextLayerKey KeyOf(const TextItemArgs& args, const TextPaint& paint, const QTran
     key.matrix = matrix;
     key.targetSize = target.size();
     key.targetFormat = target.format();
-    return key;
 }
 
 // The matrix from text units to target pixels (and the script's matrix changed so).
@@ -237,11 +236,15 @@ void drawTextAnimItem(FrameCanvas& canvas, const TextItemArgs& args, const TextP
             throw CAppException(kDrawStringFailed);
         }
         QImage& output = OutputPicture(canvas);
-        const TextRendering& rendering = canvas.texts.Find(
-            KeyOf(args, paint, matrix, output), [&](TextRendering& out, CLayerCanvas& passCanvas) {
-                RenderText(PrepareText(canvas, args, paint, matrix), args.size, output, out,
-                           passCanvas);
-            });
+        // The lookup key keeps its strings' memory from draw to draw, and the render step goes
+        // to Find by reference: a text drawn again allocates nothing.
+        TextLayerKey& key = canvas.texts.LookupKey();
+        FillKey(key, args, paint, matrix, output);
+        const auto render = [&](TextRendering& out, CLayerCanvas& passCanvas) {
+            RenderText(PrepareText(canvas, args, paint, matrix), args.size, output, out,
+                       passCanvas);
+        };
+        const TextRendering& rendering = canvas.texts.Find(key, std::cref(render));
         BlendTextRendering(output, rendering);
     });
 }

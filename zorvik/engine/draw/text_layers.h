@@ -54,6 +54,8 @@ public:
     // The rendering of `key`: the kept one, or what `render` makes of it now (into memory that
     // an older rendering had, when one goes). `render` may throw; nothing is kept then.
     const TextRendering& Find(const TextLayerKey& key, const Render& render);
+    // A key for the caller to fill and hand to Find: kept, so that its strings keep their memory.
+    TextLayerKey& LookupKey() { return m_lookupKey; }
     // A new draw step begins: what was not drawn in the last kStepsKept steps goes.
     void NextStep();
     void Clear();
@@ -71,6 +73,7 @@ private:
     void Trim();
 
     std::vector<Entry> m_entries;
+    TextLayerKey m_lookupKey;
     CLayerCanvas m_canvas;
     uint64_t m_step = 0, m_uses = 0;
     size_t m_renders = 0;
