@@ -10,7 +10,6 @@
 // draws are counted apart, against a bound per draw.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 
 #include "tests/alloc/allocation_counter.h"
 #include "tests/alloc/moving_frames.h"
+#include "tests/support/test_application.h"
 #include "zorvik/engine/draw/draw_bitmap.h"
 #include "zorvik/engine/draw/frame_canvas.h"
 #include "zorvik/engine/draw/item_matrix.h"
@@ -134,18 +134,7 @@ QImage Sprite() {
 
 class EngineDrawAllocation : public testing::TestWithParam<uint32_t> {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "alloc_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) {
-            s_app = new QGuiApplication(argc, argv);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete s_app;
-        s_app = nullptr;
-    }
+    static void SetUpTestSuite() { TestApplication(); }  // fonts and the text item need it
 
     EngineDrawAllocation() : engine(MakeSceneWorld, EngineCallbacks{}, failures) {
         settings.pictureName = dir.filePath("sprite.png").toStdString();
@@ -186,7 +175,6 @@ protected:
         EXPECT_EQ(failures.str(), "") << "every frame was drawn";
     }
 
-    static inline QGuiApplication* s_app = nullptr;
     QTemporaryDir dir;
     SceneSettings settings;
     std::ostringstream failures;
