@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -490,21 +491,7 @@ TEST_F(PackWizardTest, BrowseButtonsChooseFilesWithTheirFilters) {
             filters = dialog.nameFilters();
             mode = dialog.acceptMode();
             folder = dialog.directory().absolutePath();
-            // As a user would, once the folder shows its files (it is read in the background).
-            auto* view = dialog.findChild<QListView*>("listView");
-            ASSERT_NE(view, nullptr);
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }));
-            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(name, nullptr);
-            name->selectAll();
-            QTest::keyClicks(name, c.typed);
-            auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
-            ASSERT_NE(buttons, nullptr);
-            buttons
-                ->button(c.mode == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                           : QDialogButtonBox::Open)
-                ->click();
+            TypeAndAccept(dialog, c.typed);
         });
         m_driver->Browse(c.button);
         ASSERT_TRUE(choose.Ran());
@@ -535,16 +522,9 @@ TEST_F(PackWizardTest, AChoiceTooLongForThePathBufferLeavesTheFieldAsItWas) {
     QFile(longPath).open(QIODevice::WriteOnly);
     for (const QString& chosen : {longPath, m_movie}) {
         QString field = Path("earlier.swf");
-        CFileDialogStep choose([&](QFileDialog& dialog) {
-            // Typed into the name field: selectFile() leaves a field that has the focus as it is,
-            // and whether the dialog has been given the focus yet is a matter of timing.
-            auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(nameEdit, nullptr);
-            nameEdit->setText(chosen);
-            auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
-            ASSERT_NE(buttons, nullptr);
-            buttons->button(QDialogButtonBox::Open)->click();
-        });
+        // The dialog opens in the test's folder, where both files lie.
+        CFileDialogStep choose(
+            [&](QFileDialog& dialog) { TypeAndAccept(dialog, QFileInfo(chosen).fileName()); });
         const bool taken =
             BrowseForFile(field, m_wizard->currentPage(), kFlashFileFilter, BrowseKind::Open);
         ASSERT_TRUE(choose.Ran());

@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -104,6 +107,29 @@ private:
     bool m_ran = false;
     QTimer m_timer;
 };
+
+// Chooses the file `typed` names in the open file dialog's folder as a user does: once the folder
+// shows its files (it is read in the background), types the name into the file name box and
+// presses Open or Save.
+// QFileDialog::selectFile is no stand-in: it leaves the name box alone while the box has the
+// focus, which it gets whenever the dialog's window has been activated by then.
+inline void TypeAndAccept(QFileDialog& dialog, const QString& typed) {
+    auto* view = dialog.findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, typed);
+    ASSERT_EQ(name->text(), typed);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    buttons
+        ->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                : QDialogButtonBox::Open)
+        ->click();
+    EXPECT_FALSE(dialog.isVisible()) << "the dialog took the name";
+}
 
 // A picture file of the given size.
 inline QString WritePicture(const QString& path, int width, int height,
