@@ -137,9 +137,8 @@ public:
         request.headerSize = sizeof request;
         for (;;) {
             uint32_t bytes = 0;
-            const uint32_t error =
-                m_device.Control(velmora::IOCTL_APP_RECEIVE_FRAME, &request, sizeof request,
-                                 m_buffer.data(), static_cast<uint32_t>(m_buffer.size()), &bytes);
+            const uint32_t error = m_device.Control(velmora::IOCTL_APP_RECEIVE_FRAME,
+                                                    velmora::BytesOf(request), m_buffer, &bytes);
             if (error == velmora::kErrorSemTimeout) {
                 continue;
             }

@@ -77,7 +77,7 @@ void ExchangeTransport(benchmark::State& state) {
         PeerRequest request;
         while (connection &&
                connection->ReadRequest(&request) == PeerConnection::ReadStatus::kRequest) {
-            connection->Reply(kErrorSuccess, frame.data(), length);
+            connection->Reply(kErrorSuccess, frame);
         }
     });
     VelmoraDevice device;
@@ -85,8 +85,7 @@ void ExchangeTransport(benchmark::State& state) {
     std::vector<uint8_t> send(length, 3), receive(length);
     for (auto _ : state) {
         uint32_t returned = 0;
-        device.Control(IOCTL_EXCHANGE_FRAME, send.data(), length, receive.data(), length,
-                       &returned);
+        device.Control(IOCTL_EXCHANGE_FRAME, send, receive, &returned);
         benchmark::DoNotOptimize(receive.data());
     }
     device.Close();
@@ -132,9 +131,9 @@ void DaemonDelivery(benchmark::State& state) {
     const uint32_t capacity = FrameLength(state) + 36;
     std::vector<uint8_t> frame(capacity);
     uint32_t returned = 0;
-    app.Control(IOCTL_APP_RECEIVE_FRAME, &request, 36, frame.data(), capacity, &returned);
+    app.Control(IOCTL_APP_RECEIVE_FRAME, BytesOf(request), frame, &returned);
     for (auto _ : state) {
-        app.Control(IOCTL_APP_RECEIVE_FRAME, &request, 36, frame.data(), capacity, &returned);
+        app.Control(IOCTL_APP_RECEIVE_FRAME, BytesOf(request), frame, &returned);
         benchmark::DoNotOptimize(frame.data());
     }
     if (returned != capacity) {

@@ -65,20 +65,19 @@ void VelmoraDevice::Close() {
     m_transport.reset();
 }
 
-uint32_t VelmoraDevice::Control(uint32_t code, const void* input, uint32_t inputLength,
-                                void* output, uint32_t outputCapacity, uint32_t* bytesReturned) {
+uint32_t VelmoraDevice::Control(uint32_t code, std::span<const uint8_t> input,
+                                std::span<uint8_t> output, uint32_t* bytesReturned) {
     if (bytesReturned != nullptr) {
         *bytesReturned = 0;
     }
     if (!m_fd.IsValid() || !m_transport) {
         return kErrorInvalidHandle;
     }
-    if (inputLength > wire::kMaxTransfer || outputCapacity > wire::kMaxTransfer ||
-        (input == nullptr && inputLength > 0) || (output == nullptr && outputCapacity > 0)) {
+    if (input.size() > wire::kMaxTransfer || output.size() > wire::kMaxTransfer) {
         return kErrorInvalidParameter;
     }
     std::lock_guard lock(m_transport->callLock);
-    return Call(*m_transport, code, input, inputLength, output, outputCapacity, bytesReturned);
+    return Call(*m_transport, code, input, output, bytesReturned);
 }
 
 uint8_t* VelmoraDevice::Window(uint32_t size) {
@@ -105,12 +104,15 @@ uint32_t VelmoraDevice::ControlInWindow(uint32_t code, uint32_t inputLength,
         return kErrorInvalidParameter;
     }
     uint8_t* window = transport.window.Data();
-    return Call(transport, code, window, inputLength, window, outputCapacity, bytesReturned);
+    return Call(transport, code, std::span(window, inputLength), std::span(window, outputCapacity),
+                bytesReturned);
 }
 
-uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* input,
-                             uint32_t inputLength, void* output, uint32_t outputCapacity,
-                             uint32_t* bytesReturned) {
+uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, std::span<const uint8_t> input,
+                             std::span<uint8_t> output, uint32_t* bytesReturned) {
+    // Both lengths have been checked against the largest transfer.
+    const auto inputLength = static_cast<uint32_t>(input.size());
+    const auto outputCapacity = static_cast<uint32_t>(output.size());
     wire::RequestHead head{wire::kRequestMagic, code, inputLength, outputCapacity, 0, 0};
     const bool inputInWindow = inputLength > wire::kInlineLimit;
     const bool needsWindow = inputInWindow || outputCapacity > wire::kInlineLimit;
@@ -132,12 +134,12 @@ uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* in
     }
     if (inputInWindow) {
         head.flags |= wire::kInputInWindow;
-        if (input != transport.window.Data()) {
-            std::memcpy(transport.window.Data(), input, inputLength);
+        if (input.data() != transport.window.Data()) {
+            std::memcpy(transport.window.Data(), input.data(), inputLength);
         }
     }
-    if (SendPacket(m_fd.Get(), &head, sizeof(head), inputInWindow ? nullptr : input,
-                   inputInWindow ? 0 : inputLength, passFd, false) != PacketStatus::kOk) {
+    if (SendPacket(m_fd.Get(), BytesOf(head), inputInWindow ? std::span<const uint8_t>{} : input,
+                   passFd, false) != PacketStatus::kOk) {
         return kErrorOperationAborted;
     }
     if (passFd >= 0) {
@@ -145,8 +147,7 @@ uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* in
     }
 
     size_t length = 0;
-    if (ReceivePacket(m_fd.Get(), transport.replyBuffer, sizeof(transport.replyBuffer), &length,
-                      nullptr) != PacketStatus::kOk ||
+    if (ReceivePacket(m_fd.Get(), transport.replyBuffer, &length, nullptr) != PacketStatus::kOk ||
         length < sizeof(wire::ReplyHead)) {
         return kErrorOperationAborted;
     }
@@ -162,8 +163,8 @@ uint32_t VelmoraDevice::Call(Transport& transport, uint32_t code, const void* in
     if (reply.bytesReturned > 0) {
         const uint8_t* source =
             outputInWindow ? transport.window.Data() : transport.replyBuffer + sizeof(reply);
-        if (source != output) {
-            std::memcpy(output, source, reply.bytesReturned);
+        if (source != output.data()) {
+            std::memcpy(output.data(), source, reply.bytesReturned);
         }
     }
     if (bytesReturned != nullptr) {

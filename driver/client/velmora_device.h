@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "driver/client/byte_view.h"
 #include "driver/client/unique_fd.h"
 
 namespace zorvik::velmora {
@@ -59,11 +61,11 @@ public:
     void Close();
     bool IsOpen() const { return m_fd.IsValid(); }
 
-    // One control request: sends `inputLength` bytes of `input`, receives at most `outputCapacity`
-    // bytes into `output` and stores their count in `bytesReturned`. Returns kErrorSuccess or the
+    // One control request: sends the bytes of `input`, receives at most as many bytes as `output`
+    // holds into it and stores their count in `bytesReturned`. Returns kErrorSuccess or the
     // driver's error number (a broken connection gives kErrorOperationAborted).
-    uint32_t Control(uint32_t code, const void* input, uint32_t inputLength, void* output,
-                     uint32_t outputCapacity, uint32_t* bytesReturned);
+    uint32_t Control(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output,
+                     uint32_t* bytesReturned);
 
     // Exchanges without copies, the handle's shared window being the caller's buffer.
     // Window makes sure the window holds at least `size` bytes and returns its start (null when
@@ -80,8 +82,8 @@ private:
     struct Transport;
     // One request and its reply, the call lock held. Input that lies at the window's start is
     // sent from there, and output meant for the window's start is left there.
-    uint32_t Call(Transport& transport, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputCapacity, uint32_t* bytesReturned);
+    uint32_t Call(Transport& transport, uint32_t code, std::span<const uint8_t> input,
+                  std::span<uint8_t> output, uint32_t* bytesReturned);
 
     UniqueFd m_fd;
     // Transport state (for example a shared memory window for frames) is owned by the handle.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "driver/client/byte_view.h"
 #include "driver/client/velmora_wire.h"
 
 namespace zorvik::velmora {
@@ -31,7 +32,7 @@ PeerConnection::ReadStatus PeerConnection::ReadRequest(PeerRequest* request) {
     m_pendingCapacity = 0;
     size_t length = 0;
     UniqueFd received;
-    switch (ReceivePacket(m_fd.Get(), m_message.data(), m_message.size(), &length, &received)) {
+    switch (ReceivePacket(m_fd.Get(), m_message, &length, &received)) {
         case PacketStatus::kOk:
             break;
         case PacketStatus::kTruncated:
@@ -64,39 +65,31 @@ PeerConnection::ReadStatus PeerConnection::ReadRequest(PeerRequest* request) {
     return ReadStatus::kRequest;
 }
 
-bool PeerConnection::Reply(uint32_t error, const void* output, uint32_t length) {
-    return Reply(error, output, length, nullptr, 0);
+bool PeerConnection::Reply(uint32_t error, std::span<const uint8_t> output) {
+    return Reply(error, output, {});
 }
 
-bool PeerConnection::Reply(uint32_t error, const void* first, uint32_t firstLength,
-                           const void* second, uint32_t secondLength) {
-    firstLength = std::min(firstLength, m_pendingCapacity);
-    secondLength = std::min(secondLength, m_pendingCapacity - firstLength);
-    const uint32_t length = firstLength + secondLength;
+bool PeerConnection::Reply(uint32_t error, std::span<const uint8_t> first,
+                           std::span<const uint8_t> second) {
+    first = first.first(std::min<size_t>(first.size(), m_pendingCapacity));
+    second = second.first(std::min<size_t>(second.size(), m_pendingCapacity - first.size()));
+    const auto length = static_cast<uint32_t>(first.size() + second.size());
     wire::ReplyHead head{wire::kReplyMagic, error, length, 0};
     m_pendingCapacity = 0;
-    if (length <= wire::kInlineLimit) {
-        uint8_t body[wire::kInlineLimit];
-        if (firstLength > 0) {
-            std::memcpy(body, first, firstLength);
+    uint8_t inlineBody[wire::kInlineLimit];
+    const bool inWindow = length > wire::kInlineLimit;
+    if (inWindow) {
+        if (m_window.MappedSize() < length) {
+            return false;
         }
-        if (secondLength > 0) {
-            std::memcpy(body + firstLength, second, secondLength);
-        }
-        return SendPacket(m_fd.Get(), &head, sizeof(head), body, length, -1, true) ==
-               PacketStatus::kOk;
+        head.flags |= wire::kOutputInWindow;
     }
-    if (m_window.MappedSize() < length) {
-        return false;
-    }
-    head.flags |= wire::kOutputInWindow;
-    if (firstLength > 0) {
-        std::memcpy(m_window.Data(), first, firstLength);
-    }
-    if (secondLength > 0) {
-        std::memcpy(m_window.Data() + firstLength, second, secondLength);
-    }
-    return SendPacket(m_fd.Get(), &head, sizeof(head), nullptr, 0, -1, true) == PacketStatus::kOk;
+    uint8_t* body = inWindow ? m_window.Data() : inlineBody;
+    std::ranges::copy(first, body);
+    std::ranges::copy(second, body + first.size());
+    return SendPacket(m_fd.Get(), BytesOf(head),
+                      inWindow ? std::span<const uint8_t>{} : std::span(inlineBody, length), -1,
+                      true) == PacketStatus::kOk;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,9 @@ public:
 
     // Answers the last request. At most its outputCapacity bytes of `output` are sent. False
     // when the reply could not be sent (the connection is then of no further use).
-    bool Reply(uint32_t error, const void* output = nullptr, uint32_t length = 0);
+    bool Reply(uint32_t error, std::span<const uint8_t> output = {});
     // The same with the output made of two parts (a header and a frame) sent as one.
-    bool Reply(uint32_t error, const void* first, uint32_t firstLength, const void* second,
-               uint32_t secondLength);
+    bool Reply(uint32_t error, std::span<const uint8_t> first, std::span<const uint8_t> second);
 
     // The output capacity of the request being answered.
     uint32_t PendingCapacity() const { return m_pendingCapacity; }

@@ -22,15 +22,15 @@ size_t RoundUpToGranule(size_t size) {
 
 }  // namespace
 
-PacketStatus SendPacket(int socketFd, const void* head, size_t headLength, const void* body,
-                        size_t bodyLength, int passFd, bool nonBlocking) {
+PacketStatus SendPacket(int socketFd, std::span<const uint8_t> head, std::span<const uint8_t> body,
+                        int passFd, bool nonBlocking) {
     iovec parts[2];
     int partCount = 0;
-    if (headLength > 0) {
-        parts[partCount++] = iovec{const_cast<void*>(head), headLength};
-    }
-    if (bodyLength > 0) {
-        parts[partCount++] = iovec{const_cast<void*>(body), bodyLength};
+    for (std::span<const uint8_t> part : {head, body}) {
+        if (!part.empty()) {
+            // sendmsg only reads the parts.
+            parts[partCount++] = iovec{const_cast<uint8_t*>(part.data()), part.size()};
+        }
     }
     msghdr message{};
     message.msg_iov = parts;
@@ -60,9 +60,9 @@ PacketStatus SendPacket(int socketFd, const void* head, size_t headLength, const
     }
 }
 
-PacketStatus ReceivePacket(int socketFd, void* buffer, size_t capacity, size_t* length,
+PacketStatus ReceivePacket(int socketFd, std::span<uint8_t> buffer, size_t* length,
                            UniqueFd* receivedFd) {
-    iovec part{buffer, capacity};
+    iovec part{buffer.data(), buffer.size()};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;

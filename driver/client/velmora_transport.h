@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "driver/client/unique_fd.h"
@@ -21,12 +22,12 @@ enum class PacketStatus {
 
 // Sends one message made of `head` and `body` (either may be empty); `passFd` >= 0 travels with
 // it as SCM_RIGHTS. With `nonBlocking` a full socket gives kFailed instead of waiting.
-PacketStatus SendPacket(int socketFd, const void* head, size_t headLength, const void* body,
-                        size_t bodyLength, int passFd, bool nonBlocking);
+PacketStatus SendPacket(int socketFd, std::span<const uint8_t> head, std::span<const uint8_t> body,
+                        int passFd, bool nonBlocking);
 
-// Receives one message into `buffer` (at most `capacity` bytes) and stores its length. A
-// descriptor that came with it is stored in `*receivedFd` when that is given, else closed.
-PacketStatus ReceivePacket(int socketFd, void* buffer, size_t capacity, size_t* length,
+// Receives one message into `buffer` (at most its size) and stores its length. A descriptor
+// that came with it is stored in `*receivedFd` when that is given, else closed.
+PacketStatus ReceivePacket(int socketFd, std::span<uint8_t> buffer, size_t* length,
                            UniqueFd* receivedFd);
 
 // The process credentials of the socket's peer; false when they cannot be read.

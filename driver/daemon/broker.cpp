@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/client/byte_view.h"
 #include "driver/client/velmora_wire.h"
 
 namespace zorvik::velmora {
@@ -136,7 +137,7 @@ void Broker::HandleControl(Connection& c, ConnectionId id, const PeerRequest& re
             }
             break;
     }
-    m_replies.Reply(id, kErrorSuccess, nullptr, 0, nullptr, 0);
+    m_replies.Reply(id, kErrorSuccess, {}, {});
 }
 
 void Broker::HandleWait(Connection& c, ConnectionId id, const PeerRequest& request,
@@ -465,7 +466,7 @@ void Broker::OnTimer(Clock::time_point now) {
     for (auto& [id, c] : m_connections) {
         if ((c.pending == Pending::kWait || c.pending == Pending::kAppFrame) && c.deadline <= now) {
             c.pending = Pending::kNone;
-            m_replies.Reply(id, kErrorSemTimeout, nullptr, 0, nullptr, 0);
+            m_replies.Reply(id, kErrorSemTimeout, {}, {});
         }
     }
     bool released = false;
@@ -533,7 +534,7 @@ void Broker::Detach(pid_t program, Clock::time_point now) {
     for (auto& [id, c] : m_connections) {
         if (c.pid == program && (c.pending == Pending::kWait || c.pending == Pending::kExchange)) {
             c.pending = Pending::kNone;
-            m_replies.Reply(id, kErrorOperationAborted, nullptr, 0, nullptr, 0);
+            m_replies.Reply(id, kErrorOperationAborted, {}, {});
         }
     }
     for (auto& [key, app] : m_apps) {
@@ -567,7 +568,7 @@ void Broker::RemoveApp(uint32_t key) {
         auto reader = m_connections.find(app.claimant);
         if (reader != m_connections.end() && reader->second.pending == Pending::kExchange) {
             reader->second.pending = Pending::kNone;
-            m_replies.Reply(app.claimant, kErrorOperationAborted, nullptr, 0, nullptr, 0);
+            m_replies.Reply(app.claimant, kErrorOperationAborted, {}, {});
         }
     }
     if (app.inside) {
@@ -601,12 +602,12 @@ void Broker::FinishApplications() {
 }
 
 void Broker::Fail(ConnectionId id, uint32_t error) {
-    m_replies.Reply(id, error, nullptr, 0, nullptr, 0);
+    m_replies.Reply(id, error, {}, {});
 }
 
 void Broker::ReplyHeader(ConnectionId id, const DeviceHeader& header, const FrameBytes* frame) {
-    m_replies.Reply(id, kErrorSuccess, &header, kHeaderSize, frame ? frame->Data() : nullptr,
-                    frame ? frame->Length() : 0);
+    m_replies.Reply(id, kErrorSuccess, BytesOf(header),
+                    frame ? std::span(frame->Data(), frame->Length()) : std::span<const uint8_t>{});
 }
 
 pid_t Broker::PidOf(ConnectionId id) const {

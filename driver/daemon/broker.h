@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "driver/client/velmora_device.h"
@@ -45,8 +46,8 @@ class ReplySink {
 public:
     virtual ~ReplySink() = default;
     // The reply to the pending request of `connection`: `first` then `second` bytes.
-    virtual void Reply(ConnectionId connection, uint32_t error, const void* first,
-                       uint32_t firstLength, const void* second, uint32_t secondLength) = 0;
+    virtual void Reply(ConnectionId connection, uint32_t error, std::span<const uint8_t> first,
+                       std::span<const uint8_t> second) = 0;
 };
 
 class Broker {

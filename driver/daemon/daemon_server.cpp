@@ -23,11 +23,10 @@ DaemonServer::~DaemonServer() {
     m_broker.FinishApplications();
 }
 
-void DaemonServer::Reply(ConnectionId id, uint32_t error, const void* first, uint32_t firstLength,
-                         const void* second, uint32_t secondLength) {
+void DaemonServer::Reply(ConnectionId id, uint32_t error, std::span<const uint8_t> first,
+                         std::span<const uint8_t> second) {
     auto found = m_connections.find(id);
-    if (found != m_connections.end() &&
-        !found->second->Reply(error, first, firstLength, second, secondLength)) {
+    if (found != m_connections.end() && !found->second->Reply(error, first, second)) {
         m_broken.insert(id);
     }
 }

@@ -38,8 +38,8 @@ public:
     // the last application has gone. Returns the process exit code.
     int Run();
 
-    void Reply(ConnectionId connection, uint32_t error, const void* first, uint32_t firstLength,
-               const void* second, uint32_t secondLength) override;
+    void Reply(ConnectionId connection, uint32_t error, std::span<const uint8_t> first,
+               std::span<const uint8_t> second) override;
 
 private:
     void AcceptConnections();

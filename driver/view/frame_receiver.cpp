@@ -96,8 +96,7 @@ void FrameReceiver::Run() {
         while (!m_stop.load(std::memory_order_relaxed)) {
             uint32_t returned = 0;
             const uint32_t error =
-                device.Control(IOCTL_APP_RECEIVE_FRAME, &request, sizeof(request), buffer.data(),
-                               static_cast<uint32_t>(buffer.size()), &returned);
+                device.Control(IOCTL_APP_RECEIVE_FRAME, BytesOf(request), buffer, &returned);
             if (error == kErrorSemTimeout) {
                 continue;
             }

@@ -51,9 +51,8 @@ int RunApplication(const char* file, bool otherSession) {
     request.headerSize = sizeof request;
     for (;;) {
         uint32_t bytes = 0;
-        const uint32_t error =
-            device.Control(velmora::IOCTL_APP_RECEIVE_FRAME, &request, sizeof request,
-                           buffer.data(), static_cast<uint32_t>(buffer.size()), &bytes);
+        const uint32_t error = device.Control(velmora::IOCTL_APP_RECEIVE_FRAME,
+                                              velmora::BytesOf(request), buffer, &bytes);
         if (error == velmora::kErrorSemTimeout) {
             continue;
         }

@@ -118,8 +118,7 @@ void ScriptedDriver::Serve(velmora::PeerConnection& peer, int connection) {
         }
         m_changed.notify_all();
         const ScriptedReply reply = m_script(request);
-        if (!peer.Reply(reply.error, reply.output.data(),
-                        static_cast<uint32_t>(reply.output.size()))) {
+        if (!peer.Reply(reply.error, reply.output)) {
             return;
         }
     }

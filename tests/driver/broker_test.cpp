@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "driver/client/velmora_wire.h"
 #include "driver/daemon/broker.h"
@@ -18,16 +19,16 @@ using namespace std::chrono_literals;
 
 class RecordingSink : public ReplySink {
 public:
-    void Reply(ConnectionId connection, uint32_t error, const void* first, uint32_t firstLength,
-               const void* second, uint32_t secondLength) override {
+    void Reply(ConnectionId connection, uint32_t error, std::span<const uint8_t> first,
+               std::span<const uint8_t> second) override {
         Last& last = last_[connection];
         last.error = error;
         last.header = {};
-        if (firstLength >= sizeof(DeviceHeader)) {
-            std::memcpy(&last.header, first, sizeof(DeviceHeader));
+        if (first.size() >= sizeof(DeviceHeader)) {
+            std::memcpy(&last.header, first.data(), sizeof(DeviceHeader));
         }
-        if (secondLength != 0) {
-            last.firstBytes.push_back(static_cast<const uint8_t*>(second)[0]);
+        if (!second.empty()) {
+            last.firstBytes.push_back(second[0]);
         }
         ++last.count;
     }

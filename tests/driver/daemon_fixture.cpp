@@ -134,8 +134,7 @@ CallResult Call(VelmoraDevice& device, uint32_t code, const std::vector<uint8_t>
     CallResult result;
     result.output.resize(capacity);
     uint32_t returned = 0;
-    result.error = device.Control(code, input.data(), static_cast<uint32_t>(input.size()),
-                                  result.output.data(), capacity, &returned);
+    result.error = device.Control(code, input, result.output, &returned);
     result.output.resize(returned);
     return result;
 }

@@ -70,8 +70,7 @@ protected:
                     continue;
                 }
                 const std::vector<uint8_t> output = answer(request);
-                connection->Reply(request.code, output.data(),
-                                  static_cast<uint32_t>(output.size()));
+                connection->Reply(request.code, output);
             }
         });
     }
@@ -113,9 +112,8 @@ TEST_F(TransportTest, TransfersInlineAndThroughTheWindowInBothDirections) {
         const std::vector<uint8_t> input = Pattern(c.inputLength, seed++);
         std::vector<uint8_t> output(c.outputCapacity + 16, 0xEE);
         uint32_t returned = 12345;
-        const uint32_t error =
-            device.Control(0x9C41E400 + seed, input.data(), static_cast<uint32_t>(input.size()),
-                           output.data(), c.outputCapacity, &returned);
+        const uint32_t error = device.Control(0x9C41E400 + seed, input,
+                                              std::span(output).first(c.outputCapacity), &returned);
         EXPECT_EQ(error, 0x9C41E400u + seed);
         const size_t expected = std::min<size_t>(c.inputLength, c.outputCapacity);
         ASSERT_EQ(returned, expected);
@@ -174,19 +172,21 @@ TEST_F(TransportTest, TransfersThroughTheWindowAsTheCallersBuffer) {
 TEST_F(TransportTest, RejectsBadArgumentsWithoutTalkingToTheServer) {
     VelmoraDevice closed;
     uint32_t returned = 7;
-    EXPECT_EQ(closed.Control(IOCTL_ATTACH, nullptr, 0, nullptr, 0, &returned), kErrorInvalidHandle);
+    EXPECT_EQ(closed.Control(IOCTL_ATTACH, {}, {}, &returned), kErrorInvalidHandle);
     EXPECT_EQ(returned, 0u);
 
     Serve(EchoReversed);
     VelmoraDevice device;
     ASSERT_TRUE(device.Open(Path()));
-    EXPECT_EQ(device.Control(IOCTL_ATTACH, nullptr, 10, nullptr, 0, &returned),
-              kErrorInvalidParameter);
+    // Input or output beyond the largest transfer.
+    const std::vector<uint8_t> tooLong(wire::kMaxTransfer + 1);
+    std::vector<uint8_t> tooRoomy(wire::kMaxTransfer + 1);
     uint8_t byte = 0;
-    EXPECT_EQ(device.Control(IOCTL_ATTACH, &byte, 1, &byte, wire::kMaxTransfer + 1, &returned),
+    EXPECT_EQ(device.Control(IOCTL_ATTACH, tooLong, {}, &returned), kErrorInvalidParameter);
+    EXPECT_EQ(device.Control(IOCTL_ATTACH, BytesOf(byte), tooRoomy, &returned),
               kErrorInvalidParameter);
     // The connection still carries well-formed calls.
-    EXPECT_EQ(device.Control(7, &byte, 1, &byte, 1, &returned), 7u);
+    EXPECT_EQ(device.Control(7, BytesOf(byte), WritableBytesOf(byte), &returned), 7u);
     EXPECT_EQ(returned, 1u);
 }
 
@@ -250,7 +250,7 @@ TEST_F(TransportTest, ABrokenConnectionGivesOperationAborted) {
     ASSERT_TRUE(device.Open(Path()));
     uint8_t header[36] = {};
     uint32_t returned = 0;
-    EXPECT_EQ(device.Control(IOCTL_WAIT_FOR_CLIENT, header, 36, header, 36, &returned),
+    EXPECT_EQ(device.Control(IOCTL_WAIT_FOR_CLIENT, header, header, &returned),
               kErrorOperationAborted);
     EXPECT_FALSE(VelmoraDevice().Open(m_dir + "/nobody-listens-here"));
 }

@@ -115,9 +115,8 @@ private:
         std::vector<uint8_t> reply(36);
         while (!m_stop.load()) {
             uint32_t returned = 0;
-            const uint32_t error =
-                device.Control(velmora::IOCTL_APP_RECEIVE_FRAME, &request, sizeof(request),
-                               reply.data(), static_cast<uint32_t>(reply.size()), &returned);
+            const uint32_t error = device.Control(velmora::IOCTL_APP_RECEIVE_FRAME,
+                                                  velmora::BytesOf(request), reply, &returned);
             if (error == velmora::kErrorSemTimeout) {
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "zorvik/pipeline/device/device_io_listener.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -47,33 +48,32 @@ bool CDeviceIOListener::OpenDevice() {
         m_waitHandle.Close();
         return false;
     }
-    SendControlLocked(velmora::IOCTL_ATTACH, nullptr, 0);
+    SendControlLocked(velmora::IOCTL_ATTACH, {});
     SendProcessingLocked(IsProcessingActive());
     return true;
 }
 
-void CDeviceIOListener::SendControl(uint32_t code, const void* payload, uint32_t length) {
+void CDeviceIOListener::SendControl(uint32_t code, std::span<const uint8_t> payload) {
     std::lock_guard lock(m_controlLock);
-    SendControlLocked(code, payload, length);
+    SendControlLocked(code, payload);
 }
 
-void CDeviceIOListener::SendControlLocked(uint32_t code, const void* payload, uint32_t length) {
-    if (length > kMaxControlPayload || !m_controlHandle.IsOpen()) {
+void CDeviceIOListener::SendControlLocked(uint32_t code, std::span<const uint8_t> payload) {
+    if (payload.size() > kMaxControlPayload || !m_controlHandle.IsOpen()) {
         return;
     }
     uint8_t request[kHeaderSize + kMaxControlPayload];
-    const DeviceHeader header = MakeControlHeader(m_sessionId, length);
+    const DeviceHeader header =
+        MakeControlHeader(m_sessionId, static_cast<uint32_t>(payload.size()));
     std::memcpy(request, &header, kHeaderSize);
-    if (length) {
-        std::memcpy(request + kHeaderSize, payload, length);
-    }
+    std::ranges::copy(payload, request + kHeaderSize);
     uint32_t bytesReturned = 0;
-    m_controlHandle.Control(code, request, kHeaderSize + length, nullptr, 0, &bytesReturned);
+    m_controlHandle.Control(code, std::span(request, kHeaderSize + payload.size()), {},
+                            &bytesReturned);
 }
 
 void CDeviceIOListener::SendProcessingLocked(bool active) {
-    SendControlLocked(active ? velmora::IOCTL_PROCESSING_ON : velmora::IOCTL_PROCESSING_OFF,
-                      nullptr, 0);
+    SendControlLocked(active ? velmora::IOCTL_PROCESSING_ON : velmora::IOCTL_PROCESSING_OFF, {});
     m_processingSent = active;
 }
 
@@ -155,8 +155,8 @@ void CDeviceIOListener::Listen(std::stop_token stop) {
         DeviceHeader offer{};
         uint32_t bytesReturned = 0;
         const uint32_t error =
-            m_waitHandle.Control(velmora::IOCTL_WAIT_FOR_CLIENT, &m_request, kHeaderSize, &offer,
-                                 kHeaderSize, &bytesReturned);
+            m_waitHandle.Control(velmora::IOCTL_WAIT_FOR_CLIENT, velmora::BytesOf(m_request),
+                                 velmora::WritableBytesOf(offer), &bytesReturned);
         if (error == velmora::kErrorSuccess) {
             AnswerOffer(offer);
             continue;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include <stop_token>
@@ -46,7 +47,7 @@ public:
     bool OpenDevice();
     // Sends a control request with up to 250 payload bytes; failures are ignored, and nothing is
     // sent while the control handle is closed.
-    void SendControl(uint32_t code, const void* payload = nullptr, uint32_t length = 0);
+    void SendControl(uint32_t code, std::span<const uint8_t> payload = {});
     // Tells the driver whether frames are processed when that differs from what it was told last.
     // The state is read and sent under the control lock, so that of two updates racing each other
     // (a script thread and a switch set on the user-interface thread) the later one always sends
@@ -74,7 +75,7 @@ private:
     void AnswerOffer(const velmora::DeviceHeader& offer);
     void StartReader(const velmora::DeviceHeader& offer);
     void CloseHandles();
-    void SendControlLocked(uint32_t code, const void* payload, uint32_t length);
+    void SendControlLocked(uint32_t code, std::span<const uint8_t> payload);
     void SendProcessingLocked(bool active);
     void StopReaders();
 
