@@ -21,7 +21,7 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "flash_host_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // destroyed after the last test (webengine_application_end)
+    new QApplication(argc, argv);  // destroyed after the last test (application_end.cpp)
 }
 
 QString StagedComponent() {
